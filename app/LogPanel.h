@@ -1,0 +1,31 @@
+// The log: the tall edit box at the right of the window, to which every part
+// of Pendrok tells the operator what it does. Text is only ever added at its end.
+#pragma once
+
+#include <memory>
+
+#include "platform/Text.h"
+#include "ui/UiKit.h"
+#include "workspace/CommandRunner.h"
+
+namespace pendrok {
+
+class LogPanel {
+ public:
+  // `editBox` is the form's member that the window binds; it is read at every append.
+  LogPanel(ui::UiKit& kit, const ui::Handle& editBox) : kit_(kit), editBox_(editBox) {}
+
+  // Adds the text at the end; callable from any thread.
+  void append(const Text& text);
+
+  // A sink for one run of an external program: each chunk is decoded from the
+  // ANSI code page and appended; a character split between two chunks is
+  // completed with the next chunk instead of being shown as two broken halves.
+  std::unique_ptr<OutputSink> newOutputSink();
+
+ private:
+  ui::UiKit& kit_;
+  const ui::Handle& editBox_;
+};
+
+}  // namespace pendrok

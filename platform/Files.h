@@ -1,0 +1,74 @@
+// File system access through native calls. Paths are UTF-16 texts in the
+// platform's own form; they are converted to the native encoding here and
+// nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/Text.h"
+
+namespace pendrok::platform {
+
+// The native separator: '\\' on Windows, '/' on POSIX.
+extern const char16_t kPathSeparator;
+
+// Reads a whole file. Fails (nullopt) when it cannot be opened or read, is a
+// directory, or is 2 GiB or larger.
+std::optional<Bytes> readWholeFile(const Text& path);
+
+// Replaces the file's content with `bytes`: the bytes go to a temporary file
+// beside the target, which is then renamed over it, so a failure half-way
+// leaves the old file whole. An existing file keeps its permission bits.
+// Fails when the directory does not exist or is not writable.
+bool writeWholeFileAtomically(const Text& path, BytesView bytes);
+
+// Whether a file or a directory of that name exists.
+bool pathExists(const Text& path);
+bool isDirectory(const Text& path);
+
+enum class FsStatus { Ok, AlreadyExists, PathNotFound, Failed };
+
+// Copies `source` over `destination`, replacing an existing file (atomically,
+// as writeWholeFileAtomically). PathNotFound when a directory on the
+// destination's path is missing (the source itself missing is Failed).
+FsStatus copyFileReplacing(const Text& source, const Text& destination);
+
+// Creates one directory; its parent must exist.
+FsStatus createDirectory(const Text& path);
+
+// Deletes a file (not a directory). False when it is missing or cannot be deleted.
+bool removeFile(const Text& path);
+
+// Whether two paths name the same file: on Windows they are compared without
+// regard to case; on POSIX equal texts, or two names of one existing file.
+bool samePath(const Text& a, const Text& b);
+
+// Time of the last modification in nanoseconds since the epoch; nullopt when missing.
+std::optional<std::int64_t> modificationTimeNs(const Text& path);
+
+// A file held open for reading and writing while others may read and write it too.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  ~OpenFile();
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  // Opens an existing file for reading and writing.
+  static std::optional<OpenFile> openExisting(const Text& path);
+
+  bool isOpen() const;
+  // Size in bytes; -1 when unknown.
+  std::int64_t size() const;
+  // Reads up to `count` bytes at `offset`; the bytes actually read.
+  Bytes readAt(std::int64_t offset, std::size_t count) const;
+  void close();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+}  // namespace pendrok::platform

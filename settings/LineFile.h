@@ -1,0 +1,54 @@
+// A UTF-8 text file seen as numbered lines, for the one smali class that the
+// tool addresses by line number.
+//
+// A line ends at CR LF or at a lone LF (smali files written by apktool use LF);
+// a replaced line keeps the line end it had. Lines are numbered from 1; a final
+// stretch after the last line end is a line; a line end at the very end of the
+// file does not start an empty line; an empty file is one empty line. Every
+// operation that names line n acts on line min(n, lineCount()).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace pendrok {
+
+class LineFile {
+ public:
+  // True when the file exists and was opened for reading and writing.
+  bool open(const Text& path);
+  bool isOpen() const;
+  // Number of lines; 0 when not open.
+  int lineCount();
+  // That line's text without its line end, read from the file on disk; empty
+  // when the file is not open.
+  Text readLine(int lineNumber);
+  // Reads the whole file into memory for editing; true when every byte was read.
+  bool load();
+  // Replaces a line of the loaded content; true when it was replaced.
+  bool replaceLine(int lineNumber, TextView newText);
+  // Writes the edited content back (atomically); true on success.
+  bool save();
+  void close();
+
+ private:
+  struct Line {
+    std::int64_t start;    // first byte of the line
+    std::int64_t length;   // bytes of the line's text, line end excluded
+    std::int64_t endLength;  // 0, 1 (LF) or 2 (CR LF)
+  };
+  bool buildIndex();
+  int clampLine(int lineNumber) const;
+
+  Text path_;
+  platform::OpenFile file_;
+  std::int64_t sizeAtOpen_ = -1;
+  std::optional<std::vector<Line>> index_;
+  std::optional<Bytes> content_;
+};
+
+}  // namespace pendrok

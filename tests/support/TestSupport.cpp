@@ -1,0 +1,100 @@
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/CodePages.h"
+#include "platform/Environment.h"
+
+namespace pendrok::test {
+
+namespace {
+std::atomic<unsigned> counter{0};
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / ("pendrok-test-" + std::to_string(random()) + "-" +
+                             std::to_string(counter.fetch_add(1)));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code error;
+  // Read-only files and directories that a test left behind must not stop the cleanup.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+  }
+  std::filesystem::remove_all(path_, error);
+}
+
+Text TempDir::file(const std::string& relativeUtf8) const {
+  return textPath(path_ / std::filesystem::path(std::u8string(relativeUtf8.begin(), relativeUtf8.end())));
+}
+
+Text TempDir::text() const { return textPath(path_); }
+
+Text u(const std::string& utf8Text) { return platform::decodeUtf8(utf8Text); }
+
+std::string utf8(const Text& value) { return platform::encodeUtf8(value); }
+
+std::filesystem::path fsPath(const Text& path) {
+#ifdef _WIN32
+  return std::filesystem::path(std::wstring(path.begin(), path.end()));
+#else
+  std::string bytes = utf8(path);
+  return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+#endif
+}
+
+Text textPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::wstring wide = path.wstring();
+  return Text(wide.begin(), wide.end());
+#else
+  std::u8string bytes = path.u8string();
+  return u(std::string(bytes.begin(), bytes.end()));
+#endif
+}
+
+std::string readRaw(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void writeRaw(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path testBinaryDirectory() {
+  return fsPath(platform::executablePath()).parent_path();
+}
+
+}  // namespace pendrok::test
+
+namespace std {
+void PrintTo(const std::u16string& text, std::ostream* os) {
+  *os << "u\"" << pendrok::test::utf8(text) << "\"";
+}
+}  // namespace std

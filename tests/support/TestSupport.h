@@ -1,0 +1,50 @@
+// Helpers shared by the tests: temporary directories, raw file access that
+// does not go through the code under test, and text conversions for literals.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Text.h"
+
+namespace pendrok::test {
+
+// A fresh directory, removed with everything in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The directory joined with a relative path ("a/b.txt"), as a Text.
+  Text file(const std::string& relativeUtf8) const;
+  // The directory as a Text, without a trailing separator.
+  Text text() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// UTF-8 (the literal's own encoding) to Text and back, for readable assertions.
+Text u(const std::string& utf8);
+std::string utf8(const Text& text);
+
+// A Text path to a filesystem path and back.
+std::filesystem::path fsPath(const Text& path);
+Text textPath(const std::filesystem::path& path);
+
+// Raw file access for setting up and checking fixtures.
+std::string readRaw(const std::filesystem::path& path);
+void writeRaw(const std::filesystem::path& path, const std::string& bytes);
+
+// Directory of the running test executable (the build's bin directory).
+std::filesystem::path testBinaryDirectory();
+
+}  // namespace pendrok::test
+
+// Lets GoogleTest print Text values readably in failure messages.
+namespace std {
+void PrintTo(const std::u16string& text, std::ostream* os);
+}
