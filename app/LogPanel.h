@@ -2,6 +2,7 @@
 // of Pendrok tells the operator what it does. Text is only ever added at its end.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/Text.h"
@@ -18,6 +19,12 @@ class LogPanel {
   // Adds the text at the end; callable from any thread.
   void append(const Text& text);
 
+  // Adds a message that reports a failure, and counts it, so that a front end
+  // without a screen can tell that something failed.
+  void appendFailure(const Text& text);
+  // How many failure messages have been added.
+  int failures() const { return failures_.load(); }
+
   // A sink for one run of an external program: each chunk is decoded from the
   // ANSI code page and appended; a character split between two chunks is
   // completed with the next chunk instead of being shown as two broken halves.
@@ -26,6 +33,7 @@ class LogPanel {
  private:
   ui::UiKit& kit_;
   const ui::Handle& editBox_;
+  std::atomic<int> failures_{0};
 };
 
 }  // namespace pendrok

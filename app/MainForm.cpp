@@ -1,1 +1,230 @@
-// Placeholder; replaced by the implementation.
+#include "app/MainForm.h"
+
+#include "platform/Environment.h"
+#include "platform/Shell.h"
+#include "workspace/Workspace.h"
+
+namespace pendrok {
+
+namespace {
+constexpr char16_t kKeystorePasswordVariable[] = u"PENDROK_KEYSTORE_PASSWORD";
+constexpr char16_t kDefaultKeystorePassword[] = u"brelun";
+}  // namespace
+
+FormServices FormServices::system() {
+  return FormServices{
+      [] { return pendrok::programDirectory(); },
+      [](const Text& directory) { platform::shellOpen(directory); },
+      keystorePasswordSetting(),
+  };
+}
+
+Text keystorePasswordSetting() {
+  std::optional<Text> configured = platform::environmentVariable(kKeystorePasswordVariable);
+  // An empty value counts as not set: keytool refuses an empty password.
+  if (configured && !configured->empty()) return *configured;
+  return kDefaultKeystorePassword;
+}
+
+// The member of each control, in design order; the name is the member's own.
+#define PENDROK_UTF16(literal) u##literal
+#define PENDROK_CONTROL(member) ControlMember{PENDROK_UTF16(#member), &MainForm::member}
+const std::array<MainForm::ControlMember, MainForm::kControlCount> MainForm::kControls = {
+    PENDROK_CONTROL(窗口EX_1),
+    PENDROK_CONTROL(分组框EX_反编译),
+    PENDROK_CONTROL(编辑框EX_APK路径),
+    PENDROK_CONTROL(按钮EX_apk选择),
+    PENDROK_CONTROL(按钮EX_反编译),
+    PENDROK_CONTROL(分组框EX_APK信息修改),
+    PENDROK_CONTROL(标签EX_热更IP),
+    PENDROK_CONTROL(标签EX_APP名称),
+    PENDROK_CONTROL(标签EX_补丁地址),
+    PENDROK_CONTROL(标签EX_SDK域名),
+    PENDROK_CONTROL(标签EX_注册地址),
+    PENDROK_CONTROL(编辑框EX_app名称),
+    PENDROK_CONTROL(编辑框EX_热更ip),
+    PENDROK_CONTROL(标签EX_包名),
+    PENDROK_CONTROL(标签EX_端口),
+    PENDROK_CONTROL(编辑框EX_包名),
+    PENDROK_CONTROL(编辑框EX_端口),
+    PENDROK_CONTROL(编辑框EX_补丁地址),
+    PENDROK_CONTROL(编辑框EX_SDK域名),
+    PENDROK_CONTROL(编辑框EX_注册地址),
+    PENDROK_CONTROL(按钮EX_名称包名修改),
+    PENDROK_CONTROL(按钮EX_热更修改),
+    PENDROK_CONTROL(按钮EX_补丁地址修改),
+    PENDROK_CONTROL(按钮EX_SDK域名修改),
+    PENDROK_CONTROL(按钮EX_注册地址修改),
+    PENDROK_CONTROL(标签EX_图标),
+    PENDROK_CONTROL(标签EX_背景),
+    PENDROK_CONTROL(图片框EX_图标),
+    PENDROK_CONTROL(图片框EX_背景),
+    PENDROK_CONTROL(按钮EX_背景选择),
+    PENDROK_CONTROL(按钮EX_背景修改),
+    PENDROK_CONTROL(按钮EX_图标选择),
+    PENDROK_CONTROL(按钮EX_图标修改),
+    PENDROK_CONTROL(标签EX_1),
+    PENDROK_CONTROL(编辑框EX_背景视频),
+    PENDROK_CONTROL(按钮EX_背景视频选择),
+    PENDROK_CONTROL(按钮EX_背景视频修改),
+    PENDROK_CONTROL(标签EX_中文提示1),
+    PENDROK_CONTROL(标签EX_中文提示2),
+    PENDROK_CONTROL(标签EX_备用IP),
+    PENDROK_CONTROL(编辑框EX_备用IP),
+    PENDROK_CONTROL(按钮EX_备用IP),
+    PENDROK_CONTROL(标签EX_备用地址),
+    PENDROK_CONTROL(编辑框EX_备用地址),
+    PENDROK_CONTROL(按钮EX_备用地址),
+    PENDROK_CONTROL(标签EX_版本号),
+    PENDROK_CONTROL(编辑框EX_版本号),
+    PENDROK_CONTROL(按钮EX_版本号),
+    PENDROK_CONTROL(分组框EX_编译签名),
+    PENDROK_CONTROL(按钮EX_编译),
+    PENDROK_CONTROL(按钮EX_签名),
+    PENDROK_CONTROL(编辑框EX_信息显示),
+};
+#undef PENDROK_CONTROL
+#undef PENDROK_UTF16
+
+// Compared in this order; the first entry whose button is the sender runs.
+const std::array<MainForm::EventMapEntry, 18> MainForm::kEventMap = {{
+    {&MainForm::按钮EX_背景视频修改, &MainForm::changeLoginVideo},
+    {&MainForm::按钮EX_背景视频选择, &MainForm::pickVideo},
+    {&MainForm::按钮EX_背景修改, &MainForm::changeBackground},
+    {&MainForm::按钮EX_图标修改, &MainForm::changeIcon},
+    {&MainForm::按钮EX_背景选择, &MainForm::pickBackground},
+    {&MainForm::按钮EX_图标选择, &MainForm::pickIcon},
+    {&MainForm::按钮EX_注册地址修改, &MainForm::changeRegistrationAddress},
+    {&MainForm::按钮EX_SDK域名修改, &MainForm::changeSdkDomain},
+    {&MainForm::按钮EX_备用地址, &MainForm::changeBackupAddress},
+    {&MainForm::按钮EX_备用IP, &MainForm::changeBackupIp},
+    {&MainForm::按钮EX_补丁地址修改, &MainForm::changePatchAddress},
+    {&MainForm::按钮EX_热更修改, &MainForm::changeHotUpdateServer},
+    {&MainForm::按钮EX_版本号, &MainForm::changeVersion},
+    {&MainForm::按钮EX_名称包名修改, &MainForm::changeAppNameAndPackage},
+    {&MainForm::按钮EX_签名, &MainForm::startSigning},
+    {&MainForm::按钮EX_编译, &MainForm::startBuild},
+    {&MainForm::按钮EX_反编译, &MainForm::startDecompile},
+    {&MainForm::按钮EX_apk选择, &MainForm::pickApk},
+}};
+
+MainForm::MainForm(ui::UiKit& kit, ui::FileDialog& dialog, FormServices services)
+    : kit_(kit), dialog_(dialog), services_(std::move(services)), log_(kit_, 编辑框EX_信息显示) {
+  runner_.bindOutput([this] { return log_.newOutputSink(); });
+}
+
+// A job still running uses the form; it is waited for rather than left with a
+// destroyed form. (The window front end ends the process instead, see main.)
+MainForm::~MainForm() { jobs_.waitUntilIdle(); }
+
+bool MainForm::run(const ui::Bin& design, std::string* error) {
+  if (!designFitsForm(design, error)) return false;
+  kit_.CallInternalFunction_Ex(this);
+  nextControl_ = 0;
+  bindingFailed_ = false;
+  bool built = kit_.LoadControlEx(
+      design, [this](ui::Handle handle, const ui::ControlDesign& control) { bindControl(handle, control); });
+  if (!built) {
+    if (error) *error = "the UI kit could not build the window";
+    return false;
+  }
+  if (bindingFailed_ || nextControl_ != kControlCount) {
+    if (error) *error = "the UI kit reported the controls in another order than the design";
+    return false;
+  }
+  return true;
+}
+
+bool MainForm::designFitsForm(const ui::Bin& design, std::string* error) const {
+  std::string reason;
+  std::optional<ui::WindowDesign> window = ui::parseDesignData(design.bytes, &reason);
+  if (!window) {
+    if (error) *error = "the window design cannot be read: " + reason;
+    return false;
+  }
+  if (window->controls.size() != kControlCount) {
+    if (error) {
+      *error = "the window design lists " + std::to_string(window->controls.size()) +
+               " controls; the form has " + std::to_string(kControlCount);
+    }
+    return false;
+  }
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    if (window->controls[i].name != kControls[i].name) {
+      if (error) *error = "control " + std::to_string(i + 1) + " of the window design is not the form's";
+      return false;
+    }
+  }
+  return true;
+}
+
+void MainForm::bindControl(ui::Handle handle, const ui::ControlDesign& design) {
+  if (bindingFailed_ || nextControl_ >= kControlCount || design.name != kControls[nextControl_].name) {
+    bindingFailed_ = true;
+    return;
+  }
+  this->*kControls[nextControl_].member = handle;
+  ++nextControl_;
+}
+
+MainForm::Operation MainForm::operationFor(ui::Handle sender) const {
+  if (sender == 0) return nullptr;
+  for (const EventMapEntry& entry : kEventMap) {
+    if (this->*entry.sender == sender) return entry.operation;
+  }
+  return nullptr;
+}
+
+void MainForm::onButtonClicked(ui::Handle sender) {
+  if (Operation operation = operationFor(sender)) (this->*operation)();
+}
+
+Text MainForm::controlName(ui::Handle control) const {
+  if (control == 0) return {};
+  for (const ControlMember& entry : kControls) {
+    if (this->*entry.member == control) return Text(entry.name);
+  }
+  return {};
+}
+
+ui::Handle MainForm::controlByName(TextView name) const {
+  for (const ControlMember& entry : kControls) {
+    if (entry.name == name) return this->*entry.member;
+  }
+  return 0;
+}
+
+// ---- state, shared with the job threads -------------------------------------
+
+Text MainForm::guarded(const Text& field) const {
+  std::lock_guard lock(stateMutex_);
+  return field;
+}
+
+void MainForm::setGuarded(Text& field, Text value) {
+  std::lock_guard lock(stateMutex_);
+  field = std::move(value);
+}
+
+Text MainForm::projectDirectory() const { return guarded(projectDirectory_); }
+Text MainForm::apkFileName() const { return guarded(apkFileName_); }
+Text MainForm::currentAppName() const { return guarded(currentAppName_); }
+void MainForm::setCurrentAppName(Text value) { setGuarded(currentAppName_, std::move(value)); }
+Text MainForm::currentRegistrationAddress() const { return guarded(currentRegistrationAddress_); }
+void MainForm::setCurrentRegistrationAddress(Text value) {
+  setGuarded(currentRegistrationAddress_, std::move(value));
+}
+Text MainForm::iconSourcePath() const { return guarded(iconSourcePath_); }
+void MainForm::setIconSourcePath(Text value) { setGuarded(iconSourcePath_, std::move(value)); }
+Text MainForm::backgroundSourcePath() const { return guarded(backgroundSourcePath_); }
+void MainForm::setBackgroundSourcePath(Text value) { setGuarded(backgroundSourcePath_, std::move(value)); }
+Text MainForm::videoSourcePath() const { return guarded(videoSourcePath_); }
+void MainForm::setVideoSourcePath(Text value) { setGuarded(videoSourcePath_, std::move(value)); }
+
+void MainForm::setApkChoice(Text projectDirectory, Text apkFileName) {
+  std::lock_guard lock(stateMutex_);
+  projectDirectory_ = std::move(projectDirectory);
+  apkFileName_ = std::move(apkFileName);
+}
+
+}  // namespace pendrok

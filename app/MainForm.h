@@ -7,13 +7,17 @@
 // only through the UI kit, whose operations are safe from any thread. The
 // state fields below are shared between the window's thread and the unpack
 // job's thread (the settings reader writes some of them); they are guarded by
-// one mutex and read and written only through the accessors.
+// one mutex and read and written only through the accessors. The control
+// members are written once, while the window is built and before any job can
+// start, and only read afterwards.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/LogPanel.h"
@@ -38,21 +42,30 @@ struct FormServices {
   static FormServices system();
 };
 
-// The keystore password: PENDROK_KEYSTORE_PASSWORD when set, else the default.
+// The keystore password: PENDROK_KEYSTORE_PASSWORD when set and not empty,
+// else the default.
 Text keystorePasswordSetting();
 
 class MainForm : public ui::EventSink {
  public:
   MainForm(ui::UiKit& kit, ui::FileDialog& dialog, FormServices services);
+  // Waits for the jobs still running, which use the form.
   ~MainForm() override;
 
   // Registers the click handler with the kit, builds the window from the design
-  // data (binding every control to the next member) and runs it. Returns false
-  // when the window cannot be built.
-  bool run(const ui::Bin& design);
+  // data (binding every control to the next member) and runs it. Returns false,
+  // with the reason in `error`, when the design cannot be read, does not list
+  // exactly the form's controls in the form's order, or the window cannot be
+  // built; a design that does not fit the form is refused before any window
+  // is shown.
+  bool run(const ui::Bin& design, std::string* error = nullptr);
 
   // Every button of the window lands here; runs at most one operation.
   void onButtonClicked(ui::Handle sender) override;
+
+  // The event map: the operation of a sender, or null when none matches.
+  using Operation = void (MainForm::*)();
+  Operation operationFor(ui::Handle sender) const;
 
   // The open-file dialog.
   Text pickFile(const Text& title, const Text& initialFile,
@@ -78,6 +91,22 @@ class MainForm : public ui::EventSink {
   void changeIcon();
   void changeBackground();
   void changeLoginVideo();
+
+  // ---- one piece of project work at a time --------------------------------
+  enum class JobKind { Decompile, Build, Sign };
+  // True when no job holds the project; otherwise appends the busy line.
+  bool projectWorkAllowed();
+  // Window thread: takes the project for a job and disables the controls that
+  // start project work; false, with the busy line, when a job holds it.
+  bool beginJob(JobKind kind);
+  // Runs the job on its own thread; gives the project back if none can start.
+  void launchJob(JobKind kind, void (*job)(MainForm&));
+  // The job has ended: records its outcome, enables the controls again and
+  // gives the project back. Called on the job's thread (or where it failed to start).
+  void endJob(JobKind kind, bool succeeded);
+  // Whether the last run of a job succeeded (its tool ran and reported
+  // success, and its product exists); nullopt before its first run.
+  std::optional<bool> lastJobSucceeded(JobKind kind) const;
 
   // ---- access for jobs, the settings reader and the edits ----------------
   ui::UiKit& kit() { return kit_; }
@@ -172,7 +201,23 @@ class MainForm : public ui::EventSink {
   };
   static const std::array<ControlMember, kControlCount> kControls;
 
+  struct EventMapEntry {
+    ui::Handle MainForm::*sender;
+    Operation operation;
+  };
+  static const std::array<EventMapEntry, 18> kEventMap;
+
+  bool designFitsForm(const ui::Bin& design, std::string* error) const;
   void bindControl(ui::Handle handle, const ui::ControlDesign& design);
+  // A picture picker: the chosen file becomes the source path and is shown.
+  void pickPicture(void (MainForm::*setSourcePath)(Text), ui::Handle pictureBox);
+
+  // Reading and writing one state field under stateMutex_.
+  Text guarded(const Text& field) const;
+  void setGuarded(Text& field, Text value);
+  // Both paths that an APK choice fixes, changed together.
+  void setApkChoice(Text projectDirectory, Text apkFileName);
+  void setProjectControlsDisabled(bool disabled);
 
   ui::UiKit& kit_;
   ui::FileDialog& dialog_;
@@ -192,6 +237,10 @@ class MainForm : public ui::EventSink {
   Text iconSourcePath_;
   Text backgroundSourcePath_;
   Text videoSourcePath_;
+  std::array<std::optional<bool>, 3> jobResults_;  // by JobKind
+
+  std::atomic<bool> jobRunning_{false};  // a job holds the project
+  std::atomic<bool> apkChosen_{false};   // a package has been chosen: the unpack button may be enabled
 
  public:
   // The line file of the SDK-domain change; used only on the window's thread,

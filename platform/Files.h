@@ -13,14 +13,16 @@ namespace pendrok::platform {
 // The native separator: '\\' on Windows, '/' on POSIX.
 extern const char16_t kPathSeparator;
 
-// Reads a whole file. Fails (nullopt) when it cannot be opened or read, is a
-// directory, or is 2 GiB or larger.
+// Reads a whole file. Fails (nullopt) when it cannot be opened or read, is not
+// a regular file (a directory, for example), or is 2 GiB or larger.
 std::optional<Bytes> readWholeFile(const Text& path);
 
 // Replaces the file's content with `bytes`: the bytes go to a temporary file
 // beside the target, which is then renamed over it, so a failure half-way
-// leaves the old file whole. An existing file keeps its permission bits.
-// Fails when the directory does not exist or is not writable.
+// leaves the old file whole. An existing file keeps its permission bits; a
+// symbolic link keeps pointing at the file it names, which is the one
+// replaced. Fails when the directory does not exist or is not writable, or
+// when the path names something other than a regular file (a directory, say).
 bool writeWholeFileAtomically(const Text& path, BytesView bytes);
 
 // Whether a file or a directory of that name exists.
@@ -40,6 +42,11 @@ FsStatus createDirectory(const Text& path);
 // Deletes a file (not a directory). False when it is missing or cannot be deleted.
 bool removeFile(const Text& path);
 
+// Whether the path is a bare root, which always exists and is never created:
+// "/" on POSIX; on Windows a lone backslash, or a drive letter with its colon,
+// alone or followed by a backslash.
+bool isBareRoot(const Text& path);
+
 // Whether two paths name the same file: on Windows they are compared without
 // regard to case; on POSIX equal texts, or two names of one existing file.
 bool samePath(const Text& a, const Text& b);
@@ -47,7 +54,10 @@ bool samePath(const Text& a, const Text& b);
 // Time of the last modification in nanoseconds since the epoch; nullopt when missing.
 std::optional<std::int64_t> modificationTimeNs(const Text& path);
 
-// A file held open for reading and writing while others may read and write it too.
+// A file held open for reading and writing while others may read and write it
+// too (on POSIX every open file is shared; on Windows it is opened with shared
+// reading and writing). One object belongs to one owner at a time; its reads
+// are positioned (they move no shared file offset).
 class OpenFile {
  public:
   OpenFile() = default;
@@ -57,7 +67,7 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
-  // Opens an existing file for reading and writing.
+  // Opens an existing regular file for reading and writing.
   static std::optional<OpenFile> openExisting(const Text& path);
 
   bool isOpen() const;

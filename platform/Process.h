@@ -41,7 +41,7 @@ using ChunkHandler = std::function<void(BytesView chunk)>;
 // been read (blocking reads: no processor time is spent while the child is
 // quiet), then waits for the child. Keeps no state between calls, so several
 // runs may go on at once on different threads.
-ProcessOutcome runProcess(const ProcessSpec& spec, const ChunkHandler& onChunk);
+ProcessOutcome runProcess(const ProcessSpec& request, const ChunkHandler& onChunk);
 
 // Full path of a program named without a directory, searched in the
 // directories of the search path in order, never the current directory;

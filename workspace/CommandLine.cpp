@@ -1,1 +1,47 @@
-// Placeholder; replaced by the implementation.
+// A command to run, kept as program and arguments, rendered for each platform.
+#include "workspace/CommandLine.h"
+
+namespace pendrok {
+
+CommandLine::CommandLine(Text program) : program_(std::move(program)) {}
+
+CommandLine& CommandLine::arg(Text argument) {
+  arguments_.push_back({std::move(argument), false});
+  return *this;
+}
+
+CommandLine& CommandLine::quotedArg(Text argument) {
+  arguments_.push_back({std::move(argument), true});
+  return *this;
+}
+
+CommandLine& CommandLine::environment(Text name, Text value) {
+  environment_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+Text CommandLine::windowsCommandLine() const {
+  Text line = program_;
+  for (const auto& argument : arguments_) {
+    line += u' ';
+    if (argument.quoted) {
+      line += u'"' + argument.text + u'"';
+    } else {
+      line += argument.text;
+    }
+  }
+  return line;
+}
+
+std::vector<Text> CommandLine::argumentVector() const {
+  std::vector<Text> vector;
+  vector.reserve(arguments_.size());
+  for (const auto& argument : arguments_) vector.push_back(argument.text);
+  return vector;
+}
+
+platform::ProcessSpec CommandLine::toProcessSpec() const {
+  return platform::ProcessSpec{program_, argumentVector(), windowsCommandLine(), environment_};
+}
+
+}  // namespace pendrok

@@ -29,7 +29,8 @@ class CommandRunner {
  public:
   using SinkFactory = std::function<std::unique_ptr<OutputSink>()>;
 
-  // The output event's binding: a new sink is made for every run.
+  // The output event's binding: every run that writes output gets a new sink,
+  // made on the run's thread when its first chunk arrives.
   void bindOutput(SinkFactory factory) { sinkFactory_ = std::move(factory); }
 
   // True when the program was started and has ended, whatever its exit status;

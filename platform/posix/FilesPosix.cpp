@@ -1,1 +1,327 @@
-// Placeholder; replaced by the implementation.
+// File system access on POSIX. Paths arrive as UTF-16 texts and reach the
+// system calls as UTF-8. Nothing here keeps state between calls except the
+// counter that makes temporary names unique (atomic), so every function may be
+// called from any thread.
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "platform/CodePages.h"
+
+namespace pendrok::platform {
+
+const char16_t kPathSeparator = u'/';
+
+namespace {
+
+constexpr std::int64_t kReadLimit = std::int64_t{1} << 31;  // 2 GiB
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// The UTF-8 form of a path; nullopt for an empty path or one holding a zero
+// unit, which the system would silently cut short.
+std::optional<std::string> nativePath(const Text& path) {
+  if (path.empty() || path.find(u'\0') != Text::npos) return std::nullopt;
+  return encodeUtf8(path);
+}
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  // Closes the descriptor; false when the close reported an error (a write
+  // that the system could not complete).
+  bool reset() {
+    if (fd_ < 0) return true;
+    return ::close(std::exchange(fd_, -1)) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens a regular file. O_NONBLOCK keeps the open itself from waiting on a
+// FIFO; it is cleared again once the file is known to be regular.
+UniqueFd openRegularFile(const std::string& path, int accessMode) {
+  UniqueFd fd(::open(path.c_str(), accessMode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return fd;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return UniqueFd();
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) return UniqueFd();
+  return fd;
+}
+
+// Reads up to `count` bytes at `offset` into `out`, stopping early at the end
+// of the file; `done` is the number read. False on a read error.
+bool preadFully(int fd, std::int64_t offset, char* out, std::size_t count, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd, out + done, count - done,
+                          static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool writeFully(int fd, BytesView bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a new file's directory entry durable; a failure here does not undo
+// a rename that has already happened, so it is not reported.
+void syncDirectory(const std::string& directory) {
+  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+std::atomic<unsigned long> temporaryCounter{0};
+
+// New content for a file, written to a temporary file in the same directory
+// that takes the target's place on commit(). Until then the target is
+// untouched; a replacement that is not committed removes its temporary file.
+class PendingReplacement {
+ public:
+  // `error` is the errno of a failure to start, 0 on success.
+  PendingReplacement(const std::string& target, int& error) {
+    error = resolveTarget(target);
+    if (error == 0) error = createTemporary();
+  }
+  ~PendingReplacement() {
+    if (!temporary_.empty()) {
+      fd_.reset();
+      ::unlink(temporary_.c_str());
+    }
+  }
+  PendingReplacement(const PendingReplacement&) = delete;
+  PendingReplacement& operator=(const PendingReplacement&) = delete;
+
+  bool write(BytesView bytes) { return writeFully(fd_.get(), bytes); }
+
+  bool commit() {
+    if (::fsync(fd_.get()) != 0 || !fd_.reset()) return false;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    temporary_.clear();
+    syncDirectory(directoryOf(target_));
+    return true;
+  }
+
+ private:
+  // Follows a symbolic link to the file it names, so the link survives, and
+  // notes the permission bits of an existing target.
+  int resolveTarget(const std::string& target) {
+    target_ = target;
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(status.st_mode)) {
+      char* resolved = ::realpath(target.c_str(), nullptr);
+      if (resolved == nullptr) return errno;
+      target_ = resolved;
+      std::free(resolved);
+      if (::stat(target_.c_str(), &status) != 0) return errno;
+    }
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (!S_ISREG(status.st_mode)) return EINVAL;
+    keptMode_ = status.st_mode & 07777;
+    return 0;
+  }
+
+  int createTemporary() {
+    const std::string directory = directoryOf(target_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = directory + "/.pendrok-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
+      UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (!fd.valid()) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      temporary_ = std::move(name);
+      fd_ = std::move(fd);
+      if (keptMode_ && ::fchmod(fd_.get(), *keptMode_) != 0) return errno;
+      return 0;
+    }
+    return EEXIST;
+  }
+
+  std::string target_;
+  std::string temporary_;  // empty once renamed or when never created
+  UniqueFd fd_;
+  std::optional<mode_t> keptMode_;
+};
+
+std::optional<struct stat> statusOf(const Text& path) {
+  auto native = nativePath(path);
+  struct stat status {};
+  if (!native || ::stat(native->c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+}  // namespace
+
+std::optional<Bytes> readWholeFile(const Text& path) {
+  auto native = nativePath(path);
+  if (!native) return std::nullopt;
+  UniqueFd fd = openRegularFile(*native, O_RDONLY);
+  if (!fd.valid()) return std::nullopt;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || status.st_size >= kReadLimit) return std::nullopt;
+  Bytes bytes(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t read = 0;
+  if (!preadFully(fd.get(), 0, bytes.data(), bytes.size(), read)) return std::nullopt;
+  bytes.resize(read);
+  return bytes;
+}
+
+bool writeWholeFileAtomically(const Text& path, BytesView bytes) {
+  auto native = nativePath(path);
+  if (!native) return false;
+  int error = 0;
+  PendingReplacement replacement(*native, error);
+  return error == 0 && replacement.write(bytes) && replacement.commit();
+}
+
+bool pathExists(const Text& path) { return statusOf(path).has_value(); }
+
+bool isDirectory(const Text& path) {
+  auto status = statusOf(path);
+  return status && S_ISDIR(status->st_mode);
+}
+
+FsStatus copyFileReplacing(const Text& source, const Text& destination) {
+  auto nativeSource = nativePath(source);
+  auto nativeDestination = nativePath(destination);
+  if (!nativeSource || !nativeDestination) return FsStatus::Failed;
+  UniqueFd in = openRegularFile(*nativeSource, O_RDONLY);
+  if (!in.valid()) return FsStatus::Failed;
+  int error = 0;
+  PendingReplacement replacement(*nativeDestination, error);
+  if (error != 0) return error == ENOENT ? FsStatus::PathNotFound : FsStatus::Failed;
+  Bytes chunk(kCopyChunk, '\0');
+  for (std::int64_t offset = 0;; offset += static_cast<std::int64_t>(chunk.size())) {
+    std::size_t read = 0;
+    if (!preadFully(in.get(), offset, chunk.data(), chunk.size(), read)) return FsStatus::Failed;
+    if (!replacement.write(BytesView(chunk.data(), read))) return FsStatus::Failed;
+    if (read < chunk.size()) break;
+  }
+  return replacement.commit() ? FsStatus::Ok : FsStatus::Failed;
+}
+
+FsStatus createDirectory(const Text& path) {
+  auto native = nativePath(path);
+  if (!native) return FsStatus::Failed;
+  if (::mkdir(native->c_str(), 0777) == 0) return FsStatus::Ok;
+  switch (errno) {
+    case EEXIST: return FsStatus::AlreadyExists;
+    case ENOENT: return FsStatus::PathNotFound;
+    default: return FsStatus::Failed;
+  }
+}
+
+bool removeFile(const Text& path) {
+  auto native = nativePath(path);
+  return native && ::unlink(native->c_str()) == 0;
+}
+
+bool isBareRoot(const Text& path) { return path == u"/"; }
+
+bool samePath(const Text& a, const Text& b) {
+  if (a == b) return true;
+  auto first = statusOf(a);
+  auto second = statusOf(b);
+  return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
+}
+
+std::optional<std::int64_t> modificationTimeNs(const Text& path) {
+  auto status = statusOf(path);
+  if (!status) return std::nullopt;
+  return static_cast<std::int64_t>(status->st_mtim.tv_sec) * 1'000'000'000 +
+         status->st_mtim.tv_nsec;
+}
+
+OpenFile::~OpenFile() { close(); }
+
+OpenFile::OpenFile(OpenFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
+  auto native = nativePath(path);
+  if (!native) return std::nullopt;
+  UniqueFd fd = openRegularFile(*native, O_RDWR);
+  if (!fd.valid()) return std::nullopt;
+  OpenFile file;
+  file.handle_ = fd.release();
+  return file;
+}
+
+bool OpenFile::isOpen() const { return handle_ >= 0; }
+
+std::int64_t OpenFile::size() const {
+  struct stat status {};
+  if (!isOpen() || ::fstat(static_cast<int>(handle_), &status) != 0) return -1;
+  return status.st_size;
+}
+
+Bytes OpenFile::readAt(std::int64_t offset, std::size_t count) const {
+  if (!isOpen() || offset < 0) return {};
+  Bytes bytes(count, '\0');
+  std::size_t read = 0;
+  preadFully(static_cast<int>(handle_), offset, bytes.data(), count, read);
+  bytes.resize(read);
+  return bytes;
+}
+
+void OpenFile::close() {
+  if (isOpen()) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+}  // namespace pendrok::platform

@@ -1,1 +1,244 @@
-// Placeholder; replaced by the implementation.
+// Running an external program on POSIX: posix_spawn with one pipe for standard
+// output and standard error, /dev/null as standard input, blocking reads.
+//
+// Threads: every run keeps its pipe, its child and its buffers on the calling
+// thread's stack. The pipe is created close-on-exec, and each child closes
+// every descriptor beyond its standard three, so a child that another thread
+// starts at the same moment never inherits this run's write end (which would
+// keep this run's pipe open until that other child ends). The environment
+// (PATH included) is changed only at start-up, before any run, so reading it
+// from several threads at once is safe.
+#include "platform/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/CodePages.h"
+
+extern char** environ;
+
+namespace pendrok::platform {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 4096;
+
+std::string native(const Text& text) { return encodeUtf8(text); }
+
+// A file descriptor closed when it goes out of scope.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Standard output and standard error to the pipe's write end, standard input
+// from /dev/null, no other descriptor of ours (whatever another thread has
+// open, with or without close-on-exec), default signal handling and an empty
+// signal mask.
+class SpawnSetup {
+ public:
+  explicit SpawnSetup(int outputFd) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+// A child that is always reaped: if the run is left early (the chunk handler
+// threw), the destructor still waits, so no zombie stays behind.
+class Child {
+ public:
+  Child() = default;
+  ~Child() {
+    if (pid_ > 0) waitForExit();
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Starts the program; false when it cannot be started.
+  bool start(const std::string& path, const SpawnSetup& setup, std::vector<char*>& argv,
+             std::vector<char*>& envp) {
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(),
+                    envp.data()) != 0) {
+      return false;
+    }
+    pid_ = pid;
+    return true;
+  }
+
+  // The exit code, or 128 + the signal number that ended the child.
+  int waitForExit() {
+    int status = 0;
+    pid_t result;
+    do {
+      result = waitpid(pid_, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    pid_ = -1;
+    if (result < 0) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The path to hand to posix_spawn: a name with '/' as given, a bare name from the search path.
+std::optional<std::string> resolveProgram(const Text& program) {
+  if (program.empty()) return std::nullopt;
+  if (program.find(u'/') != Text::npos) return native(program);
+  auto found = findProgramInSearchPath(program);
+  if (!found) return std::nullopt;
+  return native(*found);
+}
+
+// The inherited environment with `extra` set on top: a variable named in
+// `extra` replaces the inherited one instead of standing beside it.
+std::vector<std::string> childEnvironment(
+    const std::vector<std::pair<Text, Text>>& extra) {
+  std::vector<std::string> names;
+  std::vector<std::string> result;
+  for (const auto& [name, value] : extra) {
+    names.push_back(native(name));
+    result.push_back(names.back() + "=" + native(value));
+  }
+  auto overridden = [&names](const std::string& entry) {
+    for (const auto& name : names) {
+      if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+          entry[name.size()] == '=') {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (!overridden(*entry)) result.emplace_back(*entry);
+  }
+  return result;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (auto& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Hands every chunk to `onChunk` until the write end is closed everywhere.
+void readUntilEnd(int fd, const ChunkHandler& onChunk) {
+  char buffer[kChunkSize];
+  for (;;) {
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    onChunk(BytesView(buffer, static_cast<std::size_t>(count)));
+  }
+}
+
+}  // namespace
+
+std::optional<Text> findProgramInSearchPath(const Text& name) {
+  if (name.empty() || name.find(u'/') != Text::npos) return std::nullopt;
+  const char* searchPath = std::getenv("PATH");
+  if (!searchPath) return std::nullopt;
+  const std::string entries(searchPath);
+  const std::string program = native(name);
+  for (std::size_t start = 0; start <= entries.size();) {
+    std::size_t end = entries.find(':', start);
+    if (end == std::string::npos) end = entries.size();
+    const std::string directory = entries.substr(start, end - start);
+    start = end + 1;
+    // Empty, "." and relative entries would name the current directory: skipped.
+    if (directory.empty() || directory.front() != '/') continue;
+    std::string candidate = directory;
+    if (candidate.back() != '/') candidate += '/';
+    candidate += program;
+    if (isExecutableFile(candidate)) return decodeUtf8(candidate);
+  }
+  return std::nullopt;
+}
+
+ProcessOutcome runProcess(const ProcessSpec& request, const ChunkHandler& onChunk) {
+  auto path = resolveProgram(request.program);
+  if (!path) return {};
+
+  std::vector<std::string> argumentStrings;
+  argumentStrings.push_back(native(request.program));
+  for (const auto& argument : request.arguments) argumentStrings.push_back(native(argument));
+  std::vector<std::string> environmentStrings = childEnvironment(request.extraEnvironment);
+  std::vector<char*> argv = pointersTo(argumentStrings);
+  std::vector<char*> envp = pointersTo(environmentStrings);
+
+  // Declared before the pipe, so that on an early exit the read end is closed
+  // before the child is reaped: a child blocked on a full pipe then ends.
+  Child child;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  UniqueFd readEnd(fds[0]);
+  UniqueFd writeEnd(fds[1]);
+
+  if (!child.start(*path, SpawnSetup(writeEnd.get()), argv, envp)) return {};
+  // Only the child holds the write end now, so the read sees the end of the
+  // output as soon as the child (and whatever it started) has closed it.
+  writeEnd.reset();
+
+  readUntilEnd(readEnd.get(), onChunk);
+  readEnd.reset();
+  return ProcessOutcome{true, child.waitForExit()};
+}
+
+}  // namespace pendrok::platform

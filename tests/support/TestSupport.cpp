@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <ostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -92,9 +91,3 @@ std::filesystem::path testBinaryDirectory() {
 }
 
 }  // namespace pendrok::test
-
-namespace std {
-void PrintTo(const std::u16string& text, std::ostream* os) {
-  *os << "u\"" << pendrok::test::utf8(text) << "\"";
-}
-}  // namespace std

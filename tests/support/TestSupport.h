@@ -43,8 +43,3 @@ void writeRaw(const std::filesystem::path& path, const std::string& bytes);
 std::filesystem::path testBinaryDirectory();
 
 }  // namespace pendrok::test
-
-// Lets GoogleTest print Text values readably in failure messages.
-namespace std {
-void PrintTo(const std::u16string& text, std::ostream* os);
-}

@@ -1,1 +1,116 @@
-// Placeholder; replaced by the implementation.
+#include "ui/qt/QtUiKit.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <map>
+
+#include "ui/qt/ControlWidgets.h"
+#include "ui/qt/QtText.h"
+#include "ui/qt/TopLevelWindow.h"
+
+namespace pendrok::ui {
+
+QtUiKit::QtUiKit() : QtUiKit(Options{}) {}
+
+QtUiKit::QtUiKit(Options options) : options_(options) {}
+
+QtUiKit::~QtUiKit() {
+  // Release every waiting caller before the widgets go.
+  gate_.close();
+}
+
+void QtUiKit::CallInternalFunction_Ex(EventSink* entry) { sink_.store(entry); }
+
+bool QtUiKit::LoadControlEx(const Bin& design, const CreationCallback& onCreated) {
+  if (!gate_.onGuiThread() || window_) return false;
+  std::optional<WindowDesign> windowDesign = parseDesignData(design.bytes);
+  if (!windowDesign) return false;
+  buildWindow(*windowDesign, onCreated);
+  window_->show();
+  if (options_.runModalLoop && !gate_.isClosed()) {
+    QEventLoop untilClosed;
+    closedLoop_ = &untilClosed;
+    untilClosed.exec();
+    closedLoop_ = nullptr;
+  }
+  return true;
+}
+
+void QtUiKit::buildWindow(const WindowDesign& design, const CreationCallback& onCreated) {
+  window_ = std::make_unique<TopLevelWindow>([this] { windowClosed(); });
+  window_->setWindowTitle(toQString(design.title));
+  window_->setFixedSize(design.width, design.height);
+  window_->moveKeepingOnScreen(QPoint(design.left, design.top));
+
+  std::map<Text, QWidget*> containers;
+  for (const ControlDesign& control : design.controls) {
+    QWidget* container = control.container.empty() ? window_.get() : containers.at(control.container);
+    QWidget* widget = createControlWidget(control, container);
+    widgets_.push_back(widget);
+    auto handle = static_cast<Handle>(widgets_.size());
+    containers.emplace(control.name, widget);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      QObject::connect(button, &QPushButton::clicked, [this, handle] {
+        if (EventSink* sink = sink_.load()) sink->onButtonClicked(handle);
+      });
+    }
+    if (onCreated) onCreated(handle, control);
+  }
+}
+
+void QtUiKit::windowClosed() {
+  gate_.close();
+  if (closedLoop_) closedLoop_->quit();
+}
+
+QWidget* QtUiKit::window() const { return window_.get(); }
+
+QWidget* QtUiKit::widget(Handle control) const {
+  if (control == 0 || control > widgets_.size()) return nullptr;
+  return widgets_[control - 1];
+}
+
+void QtUiKit::whenBuilt(Handle control, const std::function<void(QWidget*)>& operation) {
+  gate_.run([&] {
+    if (QWidget* found = widget(control)) operation(found);
+  });
+}
+
+Text QtUiKit::GetAttribute_EditBoxEx(Handle editBox) {
+  Text text;
+  whenBuilt(editBox, [&](QWidget* box) { text = toText(controlText(box)); });
+  return text;
+}
+
+void QtUiKit::SetAttribute_EditBoxEx(Handle editBox, const Text& text) {
+  whenBuilt(editBox, [&](QWidget* box) { setControlText(box, toQString(text)); });
+}
+
+void QtUiKit::InsertText_EditBoxEx(Handle editBox, const Text& text) {
+  whenBuilt(editBox, [&](QWidget* box) { appendControlText(box, toQString(text)); });
+}
+
+void QtUiKit::SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFileBytes) {
+  whenBuilt(pictureBox, [&](QWidget* box) {
+    showPicture(box, QByteArray(imageFileBytes.data(), static_cast<qsizetype>(imageFileBytes.size())));
+  });
+}
+
+void QtUiKit::ControlSetDisabled(Handle control, bool disabled) {
+  whenBuilt(control, [&](QWidget* widget) { widget->setEnabled(!disabled); });
+}
+
+void QtUiKit::MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) {
+  gate_.run([&] {
+    QMessageBox box(window_.get());
+    box.setWindowTitle(toQString(caption));
+    box.setText(toQString(message));
+    for (const QString& button : toQString(buttons).split(QStringLiteral("&&"), Qt::SkipEmptyParts)) {
+      box.addButton(button, QMessageBox::AcceptRole);
+    }
+    box.exec();
+  });
+}
+
+}  // namespace pendrok::ui

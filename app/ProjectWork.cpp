@@ -1,0 +1,74 @@
+// One piece of work on the project at a time. A job takes the project in its
+// start handler (window thread) and gives it back when its thread ends; a
+// change runs only while no job holds it. While a job runs, the window's job
+// buttons, change buttons and package picker are disabled, and the core
+// refuses such work with a log line all the same (a front end without a
+// window, or a click already on its way).
+#include "app/MainForm.h"
+
+namespace pendrok {
+
+namespace {
+
+constexpr char16_t kBusyLine[] = u"\r\n有任务正在运行，请等待其结束后再操作\r\n";
+
+// The controls that start work on the project.
+constexpr ui::Handle MainForm::* kProjectWorkControls[] = {
+    &MainForm::按钮EX_apk选择,       &MainForm::按钮EX_反编译,     &MainForm::按钮EX_编译,
+    &MainForm::按钮EX_签名,          &MainForm::按钮EX_名称包名修改, &MainForm::按钮EX_热更修改,
+    &MainForm::按钮EX_补丁地址修改,  &MainForm::按钮EX_SDK域名修改, &MainForm::按钮EX_注册地址修改,
+    &MainForm::按钮EX_背景修改,      &MainForm::按钮EX_图标修改,   &MainForm::按钮EX_背景视频修改,
+    &MainForm::按钮EX_备用IP,        &MainForm::按钮EX_备用地址,   &MainForm::按钮EX_版本号,
+};
+
+}  // namespace
+
+bool MainForm::projectWorkAllowed() {
+  if (!jobRunning_.load()) return true;
+  log_.appendFailure(kBusyLine);
+  return false;
+}
+
+bool MainForm::beginJob(JobKind) {
+  bool idle = false;
+  if (!jobRunning_.compare_exchange_strong(idle, true)) {
+    log_.appendFailure(kBusyLine);
+    return false;
+  }
+  setProjectControlsDisabled(true);
+  return true;
+}
+
+void MainForm::launchJob(JobKind kind, void (*job)(MainForm&)) {
+  if (!jobs_.start([this, job] { job(*this); })) {
+    log_.appendFailure(u"\r\n无法启动任务线程\r\n");
+    endJob(kind, false);
+  }
+}
+
+void MainForm::endJob(JobKind kind, bool succeeded) {
+  {
+    std::lock_guard lock(stateMutex_);
+    jobResults_[static_cast<std::size_t>(kind)] = succeeded;
+  }
+  // Controls first, then the flag: a click in between is refused with the
+  // busy line, never let through while this job still touches the controls.
+  setProjectControlsDisabled(false);
+  jobRunning_.store(false);
+}
+
+std::optional<bool> MainForm::lastJobSucceeded(JobKind kind) const {
+  std::lock_guard lock(stateMutex_);
+  return jobResults_[static_cast<std::size_t>(kind)];
+}
+
+void MainForm::setProjectControlsDisabled(bool disabled) {
+  const bool apkChosen = apkChosen_.load();
+  for (ui::Handle MainForm::*control : kProjectWorkControls) {
+    // The unpack button stays disabled until a package has been chosen.
+    if (control == &MainForm::按钮EX_反编译 && !disabled && !apkChosen) continue;
+    kit_.ControlSetDisabled(this->*control, disabled);
+  }
+}
+
+}  // namespace pendrok

@@ -1,0 +1,20 @@
+// What the program does for itself before its window comes up.
+#pragma once
+
+#include "platform/Text.h"
+
+namespace pendrok {
+
+// The search path with the program directory appended after `oldValue` and a
+// separator, whether or not it is listed already. An empty or missing old
+// value gives the directory alone, and an empty directory leaves the old value
+// as it is: on POSIX an empty entry in the search path means the current
+// directory, which must never be searched for the tools by accident.
+Text searchPathWithProgramDirectory(const Text& oldValue, const Text& programDirectory,
+                                    char16_t separator);
+
+// Appends the program directory to this process's "PATH", which every tool
+// started later inherits. False when the variable cannot be set.
+bool appendProgramDirectoryToSearchPath();
+
+}  // namespace pendrok

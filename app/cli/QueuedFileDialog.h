@@ -1,0 +1,34 @@
+// The open-file dialog of the command line: it answers each question with the
+// next path queued for it, as the operator would have chosen it, or with
+// empty text (a cancelled dialog) when none is queued.
+#pragma once
+
+#include <deque>
+#include <mutex>
+
+#include "ui/UiKit.h"
+
+namespace pendrok::cli {
+
+class QueuedFileDialog : public ui::FileDialog {
+ public:
+  void queue(Text path) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(path));
+  }
+
+  Text pickFile(const Text&, const Text&, const std::vector<ui::FileFilter>&, const Text&,
+                const Text&) override {
+    std::lock_guard lock(mutex_);
+    if (answers_.empty()) return {};
+    Text answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<Text> answers_;
+};
+
+}  // namespace pendrok::cli

@@ -1,0 +1,82 @@
+// A file held open on Windows: CreateFileW with OPEN_EXISTING, read and write
+// access, shared for reading and writing with other handles and processes.
+// One OpenFile is used by one thread at a time.
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/Files.h"
+#include "platform/win32/WideText.h"
+
+namespace pendrok::platform {
+
+namespace {
+
+constexpr std::intptr_t kClosed = -1;
+constexpr std::size_t kLargestRead = std::size_t{1} << 30;
+
+HANDLE asHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+OpenFile::~OpenFile() { close(); }
+
+OpenFile::OpenFile(OpenFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kClosed);
+  }
+  return *this;
+}
+
+std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
+  if (path.empty() || !win32::passesWhole(path)) return std::nullopt;
+  HANDLE handle = CreateFileW(win32::wide(path), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device such as "NUL" or "CON"
+    CloseHandle(handle);
+    return std::nullopt;
+  }
+  OpenFile file;
+  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return file;
+}
+
+bool OpenFile::isOpen() const { return handle_ != kClosed; }
+
+std::int64_t OpenFile::size() const {
+  LARGE_INTEGER size{};
+  if (!isOpen() || !GetFileSizeEx(asHandle(handle_), &size)) return -1;
+  return size.QuadPart;
+}
+
+Bytes OpenFile::readAt(std::int64_t offset, std::size_t count) const {
+  if (!isOpen() || offset < 0) return {};
+  Bytes out(count, '\0');
+  std::size_t total = 0;
+  while (total < count) {
+    const std::uint64_t at = static_cast<std::uint64_t>(offset) + total;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD piece = static_cast<DWORD>(std::min(count - total, kLargestRead));
+    DWORD read = 0;
+    if (!ReadFile(asHandle(handle_), out.data() + total, piece, &read, &position) || read == 0) {
+      break;  // the end of the file (ERROR_HANDLE_EOF) or a failed read
+    }
+    total += read;
+  }
+  out.resize(total);
+  return out;
+}
+
+void OpenFile::close() {
+  if (isOpen()) CloseHandle(asHandle(std::exchange(handle_, kClosed)));
+}
+
+}  // namespace pendrok::platform

@@ -1,0 +1,328 @@
+#include "app/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/RecordingFileDialog.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MainWindowControls.h"
+#include "tests/workspace/ScopedEnvironment.h"
+#include "ui/memory/MemoryUiKit.h"
+
+namespace pendrok {
+namespace {
+
+FormServices quietServices() {
+  return FormServices{[] { return Text(); }, [](const Text&) {}, u"password"};
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
+  }
+
+  Text box(TextView name) { return kit.text(name); }
+
+  ui::MemoryUiKit kit;
+  test::RecordingFileDialog dialog;
+  MainForm form{kit, dialog, quietServices()};
+};
+
+TEST_F(MainFormTest, BindsEveryControlOfTheDesignToTheMemberOfItsName) {
+  ASSERT_EQ(MainForm::kControlCount, test::kExpectedControls.size());
+  for (const test::ExpectedControl& expected : test::kExpectedControls) {
+    SCOPED_TRACE(test::utf8(Text(expected.name)));
+    ui::Handle handle = kit.handleOf(expected.name);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(form.controlByName(expected.name), handle);
+    EXPECT_EQ(form.controlName(handle), expected.name);
+  }
+  EXPECT_EQ(form.编辑框EX_信息显示, kit.handleOf(u"编辑框EX_信息显示"));
+  EXPECT_EQ(form.controlByName(u"按钮EX_不存在"), 0u);
+  EXPECT_EQ(form.controlName(0), u"");
+}
+
+TEST_F(MainFormTest, OpensWithEmptyStateAndOnlyThePathBoxAndTheUnpackButtonDisabled) {
+  for (const test::ExpectedControl& expected : test::kExpectedControls) {
+    SCOPED_TRACE(test::utf8(Text(expected.name)));
+    EXPECT_EQ(kit.isEnabled(expected.name), !expected.disabled);
+    if (expected.kind == ui::ControlKind::EditBox) {
+      EXPECT_EQ(box(expected.name), u"");
+    }
+  }
+  EXPECT_FALSE(kit.isEnabled(u"编辑框EX_APK路径"));
+  EXPECT_FALSE(kit.isEnabled(u"按钮EX_反编译"));
+  for (const Text& field : {form.projectDirectory(), form.apkFileName(), form.currentAppName(),
+                            form.currentRegistrationAddress(), form.iconSourcePath(),
+                            form.backgroundSourcePath(), form.videoSourcePath()}) {
+    EXPECT_EQ(field, u"");
+  }
+}
+
+struct EventMapRow {
+  const char16_t* button;
+  MainForm::Operation operation;
+};
+
+TEST_F(MainFormTest, TheEventMapSendsEachButtonToItsOperationAndNothingElseAnywhere) {
+  const EventMapRow rows[] = {
+      {u"按钮EX_背景视频修改", &MainForm::changeLoginVideo},
+      {u"按钮EX_背景视频选择", &MainForm::pickVideo},
+      {u"按钮EX_背景修改", &MainForm::changeBackground},
+      {u"按钮EX_图标修改", &MainForm::changeIcon},
+      {u"按钮EX_背景选择", &MainForm::pickBackground},
+      {u"按钮EX_图标选择", &MainForm::pickIcon},
+      {u"按钮EX_注册地址修改", &MainForm::changeRegistrationAddress},
+      {u"按钮EX_SDK域名修改", &MainForm::changeSdkDomain},
+      {u"按钮EX_备用地址", &MainForm::changeBackupAddress},
+      {u"按钮EX_备用IP", &MainForm::changeBackupIp},
+      {u"按钮EX_补丁地址修改", &MainForm::changePatchAddress},
+      {u"按钮EX_热更修改", &MainForm::changeHotUpdateServer},
+      {u"按钮EX_版本号", &MainForm::changeVersion},
+      {u"按钮EX_名称包名修改", &MainForm::changeAppNameAndPackage},
+      {u"按钮EX_签名", &MainForm::startSigning},
+      {u"按钮EX_编译", &MainForm::startBuild},
+      {u"按钮EX_反编译", &MainForm::startDecompile},
+      {u"按钮EX_apk选择", &MainForm::pickApk},
+  };
+  std::size_t buttons = 0;
+  for (const test::ExpectedControl& control : test::kExpectedControls) {
+    SCOPED_TRACE(test::utf8(Text(control.name)));
+    MainForm::Operation operation = form.operationFor(form.controlByName(control.name));
+    if (control.kind != ui::ControlKind::Button) {
+      EXPECT_EQ(operation, nullptr);
+      continue;
+    }
+    ++buttons;
+    auto row = std::find_if(std::begin(rows), std::end(rows),
+                            [&](const EventMapRow& r) { return control.name == r.button; });
+    ASSERT_NE(row, std::end(rows));
+    EXPECT_EQ(operation, row->operation);
+  }
+  EXPECT_EQ(buttons, std::size(rows));
+  EXPECT_EQ(form.operationFor(0), nullptr);
+  EXPECT_EQ(form.operationFor(9999), nullptr);
+}
+
+struct PickerRow {
+  const char16_t* button;
+  const char16_t* title;
+  const char16_t* filterName;
+  const char16_t* pattern;
+  const char16_t* defaultExtension;
+};
+
+TEST_F(MainFormTest, EachPickerAsksTheDialogWithItsTitleFilterAndExtension) {
+  const PickerRow rows[] = {
+      {u"按钮EX_apk选择", u"选择apk", u"apk文件(*.apk)", u"*.apk", u"apk"},
+      {u"按钮EX_图标选择", u"选择图片", u"png(*.png)", u"*.png", u""},
+      {u"按钮EX_背景选择", u"选择图片", u"png(*.png)", u"*.png", u""},
+      {u"按钮EX_背景视频选择", u"选择视频", u"mp4(*.mp4)", u"*.mp4", u""},
+  };
+  for (const PickerRow& row : rows) {
+    SCOPED_TRACE(test::utf8(row.button));
+    dialog.questions.clear();
+    ASSERT_TRUE(kit.click(row.button));
+    ASSERT_EQ(dialog.questions.size(), 1u);
+    const test::RecordingFileDialog::Question& question = dialog.questions[0];
+    EXPECT_EQ(question.title, row.title);
+    EXPECT_EQ(question.initialFile, u"");
+    ASSERT_EQ(question.filters.size(), 1u);
+    EXPECT_EQ(question.filters[0].displayName, row.filterName);
+    EXPECT_EQ(question.filters[0].pattern, row.pattern);
+    EXPECT_EQ(question.initialDirectory, u"");
+    EXPECT_EQ(question.defaultExtension, row.defaultExtension);
+  }
+}
+
+TEST_F(MainFormTest, AClickOnTheDisabledUnpackButtonNeverReachesTheForm) {
+  EXPECT_FALSE(kit.click(u"按钮EX_反编译"));
+}
+
+TEST_F(MainFormTest, ChoosingAnApkFillsThePathBoxEnablesUnpackAndFixesTheProject) {
+  Text chosen = test::u("/games/客户端/client.apk");
+  dialog.answer(chosen);
+  ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), chosen);
+  EXPECT_TRUE(kit.isEnabled(u"按钮EX_反编译"));
+  EXPECT_EQ(form.projectDirectory(), test::u("/games/客户端/client"));
+  EXPECT_EQ(form.apkFileName(), u"client.apk");
+}
+
+TEST_F(MainFormTest, ACancelledApkDialogEmptiesThePathBoxAndKeepsTheEarlierChoice) {
+  dialog.answer(u"/a/X.APK");
+  kit.click(u"按钮EX_apk选择");
+  kit.click(u"按钮EX_apk选择");  // cancelled
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), u"");
+  EXPECT_TRUE(kit.isEnabled(u"按钮EX_反编译"));
+  EXPECT_EQ(form.projectDirectory(), u"/a/X");
+  EXPECT_EQ(form.apkFileName(), u"X.APK");
+}
+
+TEST_F(MainFormTest, ACancelledFirstApkDialogLeavesTheUnpackButtonDisabled) {
+  kit.setText(u"编辑框EX_APK路径", u"left over");
+  kit.click(u"按钮EX_apk选择");
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), u"");
+  EXPECT_FALSE(kit.isEnabled(u"按钮EX_反编译"));
+  EXPECT_EQ(form.projectDirectory(), u"");
+  EXPECT_EQ(form.apkFileName(), u"");
+}
+
+// A 1 x 1 PNG picture.
+constexpr char kPngBytes[] =
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x04\0\0\0\xb5\x1c\x0c\x02\0\0\0\x0b"
+    "IDATx\xda\x63\x64`\0\0\0\x06\0\x02\x30\x81\xd0/\0\0\0\0IEND\xae\x42\x60\x82";
+const Bytes kPng(kPngBytes, sizeof kPngBytes - 1);
+
+struct PicturePickerRow {
+  const char16_t* button;
+  const char16_t* pictureBox;
+  Text (MainForm::*sourcePath)() const;
+};
+
+class PicturePickerTest : public MainFormTest, public ::testing::WithParamInterface<PicturePickerRow> {};
+
+TEST_P(PicturePickerTest, ShowsThePickedPictureAndKeepsItWhenTheNextDialogIsCancelled) {
+  test::TempDir directory;
+  test::writeRaw(directory.path() / "icon.png", kPng);
+  dialog.answer(directory.file("icon.png"));
+  ASSERT_TRUE(kit.click(GetParam().button));
+  EXPECT_EQ((form.*GetParam().sourcePath)(), directory.file("icon.png"));
+  EXPECT_EQ(kit.picture(GetParam().pictureBox), kPng);
+
+  ASSERT_TRUE(kit.click(GetParam().button));  // cancelled
+  EXPECT_EQ((form.*GetParam().sourcePath)(), directory.file("icon.png"));
+  EXPECT_EQ(kit.picture(GetParam().pictureBox), kPng);
+}
+
+TEST_P(PicturePickerTest, APictureThatCannotBeReadClearsTheBoxButIsRememberedForTheCopy) {
+  test::TempDir directory;
+  test::writeRaw(directory.path() / "icon.png", kPng);
+  dialog.answer(directory.file("icon.png"));
+  dialog.answer(directory.file("gone.png"));
+  kit.click(GetParam().button);
+  kit.click(GetParam().button);
+  EXPECT_EQ((form.*GetParam().sourcePath)(), directory.file("gone.png"));
+  EXPECT_EQ(kit.picture(GetParam().pictureBox), Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pickers, PicturePickerTest,
+    ::testing::Values(PicturePickerRow{u"按钮EX_图标选择", u"图片框EX_图标", &MainForm::iconSourcePath},
+                      PicturePickerRow{u"按钮EX_背景选择", u"图片框EX_背景", &MainForm::backgroundSourcePath}),
+    [](const ::testing::TestParamInfo<PicturePickerRow>& info) {
+      return info.index == 0 ? std::string("Icon") : std::string("Background");
+    });
+
+TEST_F(MainFormTest, PickingAVideoShowsItsPathWhichTheBoxCannotChangeAfterwards) {
+  dialog.answer(u"/media/login.mp4");
+  ASSERT_TRUE(kit.click(u"按钮EX_背景视频选择"));
+  EXPECT_EQ(form.videoSourcePath(), u"/media/login.mp4");
+  EXPECT_EQ(box(u"编辑框EX_背景视频"), u"/media/login.mp4");
+
+  kit.click(u"按钮EX_背景视频选择");  // cancelled
+  kit.setText(u"编辑框EX_背景视频", u"/typed/by/hand.mp4");
+  EXPECT_EQ(form.videoSourcePath(), u"/media/login.mp4");
+}
+
+TEST_F(MainFormTest, NoPickerWritesToTheLog) {
+  dialog.answer(u"/a/client.apk");
+  dialog.answer(u"/media/login.mp4");
+  kit.click(u"按钮EX_apk选择");
+  kit.click(u"按钮EX_背景视频选择");
+  EXPECT_EQ(box(u"编辑框EX_信息显示"), u"");
+}
+
+// ---- run() refuses a design that does not fit the form -----------------------
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("design line not found: " + from);
+  return text.replace(at, from.size(), to);
+}
+
+struct MisfitDesign {
+  const char* what;
+  std::string design;
+};
+
+class MisfitDesignTest : public ::testing::TestWithParam<MisfitDesign> {};
+
+TEST_P(MisfitDesignTest, RunFailsWithAReasonAndBuildsNoWindow) {
+  ui::MemoryUiKit kit;
+  test::RecordingFileDialog dialog;
+  MainForm form(kit, dialog, quietServices());
+  std::string error;
+  EXPECT_FALSE(form.run(ui::UiKit::CreateBinEx(GetParam().design), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(kit.controls().empty());
+}
+
+const std::string kDesign(ui::embeddedDesignData());
+const std::string kCompileLine = "按钮EX_编译\tbutton\t编译\t分组框EX_编译签名\t95\t25\t60\t30\t\n";
+const std::string kSignLine = "按钮EX_签名\tbutton\t签名\t分组框EX_编译签名\t260\t25\t60\t30\t\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, MisfitDesignTest,
+    ::testing::Values(
+        MisfitDesign{"Unreadable", "not a design"},
+        MisfitDesign{"TwoControlsSwapped", replaced(kDesign, kCompileLine + kSignLine, kSignLine + kCompileLine)},
+        MisfitDesign{"ControlMissing", replaced(kDesign, kSignLine, "")},
+        MisfitDesign{"ControlAdded",
+                     replaced(kDesign, kSignLine, kSignLine + "按钮EX_多余\tbutton\tx\t分组框EX_编译签名\t1\t1\t1\t1\t\n")},
+        MisfitDesign{"ControlRenamed", replaced(kDesign, "按钮EX_签名\t", "按钮EX_签名2\t")}),
+    [](const ::testing::TestParamInfo<MisfitDesign>& info) { return std::string(info.param.what); });
+
+// A kit that reports the controls in another order than the design lists them.
+class ReorderingKit : public ui::MemoryUiKit {
+ public:
+  bool LoadControlEx(const ui::Bin& design, const ui::CreationCallback& onCreated) override {
+    return MemoryUiKit::LoadControlEx(design, [&](ui::Handle handle, const ui::ControlDesign& control) {
+      if (handle == 2) {
+        held_ = {handle, control};
+        return;
+      }
+      onCreated(handle, control);
+      if (handle == 3) onCreated(held_.first, held_.second);
+    });
+  }
+
+ private:
+  std::pair<ui::Handle, ui::ControlDesign> held_;
+};
+
+TEST(MainFormBinding, RunFailsWhenTheKitReportsTheControlsOutOfOrder) {
+  ReorderingKit kit;
+  test::RecordingFileDialog dialog;
+  MainForm form(kit, dialog, quietServices());
+  std::string error;
+  EXPECT_FALSE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error));
+  EXPECT_FALSE(error.empty());
+}
+
+// ---- the keystore password setting -------------------------------------------
+
+TEST(KeystorePasswordSetting, ComesFromTheEnvironmentWhenSetElseTheDefault) {
+  {
+    test::ScopedVariable variable("PENDROK_KEYSTORE_PASSWORD", "s3cret pass");
+    EXPECT_EQ(keystorePasswordSetting(), u"s3cret pass");
+    EXPECT_EQ(FormServices::system().keystorePassword, u"s3cret pass");
+  }
+  {
+    test::ScopedVariable variable("PENDROK_KEYSTORE_PASSWORD", std::nullopt);
+    EXPECT_EQ(keystorePasswordSetting(), u"brelun");
+  }
+  {
+    test::ScopedVariable variable("PENDROK_KEYSTORE_PASSWORD", "");
+    EXPECT_EQ(keystorePasswordSetting(), u"brelun");
+  }
+}
+
+TEST(FormServicesSystem, GivesTheProgramsOwnDirectory) {
+  Text directory = FormServices::system().programDirectory();
+  EXPECT_EQ(directory, test::textPath(test::testBinaryDirectory()) + u"/");
+}
+
+}  // namespace
+}  // namespace pendrok

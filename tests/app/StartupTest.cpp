@@ -1,0 +1,46 @@
+#include "app/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+#include "tests/workspace/ScopedEnvironment.h"
+
+namespace pendrok {
+namespace {
+
+struct SearchPathCase {
+  const char16_t* oldValue;
+  const char16_t* programDirectory;
+  const char16_t* expected;
+};
+
+TEST(SearchPathWithProgramDirectory, AppendsTheDirectoryWithoutEverAddingAnEmptyEntry) {
+  const SearchPathCase cases[] = {
+      {u"/usr/bin:/bin", u"/opt/pendrok/", u"/usr/bin:/bin:/opt/pendrok/"},
+      {u"/opt/pendrok/", u"/opt/pendrok/", u"/opt/pendrok/:/opt/pendrok/"},  // appended on every start
+      {u"", u"/opt/pendrok/", u"/opt/pendrok/"},                             // unset or empty: the directory alone
+      {u"/usr/bin", u"", u"/usr/bin"},                                       // no directory: unchanged
+  };
+  for (const SearchPathCase& c : cases) {
+    EXPECT_EQ(searchPathWithProgramDirectory(c.oldValue, c.programDirectory, u':'), c.expected)
+        << test::utf8(c.oldValue);
+  }
+  EXPECT_EQ(searchPathWithProgramDirectory(u"C:\\Windows", u"D:\\", u';'), u"C:\\Windows;D:\\");
+}
+
+TEST(AppendProgramDirectoryToSearchPath, ExtendsThisProcesssPath) {
+  std::string directory = test::testBinaryDirectory().string() + "/";
+  {
+    test::ScopedVariable path("PATH", "/usr/bin:/bin");
+    ASSERT_TRUE(appendProgramDirectoryToSearchPath());
+    EXPECT_EQ(std::string(getenv("PATH")), "/usr/bin:/bin:" + directory);
+  }
+  {
+    test::ScopedVariable path("PATH", std::nullopt);
+    ASSERT_TRUE(appendProgramDirectoryToSearchPath());
+    EXPECT_EQ(std::string(getenv("PATH")), directory);
+  }
+}
+
+}  // namespace
+}  // namespace pendrok

@@ -1,0 +1,50 @@
+// Helpers for the platform tests: runs of child_writer (child_writer.cpp),
+// environment changes that are undone, and directory listings.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace pendrok::test {
+
+// Full path of child_writer beside the running test binary.
+Text childWriterPath();
+// child_writer's file name ("child_writer" or "child_writer.exe").
+Text childWriterFileName();
+
+// A run of `program` with child_writer's commands, filled in for both forms:
+// the argument vector and the Windows command line (every word in quotes).
+platform::ProcessSpec childWriterSpec(const std::vector<Text>& commands,
+                                      const Text& program = childWriterPath());
+
+struct CapturedRun {
+  platform::ProcessOutcome outcome;
+  std::vector<Bytes> chunks;
+  Bytes output() const;
+};
+CapturedRun runCapturing(const platform::ProcessSpec& spec);
+
+// Bytes as lower-case hexadecimal, for child_writer's out: and err: commands.
+Text hex(BytesView bytes);
+
+// Sets a variable of this process and puts the old value back at the end.
+class ScopedVariable {
+ public:
+  ScopedVariable(Text name, const Text& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  Text name_;
+  std::optional<Text> previous_;
+};
+
+// Number of entries directly in `directory`, to see that nothing was left behind.
+std::size_t entriesIn(const std::filesystem::path& directory);
+
+}  // namespace pendrok::test

@@ -1,0 +1,82 @@
+// The main window's controls as the operators' documentation lists them, in
+// design order: the reference that the design data and the form are checked
+// against.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "ui/DesignData.h"
+
+namespace pendrok::test {
+
+struct ExpectedControl {
+  std::u16string_view name;
+  ui::ControlKind kind;
+  std::u16string_view caption;
+  std::u16string_view container;
+  int left, top, width, height;
+  bool disabled;
+};
+
+inline constexpr std::u16string_view kStage1 = u"分组框EX_反编译";
+inline constexpr std::u16string_view kStage2 = u"分组框EX_APK信息修改";
+inline constexpr std::u16string_view kStage3 = u"分组框EX_编译签名";
+inline constexpr std::u16string_view kKitWindow = u"窗口EX_1";
+
+inline constexpr std::array<ExpectedControl, 52> kExpectedControls = {{
+    {u"窗口EX_1", ui::ControlKind::Window, u"Pendrok V1.4  -ByYessel", u"", 613, 342, 784, 650, false},
+    {u"分组框EX_反编译", ui::ControlKind::GroupBox, u"1.反编译", kKitWindow, 10, 50, 428, 58, false},
+    {u"编辑框EX_APK路径", ui::ControlKind::EditBox, u"", kStage1, 10, 24, 273, 21, true},
+    {u"按钮EX_apk选择", ui::ControlKind::Button, u"选择", kStage1, 298, 23, 50, 23, false},
+    {u"按钮EX_反编译", ui::ControlKind::Button, u"反编译", kStage1, 360, 23, 60, 23, true},
+    {u"分组框EX_APK信息修改", ui::ControlKind::GroupBox, u"2.APK信息修改", kKitWindow, 10, 105, 428, 465, false},
+    {u"标签EX_热更IP", ui::ControlKind::Label, u"热更 I P:", kStage2, 10, 60, 60, 20, false},
+    {u"标签EX_APP名称", ui::ControlKind::Label, u"APP 名称:", kStage2, 10, 30, 60, 20, false},
+    {u"标签EX_补丁地址", ui::ControlKind::Label, u"补丁地址:", kStage2, 10, 120, 60, 20, false},
+    {u"标签EX_SDK域名", ui::ControlKind::Label, u"SDK 域名:", kStage2, 10, 180, 60, 20, false},
+    {u"标签EX_注册地址", ui::ControlKind::Label, u"注册地址:", kStage2, 10, 210, 60, 20, false},
+    {u"编辑框EX_app名称", ui::ControlKind::EditBox, u"", kStage2, 70, 29, 140, 21, false},
+    {u"编辑框EX_热更ip", ui::ControlKind::EditBox, u"", kStage2, 70, 60, 140, 21, false},
+    {u"标签EX_包名", ui::ControlKind::Label, u"包名:", kStage2, 220, 30, 35, 20, false},
+    {u"标签EX_端口", ui::ControlKind::Label, u"端口:", kStage2, 220, 60, 35, 20, false},
+    {u"编辑框EX_包名", ui::ControlKind::EditBox, u"", kStage2, 255, 30, 120, 21, false},
+    {u"编辑框EX_端口", ui::ControlKind::EditBox, u"", kStage2, 255, 59, 120, 21, false},
+    {u"编辑框EX_补丁地址", ui::ControlKind::EditBox, u"", kStage2, 70, 120, 305, 21, false},
+    {u"编辑框EX_SDK域名", ui::ControlKind::EditBox, u"", kStage2, 70, 180, 305, 21, false},
+    {u"编辑框EX_注册地址", ui::ControlKind::EditBox, u"", kStage2, 70, 210, 305, 21, false},
+    {u"按钮EX_名称包名修改", ui::ControlKind::Button, u"改", kStage2, 380, 30, 40, 21, false},
+    {u"按钮EX_热更修改", ui::ControlKind::Button, u"改", kStage2, 380, 60, 40, 21, false},
+    {u"按钮EX_补丁地址修改", ui::ControlKind::Button, u"改", kStage2, 380, 120, 40, 21, false},
+    {u"按钮EX_SDK域名修改", ui::ControlKind::Button, u"改", kStage2, 380, 180, 40, 21, false},
+    {u"按钮EX_注册地址修改", ui::ControlKind::Button, u"改", kStage2, 380, 210, 40, 21, false},
+    {u"标签EX_图标", ui::ControlKind::Label, u"图标:", kStage2, 10, 270, 35, 20, false},
+    {u"标签EX_背景", ui::ControlKind::Label, u"背景:", kStage2, 220, 270, 35, 20, false},
+    {u"图片框EX_图标", ui::ControlKind::PictureBox, u"", kStage2, 38, 300, 128, 128, false},
+    {u"图片框EX_背景", ui::ControlKind::PictureBox, u"", kStage2, 248, 300, 128, 128, false},
+    {u"按钮EX_背景选择", ui::ControlKind::Button, u"选择", kStage2, 380, 330, 40, 21, false},
+    {u"按钮EX_背景修改", ui::ControlKind::Button, u"改", kStage2, 380, 375, 40, 21, false},
+    {u"按钮EX_图标选择", ui::ControlKind::Button, u"选择", kStage2, 170, 330, 40, 21, false},
+    {u"按钮EX_图标修改", ui::ControlKind::Button, u"改", kStage2, 170, 375, 40, 21, false},
+    {u"标签EX_1", ui::ControlKind::Label, u"背景视频:", kStage2, 10, 435, 67, 21, false},
+    {u"编辑框EX_背景视频", ui::ControlKind::EditBox, u"", kStage2, 67, 435, 250, 21, false},
+    {u"按钮EX_背景视频选择", ui::ControlKind::Button, u"选择", kStage2, 327, 435, 40, 21, false},
+    {u"按钮EX_背景视频修改", ui::ControlKind::Button, u"改", kStage2, 380, 435, 40, 21, false},
+    {u"标签EX_中文提示1", ui::ControlKind::Label, u"推荐大小:128 X 128", kStage2, 44, 270, 118, 21, false},
+    {u"标签EX_中文提示2", ui::ControlKind::Label, u"推荐大小:1280 X 720", kStage2, 253, 270, 135, 21, false},
+    {u"标签EX_备用IP", ui::ControlKind::Label, u"备用 I P:", kStage2, 10, 90, 60, 20, false},
+    {u"编辑框EX_备用IP", ui::ControlKind::EditBox, u"", kStage2, 70, 90, 305, 21, false},
+    {u"按钮EX_备用IP", ui::ControlKind::Button, u"改", kStage2, 380, 90, 40, 21, false},
+    {u"标签EX_备用地址", ui::ControlKind::Label, u"备用地址:", kStage2, 10, 150, 60, 20, false},
+    {u"编辑框EX_备用地址", ui::ControlKind::EditBox, u"", kStage2, 70, 150, 305, 21, false},
+    {u"按钮EX_备用地址", ui::ControlKind::Button, u"改", kStage2, 380, 150, 40, 21, false},
+    {u"标签EX_版本号", ui::ControlKind::Label, u"版 本 号:", kStage2, 10, 240, 60, 20, false},
+    {u"编辑框EX_版本号", ui::ControlKind::EditBox, u"", kStage2, 70, 240, 305, 21, false},
+    {u"按钮EX_版本号", ui::ControlKind::Button, u"改", kStage2, 380, 240, 40, 21, false},
+    {u"分组框EX_编译签名", ui::ControlKind::GroupBox, u"3.编译签名", kKitWindow, 10, 570, 428, 70, false},
+    {u"按钮EX_编译", ui::ControlKind::Button, u"编译", kStage3, 95, 25, 60, 30, false},
+    {u"按钮EX_签名", ui::ControlKind::Button, u"签名", kStage3, 260, 25, 60, 30, false},
+    {u"编辑框EX_信息显示", ui::ControlKind::EditBox, u"", kKitWindow, 443, 30, 335, 610, false},
+}};
+
+}  // namespace pendrok::test

@@ -1,0 +1,302 @@
+#include "ui/qt/QtUiKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MainWindowControls.h"
+#include "tests/ui/QtTestApplication.h"
+#include "ui/qt/CaptionWindow.h"
+#include "ui/qt/QtText.h"
+
+namespace pendrok::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingSink : public EventSink {
+ public:
+  void onButtonClicked(Handle sender) override {
+    clicks.push_back(sender);
+    onGuiThread = QThread::currentThread() == qApp->thread();
+  }
+  std::vector<Handle> clicks;
+  bool onGuiThread = false;
+};
+
+// The main window built from the embedded design and shown, without the modal loop.
+class QtUiKitTest : public ::testing::Test {
+ protected:
+  QtUiKitTest() { test::qtApplication(); }
+
+  void SetUp() override {
+    kit.CallInternalFunction_Ex(&sink);
+    ASSERT_TRUE(kit.LoadControlEx(UiKit::CreateBinEx(embeddedDesignData()),
+                                  [&](Handle handle, const ControlDesign& design) {
+                                    handles.emplace(design.name, handle);
+                                  }));
+    log = handles.at(u"编辑框EX_信息显示");
+  }
+
+  QWidget* widget(TextView name) { return kit.widget(handles.at(Text(name))); }
+  Text logText() { return kit.GetAttribute_EditBoxEx(log); }
+
+  QtUiKit kit{QtUiKit::Options{.runModalLoop = false}};
+  RecordingSink sink;
+  std::map<Text, Handle> handles;
+  Handle log = 0;
+};
+
+TEST_F(QtUiKitTest, BuildsTheNativeWindowAtTheDesignsPlaceAndSize) {
+  ASSERT_NE(kit.window(), nullptr);
+  EXPECT_TRUE(kit.window()->isVisible());
+  EXPECT_EQ(kit.window()->windowTitle(), QStringLiteral("Pendrok"));
+  EXPECT_EQ(kit.window()->size(), QSize(784, 650));
+  auto* kitWindow = dynamic_cast<CaptionWindow*>(widget(u"窗口EX_1"));
+  ASSERT_NE(kitWindow, nullptr);
+  EXPECT_EQ(kitWindow->caption(), QStringLiteral("Pendrok V1.4  -ByYessel"));
+  EXPECT_EQ(kitWindow->geometry(), QRect(0, 0, 784, 650));
+}
+
+TEST_F(QtUiKitTest, PlacesEveryControlInItsContainerWithItsCaptionAndState) {
+  ASSERT_EQ(handles.size(), test::kExpectedControls.size());
+  for (const test::ExpectedControl& expected : test::kExpectedControls) {
+    if (expected.kind == ControlKind::Window) continue;
+    SCOPED_TRACE(test::utf8(Text(expected.name)));
+    QWidget* control = widget(expected.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->objectName(), toQString(expected.name));
+    EXPECT_EQ(control->parentWidget()->objectName(), toQString(expected.container));
+    EXPECT_EQ(control->geometry(), QRect(expected.left, expected.top, expected.width, expected.height));
+    EXPECT_EQ(control->isEnabled(), !expected.disabled);
+    EXPECT_TRUE(control->isVisible());
+    switch (expected.kind) {
+      case ControlKind::GroupBox:
+        EXPECT_EQ(qobject_cast<QGroupBox*>(control)->title(), toQString(expected.caption));
+        break;
+      case ControlKind::Label:
+        EXPECT_EQ(qobject_cast<QLabel*>(control)->text(), toQString(expected.caption));
+        break;
+      case ControlKind::Button:
+        EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), toQString(expected.caption));
+        break;
+      case ControlKind::EditBox:
+        if (expected.name == u"编辑框EX_信息显示") {
+          ASSERT_NE(qobject_cast<QPlainTextEdit*>(control), nullptr);
+          EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(control)->isReadOnly());
+        } else {
+          ASSERT_NE(qobject_cast<QLineEdit*>(control), nullptr);
+          EXPECT_EQ(qobject_cast<QLineEdit*>(control)->text(), QString());
+        }
+        break;
+      case ControlKind::PictureBox:
+        ASSERT_NE(qobject_cast<QLabel*>(control), nullptr);
+        break;
+      case ControlKind::Window:
+        break;
+    }
+  }
+}
+
+TEST_F(QtUiKitTest, AClickReachesTheSinkOnTheGuiThreadOnlyFromAnEnabledButton) {
+  qobject_cast<QPushButton*>(widget(u"按钮EX_反编译"))->click();
+  EXPECT_TRUE(sink.clicks.empty());
+  qobject_cast<QPushButton*>(widget(u"按钮EX_apk选择"))->click();
+  EXPECT_EQ(sink.clicks, std::vector<Handle>{handles.at(u"按钮EX_apk选择")});
+  EXPECT_TRUE(sink.onGuiThread);
+
+  kit.ControlSetDisabled(handles.at(u"按钮EX_反编译"), false);
+  EXPECT_TRUE(widget(u"按钮EX_反编译")->isEnabled());
+  kit.ControlSetDisabled(handles.at(u"按钮EX_apk选择"), true);
+  EXPECT_FALSE(widget(u"按钮EX_apk选择")->isEnabled());
+}
+
+TEST_F(QtUiKitTest, EditBoxesKeepTheirTextExactly) {
+  Handle box = handles.at(u"编辑框EX_热更ip");
+  kit.SetAttribute_EditBoxEx(box, u"10.0.0.1 ");
+  EXPECT_EQ(kit.GetAttribute_EditBoxEx(box), u"10.0.0.1 ");
+  kit.SetAttribute_EditBoxEx(box, u"");
+  EXPECT_EQ(kit.GetAttribute_EditBoxEx(box), u"");
+}
+
+TEST_F(QtUiKitTest, TheLogShowsLineEndsAsLineBreaksAndFollowsTheNewestText) {
+  kit.InsertText_EditBoxEx(log, u"\r\n热更ip修改成功\r\n");
+  kit.InsertText_EditBoxEx(log, u"out");
+  kit.InsertText_EditBoxEx(log, u"put\rnext");
+  EXPECT_EQ(logText(), u"\n热更ip修改成功\noutput\nnext");
+
+  QScrollBar* bar = qobject_cast<QPlainTextEdit*>(widget(u"编辑框EX_信息显示"))->verticalScrollBar();
+  for (int i = 0; i < 200; ++i) kit.InsertText_EditBoxEx(log, u"line\r\n");
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  // The operator scrolls up to read: new text must not pull the view away.
+  bar->setValue(0);
+  for (int i = 0; i < 50; ++i) kit.InsertText_EditBoxEx(log, u"more\r\n");
+  EXPECT_EQ(bar->value(), 0);
+}
+
+QByteArray pngOfSize(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+TEST_F(QtUiKitTest, APictureBoxShowsTheImageScaledToFitAndClearsForUnreadableBytes) {
+  Handle box = handles.at(u"图片框EX_图标");
+  auto* label = qobject_cast<QLabel*>(widget(u"图片框EX_图标"));
+  QByteArray png = pngOfSize(512, 256);
+  kit.SetAttribute_PictureBoxEx(box, Bytes(png.constData(), static_cast<std::size_t>(png.size())));
+  QPixmap shown = label->pixmap();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_LE(shown.width(), 128);
+  EXPECT_LE(shown.height(), 128);
+  EXPECT_EQ(shown.width(), 2 * shown.height());
+
+  kit.SetAttribute_PictureBoxEx(box, "not a picture");
+  EXPECT_TRUE(label->pixmap().isNull());
+  kit.SetAttribute_PictureBoxEx(box, Bytes(png.constData(), static_cast<std::size_t>(png.size())));
+  kit.SetAttribute_PictureBoxEx(box, Bytes());
+  EXPECT_TRUE(label->pixmap().isNull());
+}
+
+TEST_F(QtUiKitTest, AnAppendFromAJobThreadWaitsUntilTheGuiThreadHasMadeIt) {
+  std::atomic<bool> returned{false};
+  std::thread job([&] {
+    kit.InsertText_EditBoxEx(log, u"from the job");
+    returned = true;
+  });
+  // The GUI thread is busy elsewhere: the job must still be waiting.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(returned.load());
+  EXPECT_TRUE(test::processEventsUntil([&] { return returned.load(); }));
+  job.join();
+  EXPECT_EQ(logText(), u"from the job");
+}
+
+TEST_F(QtUiKitTest, ReadsFromAJobThreadGiveTheGuiThreadsValue) {
+  kit.SetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名"), u"com.example.game");
+  auto read = std::async(std::launch::async, [&] { return kit.GetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名")); });
+  EXPECT_TRUE(test::processEventsUntil([&] { return read.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_EQ(read.get(), u"com.example.game");
+}
+
+// Waits up to ten seconds for a job without letting the GUI thread work. If it
+// has not ended, the GUI thread works for a while so that it can; a job that
+// still hangs would hang the test binary too, which is then ended at once.
+bool endsWithoutTheGuiThread(std::future<void>& job) {
+  if (job.wait_for(10s) == std::future_status::ready) return true;
+  if (!test::processEventsUntil([&] { return job.wait_for(0s) == std::future_status::ready; })) {
+    std::fprintf(stderr, "a job thread is stuck in the UI kit; ending the test binary\n");
+    std::abort();
+  }
+  return false;
+}
+
+TEST_F(QtUiKitTest, AfterTheWindowIsClosedCallsFromJobThreadsReturnAtOnce) {
+  kit.window()->close();
+  EXPECT_TRUE(kit.isClosed());
+  auto job = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 1000; ++i) {
+      kit.InsertText_EditBoxEx(log, u"late");
+      kit.ControlSetDisabled(handles.at(u"按钮EX_编译"), true);
+      kit.MsgBox_Ex(u"caption", u"message", u"确认");
+    }
+  });
+  EXPECT_TRUE(endsWithoutTheGuiThread(job));
+  EXPECT_EQ(logText(), u"");
+}
+
+TEST_F(QtUiKitTest, ClosingTheWindowReleasesAJobThatIsWaiting) {
+  auto job = std::async(std::launch::async, [&] { kit.InsertText_EditBoxEx(log, u"never shown"); });
+  std::this_thread::sleep_for(200ms);  // the job is now waiting for the GUI thread
+  kit.window()->close();
+  EXPECT_TRUE(endsWithoutTheGuiThread(job));
+  test::processEventsUntil([] { return false; }, 100ms);  // the abandoned call is dropped
+  EXPECT_EQ(logText(), u"");
+}
+
+TEST_F(QtUiKitTest, ClosingTheWindowWhileAJobKeepsAppendingNeverHangs) {
+  std::atomic<int> appended{0};
+  auto job = std::async(std::launch::async, [&] {
+    while (!kit.isClosed()) {
+      kit.InsertText_EditBoxEx(log, u"chunk\r\n");
+      ++appended;
+    }
+    for (int i = 0; i < 1000; ++i) kit.InsertText_EditBoxEx(log, u"after close\r\n");
+  });
+  ASSERT_TRUE(test::processEventsUntil([&] { return appended.load() >= 20; }));
+  kit.window()->close();
+  EXPECT_TRUE(endsWithoutTheGuiThread(job));
+  EXPECT_EQ(logText().find(u"after close"), Text::npos);
+}
+
+TEST_F(QtUiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed) {
+  auto job = std::async(std::launch::async, [&] { kit.MsgBox_Ex(u"错误", u"找不到文件", u"确认"); });
+  // The box runs its own loop on the GUI thread; the operator is a timer inside it.
+  QString title, text, buttons;
+  QWidget* owner = nullptr;
+  bool jobWaitedForTheBox = false;
+  QTimer operatorHand;
+  QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    operatorHand.stop();
+    title = box->windowTitle();
+    text = box->text();
+    owner = box->parentWidget();
+    for (QAbstractButton* button : box->buttons()) buttons += button->text() + QLatin1Char('|');
+    jobWaitedForTheBox = job.wait_for(0s) != std::future_status::ready;
+    box->buttons().first()->click();
+  });
+  operatorHand.start(10);
+  EXPECT_TRUE(test::processEventsUntil([&] { return job.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_EQ(title, QStringLiteral("错误"));
+  EXPECT_EQ(text, QStringLiteral("找不到文件"));
+  EXPECT_EQ(owner, kit.window());
+  EXPECT_EQ(buttons, QStringLiteral("确认|"));
+  EXPECT_TRUE(jobWaitedForTheBox);
+}
+
+TEST(QtUiKitModalLoop, LoadControlExRunsTheWindowUntilItIsClosed) {
+  test::qtApplication();
+  QtUiKit kit;
+  bool closedByTimer = false;
+  QTimer::singleShot(50ms, [&] {
+    closedByTimer = true;
+    kit.window()->close();
+  });
+  EXPECT_TRUE(kit.LoadControlEx(UiKit::CreateBinEx(embeddedDesignData()), {}));
+  EXPECT_TRUE(closedByTimer);
+  EXPECT_TRUE(kit.isClosed());
+}
+
+TEST(QtUiKitModalLoop, RefusesADesignItCannotRead) {
+  test::qtApplication();
+  QtUiKit kit;
+  EXPECT_FALSE(kit.LoadControlEx(UiKit::CreateBinEx("not a design"), {}));
+  EXPECT_EQ(kit.window(), nullptr);
+}
+
+}  // namespace
+}  // namespace pendrok::ui

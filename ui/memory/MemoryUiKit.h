@@ -1,0 +1,96 @@
+// A UI kit without a screen: it keeps every control's design, text, enabled
+// state and picture bytes in memory and records the message boxes. Tests drive
+// the form through it, and a command-line front end can stream the log and
+// print the boxes through its observers.
+//
+// Threading: all state sits behind one mutex, so every operation and helper is
+// safe from any thread. Appends and message boxes are additionally serialised
+// by a recursive delivery mutex that is held while the observer runs, so the
+// observer sees them in exactly the order in which they land in the state; an
+// observer may read the kit, and may even append (same thread), but must not
+// wait for another thread that appends. Clicks and creation callbacks are
+// delivered with no lock held, because they call back into the kit.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "ui/UiKit.h"
+
+namespace pendrok::ui {
+
+class MemoryUiKit : public UiKit {
+ public:
+  struct MessageBox {
+    Text caption;
+    Text message;
+    Text buttons;
+  };
+  using AppendObserver = std::function<void(Handle editBox, const Text& appended)>;
+  using MessageBoxObserver = std::function<void(const MessageBox&)>;
+
+  void CallInternalFunction_Ex(EventSink* entry) override;
+  // Builds the controls, reports them in design order and returns at once.
+  bool LoadControlEx(const Bin& design, const CreationCallback& onCreated) override;
+  Text GetAttribute_EditBoxEx(Handle editBox) override;
+  void SetAttribute_EditBoxEx(Handle editBox, const Text& text) override;
+  void InsertText_EditBoxEx(Handle editBox, const Text& text) override;
+  void SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFileBytes) override;
+  void ControlSetDisabled(Handle control, bool disabled) override;
+  // Records the box and returns at once, as if the operator had confirmed it.
+  void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) override;
+
+  // ---- for tests and front ends --------------------------------------------
+  // Clicks a button as the operator would: true when the click reached the
+  // registered sink (a disabled control, a non-button or an unknown handle
+  // never does).
+  bool click(Handle control);
+  bool click(TextView name);
+
+  // The handle of a design name, or 0.
+  Handle handleOf(TextView name) const;
+  // The design of a control as built; nullopt for an unknown handle.
+  std::optional<ControlDesign> design(Handle control) const;
+  // Every built control in design order.
+  std::vector<ControlDesign> controls() const;
+  // The native window's title from the design.
+  Text windowTitle() const;
+
+  Text text(TextView name) const;
+  void setText(TextView name, const Text& text);
+  bool isEnabled(TextView name) const;
+  Bytes picture(TextView name) const;
+  std::vector<MessageBox> messageBoxes() const;
+
+  // Called on every append to an edit box and every message box, on the
+  // calling thread, in the order the kit records them.
+  void setAppendObserver(AppendObserver observer);
+  void setMessageBoxObserver(MessageBoxObserver observer);
+
+ private:
+  struct Control {
+    ControlDesign design;
+    Text text;
+    bool enabled = true;
+    Bytes picture;
+  };
+
+  // The control of a handle, or null; the caller holds mutex_.
+  Control* find(Handle handle);
+  const Control* find(Handle handle) const;
+  Handle handleOfLocked(TextView name) const;
+
+  mutable std::mutex mutex_;
+  std::vector<Control> controls_;  // handle h is controls_[h - 1]
+  Text windowTitle_;
+  EventSink* sink_ = nullptr;
+  std::vector<MessageBox> messageBoxes_;
+  AppendObserver appendObserver_;
+  MessageBoxObserver messageBoxObserver_;
+
+  std::recursive_mutex deliveryMutex_;
+};
+
+}  // namespace pendrok::ui

@@ -1,0 +1,76 @@
+// The UI kit on Qt Widgets: builds the main window from the design data and
+// carries out the kit's operations on it.
+//
+// Threading. The kit is made, LoadControlEx is called and the window lives on
+// the GUI thread (the thread of the QApplication). Every operation may be
+// called from any thread and goes through one GuiThreadGate: on the GUI thread
+// it runs directly; from another thread it is queued to the GUI thread and the
+// caller waits until it is done. When the window is closed (or the kit is
+// destroyed) the gate closes: from then on every operation returns at once
+// without effect, and callers already waiting are released, so a job that
+// outlives the window never hangs. The widgets and the handle table are touched
+// only on the GUI thread; the event sink is an atomic pointer. The kit itself
+// must outlive every thread that calls it: the program ends the process rather
+// than destroy the kit under a running job.
+#pragma once
+
+#include <QEventLoop>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "ui/UiKit.h"
+#include "ui/qt/GuiThreadGate.h"
+
+namespace pendrok::ui {
+
+class TopLevelWindow;
+
+class QtUiKit : public UiKit {
+ public:
+  struct Options {
+    // LoadControlEx runs the window until it is closed. Tests turn this off to
+    // build and show the window and get LoadControlEx back at once.
+    bool runModalLoop = true;
+  };
+
+  // Construct on the GUI thread, after the QApplication.
+  QtUiKit();
+  explicit QtUiKit(Options options);
+  ~QtUiKit() override;
+
+  void CallInternalFunction_Ex(EventSink* entry) override;
+  // GUI thread only; false on another thread, for a design that cannot be
+  // read, or when the window has been built already (it is shown only once).
+  bool LoadControlEx(const Bin& design, const CreationCallback& onCreated) override;
+  Text GetAttribute_EditBoxEx(Handle editBox) override;
+  void SetAttribute_EditBoxEx(Handle editBox, const Text& text) override;
+  void InsertText_EditBoxEx(Handle editBox, const Text& text) override;
+  void SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFileBytes) override;
+  void ControlSetDisabled(Handle control, bool disabled) override;
+  void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) override;
+
+  // ---- GUI thread only ---------------------------------------------------
+  // The native window; null before LoadControlEx.
+  QWidget* window() const;
+  // The widget of a handle; null for an unknown handle.
+  QWidget* widget(Handle control) const;
+
+  // Whether the window has been closed; any thread.
+  bool isClosed() const { return gate_.isClosed(); }
+
+ private:
+  void buildWindow(const WindowDesign& design, const CreationCallback& onCreated);
+  void whenBuilt(Handle control, const std::function<void(QWidget*)>& operation);
+  void windowClosed();
+
+  Options options_;
+  GuiThreadGate gate_;
+  std::atomic<EventSink*> sink_{nullptr};
+  std::unique_ptr<TopLevelWindow> window_;
+  std::vector<QWidget*> widgets_;  // handle h is widgets_[h - 1]; owned by window_
+  QEventLoop* closedLoop_ = nullptr;  // the loop that runs the window, while it runs
+};
+
+}  // namespace pendrok::ui

@@ -1,0 +1,33 @@
+// apktool, run by java from the program directory: unpacking a package into a
+// project directory and building a project back into a package.
+#pragma once
+
+#include "platform/Text.h"
+#include "workspace/CommandLine.h"
+
+namespace pendrok {
+
+class Apktool {
+ public:
+  // java -jar "<programDirectory>apktool.jar" d "<apkPath>" -o "<projectDirectory>" -f
+  static CommandLine decode(const Text& programDirectory, const Text& apkPath,
+                            const Text& projectDirectory);
+
+  // java -jar "<programDirectory>\apktool.jar" b "<projectDirectory>"
+  //      -o "<projectDirectory>\dist\<apkFileName>" [--use-aapt1]
+  // The flag selects the older resource packer; apktool before 2.8 uses that
+  // packer anyway and rejects the flag, so it is left out for those.
+  static CommandLine build(const Text& programDirectory, const Text& projectDirectory,
+                           const Text& apkFileName, bool acceptsUseAapt1);
+
+  // Whether the apktool in the program directory accepts --use-aapt1. Asks the
+  // tool for its version once per run of the program (per jar path); an
+  // apktool whose version cannot be read is taken as a current one.
+  static bool acceptsUseAapt1(const Text& programDirectory);
+
+  // Whether an apktool of this version (as `--version` prints it, "2.7.0")
+  // accepts --use-aapt1.
+  static bool versionAcceptsUseAapt1(BytesView versionOutput);
+};
+
+}  // namespace pendrok

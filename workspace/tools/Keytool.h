@@ -1,0 +1,18 @@
+// The JDK's keytool: generating the signing keystore.
+#pragma once
+
+#include "platform/Text.h"
+#include "workspace/CommandLine.h"
+
+namespace pendrok {
+
+class Keytool {
+ public:
+  // keytool -genkeypair -alias myapp -keyalg RSA -keysize 2048 -validity 3650
+  //   -keystore "<keystorePath>" -storepass:env V -keypass:env V
+  //   -dname "CN=MyApp,OU=Dev,O=MyOrg,C=CN" -noprompt
+  // with V, holding the password, in the child's environment.
+  static CommandLine generateKeystore(const Text& keystorePath, const Text& password);
+};
+
+}  // namespace pendrok
