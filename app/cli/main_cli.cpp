@@ -74,7 +74,10 @@ int run(const std::string& command, const Text& apk, const std::optional<Text>& 
     }
   }
 
-  CliSession session(std::cout, std::cerr, pendrok::FormServices::system());
+  // A build machine has no desktop: the folders the window would open stay closed.
+  pendrok::FormServices services = pendrok::FormServices::system();
+  services.shellOpen = [](const Text&) {};
+  CliSession session(std::cout, std::cerr, std::move(services));
   session.choosePackage(apk);
   const bool unpacks = command == "unpack" || command == "rebrand";
   if (!unpacks && !pendrok::fileExists(session.projectDirectory())) {
