@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/ToolsCheck.h"
 #include "platform/Environment.h"
 #include "platform/Shell.h"
 #include "workspace/Workspace.h"
@@ -165,6 +166,13 @@ void MainForm::bindControl(ui::Handle handle, const ui::ControlDesign& design) {
   }
   this->*kControls[nextControl_].member = handle;
   ++nextControl_;
+  // Every control is bound and the window is not yet shown: the operator
+  // learns of a missing tool before starting any work.
+  if (nextControl_ == kControlCount && services_.checkToolsAtStart) reportMissingTools();
+}
+
+void MainForm::reportMissingTools() {
+  for (const Text& message : missingToolMessages(services_.programDirectory())) log_.append(message);
 }
 
 MainForm::Operation MainForm::operationFor(ui::Handle sender) const {

@@ -2,6 +2,10 @@
 // order, the command runner, the log, the state of the work in hand, and the
 // click handler with its event map.
 //
+// Besides the buttons, the window takes dropped files (FileDrops.cpp) and
+// shows the running job through an activity indicator (ProjectWork.cpp); once
+// it has been built, the form can check for the tools it drives (ToolsCheck.h).
+//
 // Threads. The window's thread runs the click handler, the pickers and the
 // setting changes. Each job runs on a thread of its own and reaches the window
 // only through the UI kit, whose operations are safe from any thread. The
@@ -23,6 +27,7 @@
 #include "app/LogPanel.h"
 #include "platform/Text.h"
 #include "settings/LineFile.h"
+#include "ui/ActivityIndicator.h"
 #include "ui/UiKit.h"
 #include "workspace/CommandRunner.h"
 #include "workspace/ToolJob.h"
@@ -37,8 +42,13 @@ struct FormServices {
   std::function<void(const Text&)> shellOpen;
   // The keystore password (a setting; see keystorePasswordSetting()).
   Text keystorePassword;
+  // Whether the form looks for the tools it drives once the window has been
+  // built, and logs one line per missing tool (ToolsCheck.h). The window front
+  // end turns it on; it looks in the search path and in programDirectory().
+  bool checkToolsAtStart = false;
 
   // The real ones: the executable's directory, the desktop shell, the setting.
+  // The tools check stays off.
   static FormServices system();
 };
 
@@ -53,15 +63,27 @@ class MainForm : public ui::EventSink {
   ~MainForm() override;
 
   // Registers the click handler with the kit, builds the window from the design
-  // data (binding every control to the next member) and runs it. Returns false,
-  // with the reason in `error`, when the design cannot be read, does not list
-  // exactly the form's controls in the form's order, or the window cannot be
-  // built; a design that does not fit the form is refused before any window
-  // is shown.
+  // data (binding every control to the next member) and runs it; the tools
+  // check, when turned on, runs once every control is bound, before the window
+  // is shown. Returns false, with the reason in `error`, when the design cannot
+  // be read, does not list exactly the form's controls in the form's order, or
+  // the window cannot be built; a design that does not fit the form is refused
+  // before any window is shown.
   bool run(const ui::Bin& design, std::string* error = nullptr);
 
   // Every button of the window lands here; runs at most one operation.
   void onButtonClicked(ui::Handle sender) override;
+
+  // A file dropped onto the window takes the road of the picker that would
+  // have chosen it: a package (".apk", any case) dropped anywhere, a ".png"
+  // picture onto 图片框EX_图标 or 图片框EX_背景, an ".mp4" video onto
+  // 编辑框EX_背景视频. Anything else, and a path that names no file, is ignored;
+  // while a job holds the project the drop is refused with the busy line.
+  void onFileDropped(ui::Handle target, const Text& path) override;
+
+  // The indicator that shows which job runs (the window's status bar); null,
+  // the default, for none. Set it before the first job starts.
+  void setActivityIndicator(ui::ActivityIndicator* indicator) { activityIndicator_.store(indicator); }
 
   // The event map: the operation of a sender, or null when none matches.
   using Operation = void (MainForm::*)();
@@ -73,6 +95,8 @@ class MainForm : public ui::EventSink {
                 const Text& defaultExtension);
 
   // ---- operations of the event map -------------------------------------
+  // The pickers ask the dialog, which opens in the directory of the last file
+  // taken by the same picker during this run, and take its answer.
   void pickApk();
   void pickIcon();
   void pickBackground();
@@ -92,12 +116,23 @@ class MainForm : public ui::EventSink {
   void changeBackground();
   void changeLoginVideo();
 
+  // ---- what the pickers do with a chosen path; a dropped file takes the same road
+  // The package rule: the path box shows `path`; a non-empty path enables the
+  // unpack button and fixes the project. Empty text is a cancelled choice.
+  void takeApk(const Text& path);
+  // The picture becomes the source path and is shown; empty text does nothing.
+  void takeIcon(const Text& path);
+  void takeBackground(const Text& path);
+  // The video becomes the source path and is shown; empty text does nothing.
+  void takeVideo(const Text& path);
+
   // ---- one piece of project work at a time --------------------------------
   enum class JobKind { Decompile, Build, Sign };
   // True when no job holds the project; otherwise appends the busy line.
   bool projectWorkAllowed();
   // Window thread: takes the project for a job and disables the controls that
-  // start project work; false, with the busy line, when a job holds it.
+  // start project work; false, with the busy line, when a job holds it. The
+  // activity indicator shows the job by its name from here until endJob.
   bool beginJob(JobKind kind);
   // Runs the job on its own thread; gives the project back if none can start.
   void launchJob(JobKind kind, void (*job)(MainForm&));
@@ -209,8 +244,21 @@ class MainForm : public ui::EventSink {
 
   bool designFitsForm(const ui::Bin& design, std::string* error) const;
   void bindControl(ui::Handle handle, const ui::ControlDesign& design);
-  // A picture picker: the chosen file becomes the source path and is shown.
-  void pickPicture(void (MainForm::*setSourcePath)(Text), ui::Handle pictureBox);
+  // Logs one line per tool that cannot be found.
+  void reportMissingTools();
+
+  // The four pickers, each with its own dialog question and last directory.
+  enum class Picker { Apk, Icon, Background, Video };
+  static constexpr std::size_t kPickerCount = 4;
+  Text ask(Picker picker);
+  // Remembers the directory of a non-empty path for the picker's next dialog.
+  void rememberDirectory(Picker picker, const Text& path);
+  void takePicture(Picker picker, const Text& path, void (MainForm::*setSourcePath)(Text),
+                   ui::Handle pictureBox);
+
+  // What a dropped file does: the take operation of its picker, or null.
+  using PathTaker = void (MainForm::*)(const Text&);
+  PathTaker takerForDrop(ui::Handle target, const Text& path) const;
 
   // Reading and writing one state field under stateMutex_.
   Text guarded(const Text& field) const;
@@ -241,6 +289,10 @@ class MainForm : public ui::EventSink {
 
   std::atomic<bool> jobRunning_{false};  // a job holds the project
   std::atomic<bool> apkChosen_{false};   // a package has been chosen: the unpack button may be enabled
+  std::atomic<ui::ActivityIndicator*> activityIndicator_{nullptr};
+
+  // Directory of the last file each picker took, by Picker; window thread only.
+  std::array<Text, kPickerCount> lastDirectories_;
 
  public:
   // The line file of the SDK-domain change; used only on the window's thread,

@@ -1,6 +1,9 @@
 // The open-file dialog and the four pickers of the form: the APK, the two
-// pictures and the login video. All run on the window's thread.
+// pictures and the login video. Each picker asks the dialog and then takes the
+// chosen path; a file dropped onto the window is taken the same way
+// (FileDrops.cpp). All run on the window's thread.
 #include "app/MainForm.h"
+#include "platform/Files.h"
 #include "settings/FileAccess.h"
 #include "workspace/Workspace.h"
 
@@ -20,10 +23,15 @@ constexpr PickerQuestion kApkQuestion{u"选择apk", u"apk文件(*.apk)", u"*.apk
 constexpr PickerQuestion kPictureQuestion{u"选择图片", u"png(*.png)", u"*.png", u""};
 constexpr PickerQuestion kVideoQuestion{u"选择视频", u"mp4(*.mp4)", u"*.mp4", u""};
 
-Text ask(MainForm& form, const PickerQuestion& question) {
-  return form.pickFile(Text(question.title), Text(),
-                       {ui::FileFilter{Text(question.filterName), Text(question.filterPattern)}},
-                       Text(), Text(question.defaultExtension));
+// By MainForm::Picker: Apk, Icon, Background, Video.
+constexpr const PickerQuestion* kQuestions[] = {&kApkQuestion, &kPictureQuestion, &kPictureQuestion,
+                                                &kVideoQuestion};
+
+// The directory part of a path, with its trailing separator ("/games/" for
+// "/games/client.apk"); empty for a bare file name.
+Text directoryOf(const Text& path) {
+  std::size_t last = path.find_last_of(Text{platform::kPathSeparator, u'/'});
+  return last == Text::npos ? Text() : path.substr(0, last + 1);
 }
 
 }  // namespace
@@ -34,34 +42,59 @@ Text MainForm::pickFile(const Text& title, const Text& initialFile,
   return dialog_.pickFile(title, initialFile, filters, initialDirectory, defaultExtension);
 }
 
-void MainForm::pickApk() {
-  // The result replaces the path box even when the dialog was cancelled; the
+Text MainForm::ask(Picker picker) {
+  const PickerQuestion& question = *kQuestions[static_cast<std::size_t>(picker)];
+  return pickFile(Text(question.title), Text(),
+                  {ui::FileFilter{Text(question.filterName), Text(question.filterPattern)}},
+                  lastDirectories_[static_cast<std::size_t>(picker)], Text(question.defaultExtension));
+}
+
+void MainForm::rememberDirectory(Picker picker, const Text& path) {
+  if (!path.empty()) lastDirectories_[static_cast<std::size_t>(picker)] = directoryOf(path);
+}
+
+void MainForm::pickApk() { takeApk(ask(Picker::Apk)); }
+
+void MainForm::takeApk(const Text& path) {
+  // The path replaces the path box even when the dialog was cancelled; the
   // box is then read back, and only a non-empty path fixes the project.
-  setBoxText(编辑框EX_APK路径, ask(*this, kApkQuestion));
+  setBoxText(编辑框EX_APK路径, path);
   Text apkPath = boxText(编辑框EX_APK路径);
   if (apkPath.empty()) return;
+  rememberDirectory(Picker::Apk, apkPath);
   apkChosen_.store(true);
   kit_.ControlSetDisabled(按钮EX_反编译, false);
   ApkChoice choice = deriveFromApkPath(apkPath);
   setApkChoice(std::move(choice.projectDirectory), std::move(choice.apkFileName));
 }
 
-void MainForm::pickPicture(void (MainForm::*setSourcePath)(Text), ui::Handle pictureBox) {
-  Text chosen = ask(*this, kPictureQuestion);
-  if (chosen.empty()) return;
-  (this->*setSourcePath)(chosen);
-  kit_.SetAttribute_PictureBoxEx(pictureBox, readFileBytes(chosen));
+void MainForm::takePicture(Picker picker, const Text& path, void (MainForm::*setSourcePath)(Text),
+                           ui::Handle pictureBox) {
+  if (path.empty()) return;
+  rememberDirectory(picker, path);
+  (this->*setSourcePath)(path);
+  kit_.SetAttribute_PictureBoxEx(pictureBox, readFileBytes(path));
 }
 
-void MainForm::pickIcon() { pickPicture(&MainForm::setIconSourcePath, 图片框EX_图标); }
+void MainForm::pickIcon() { takeIcon(ask(Picker::Icon)); }
 
-void MainForm::pickBackground() { pickPicture(&MainForm::setBackgroundSourcePath, 图片框EX_背景); }
+void MainForm::takeIcon(const Text& path) {
+  takePicture(Picker::Icon, path, &MainForm::setIconSourcePath, 图片框EX_图标);
+}
 
-void MainForm::pickVideo() {
-  Text chosen = ask(*this, kVideoQuestion);
-  if (chosen.empty()) return;
-  setVideoSourcePath(chosen);
-  setBoxText(编辑框EX_背景视频, chosen);
+void MainForm::pickBackground() { takeBackground(ask(Picker::Background)); }
+
+void MainForm::takeBackground(const Text& path) {
+  takePicture(Picker::Background, path, &MainForm::setBackgroundSourcePath, 图片框EX_背景);
+}
+
+void MainForm::pickVideo() { takeVideo(ask(Picker::Video)); }
+
+void MainForm::takeVideo(const Text& path) {
+  if (path.empty()) return;
+  rememberDirectory(Picker::Video, path);
+  setVideoSourcePath(path);
+  setBoxText(编辑框EX_背景视频, path);
 }
 
 }  // namespace pendrok

@@ -3,7 +3,8 @@
 // change runs only while no job holds it. While a job runs, the window's job
 // buttons, change buttons and package picker are disabled, and the core
 // refuses such work with a log line all the same (a front end without a
-// window, or a click already on its way).
+// window, or a click already on its way). The activity indicator, when the
+// form has one, shows the job by its name from its start to its end.
 #include "app/MainForm.h"
 
 namespace pendrok {
@@ -21,6 +22,19 @@ constexpr ui::Handle MainForm::* kProjectWorkControls[] = {
     &MainForm::按钮EX_备用IP,        &MainForm::按钮EX_备用地址,   &MainForm::按钮EX_版本号,
 };
 
+// The job's name as the operator knows it from its button.
+Text jobName(MainForm::JobKind kind) {
+  switch (kind) {
+    case MainForm::JobKind::Decompile:
+      return u"反编译";
+    case MainForm::JobKind::Build:
+      return u"编译";
+    case MainForm::JobKind::Sign:
+      return u"签名";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool MainForm::projectWorkAllowed() {
@@ -29,13 +43,14 @@ bool MainForm::projectWorkAllowed() {
   return false;
 }
 
-bool MainForm::beginJob(JobKind) {
+bool MainForm::beginJob(JobKind kind) {
   bool idle = false;
   if (!jobRunning_.compare_exchange_strong(idle, true)) {
     log_.appendFailure(kBusyLine);
     return false;
   }
   setProjectControlsDisabled(true);
+  if (ui::ActivityIndicator* indicator = activityIndicator_.load()) indicator->activityStarted(jobName(kind));
   return true;
 }
 
@@ -51,8 +66,10 @@ void MainForm::endJob(JobKind kind, bool succeeded) {
     std::lock_guard lock(stateMutex_);
     jobResults_[static_cast<std::size_t>(kind)] = succeeded;
   }
-  // Controls first, then the flag: a click in between is refused with the
-  // busy line, never let through while this job still touches the controls.
+  // Indicator and controls first, then the flag: a click in between is
+  // refused with the busy line, never let through while this job still
+  // touches the indicator or the controls.
+  if (ui::ActivityIndicator* indicator = activityIndicator_.load()) indicator->activityEnded();
   setProjectControlsDisabled(false);
   jobRunning_.store(false);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "app/Startup.h"
@@ -34,7 +35,10 @@ int main(int argc, char* argv[]) {
 
   ui::QtUiKit kit;
   ui::QtFileDialog dialog(kit);
-  MainForm form(kit, dialog, FormServices::system());
+  FormServices services = FormServices::system();
+  services.checkToolsAtStart = true;
+  MainForm form(kit, dialog, std::move(services));
+  form.setActivityIndicator(&kit);
 
   ui::Bin design = ui::UiKit::CreateBinEx(ui::embeddedDesignData());
   std::string error;

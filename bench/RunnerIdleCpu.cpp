@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/BenchTable.h"
 #include "workspace/CommandRunner.h"
 
 namespace {
@@ -40,8 +41,9 @@ int main() {
   }
   const double fraction = processor / wall.count();
   const bool pass = fraction < kGoal;
-  std::printf("figure | goal | measured | pass\n");
-  std::printf("runner CPU while child sleeps (%.2f s wall) | < %.1f%% | %.4f%% | %s\n",
-              wall.count(), kGoal * 100, fraction * 100, pass ? "pass" : "fail");
+  pendrok::bench::printRow(
+      pendrok::bench::formatted("runner CPU while its child sleeps (%.2f s wall)", wall.count()),
+      pendrok::bench::formatted("< %.0f%%", kGoal * 100),
+      pendrok::bench::formatted("%.4f%%", fraction * 100), pass);
   return pass ? 0 : 1;
 }

@@ -80,12 +80,14 @@ void MainForm::changeAppNameAndPackage() {
 
   std::optional<Text> manifest = readTextForRewrite(manifestPath);
   std::optional<Text> description = readTextForRewrite(descriptionPath);
+  // The name first, then the package: a new package that holds the old name
+  // (com.game.play with the name game) must reach the manifest as typed.
+  if (manifest && nameChanges) replaceAll(*manifest, oldName, newName);
   // Each setter changes its text only when it finds its anchor, so the
   // manifest carries the new package only when both anchors were found.
   bool packageChanges = manifest && description && setRenamedPackage(*description, newPackage) &&
                         setPackageAttribute(*manifest, newPackage);
   if (manifest && (nameChanges || packageChanges)) {
-    if (nameChanges) replaceAll(*manifest, oldName, newName);
     bool written = writeTextFile(manifestPath, *manifest);
     nameChanges = nameChanges && written;
     packageChanges = packageChanges && written;

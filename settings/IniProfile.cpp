@@ -227,12 +227,21 @@ bool holdsLineBreakOrZero(TextView text) {
   return text.find_first_of(TextView(u"\r\n\0", 3)) != TextView::npos;
 }
 
+// A key line that begins like a comment or a section header would not be read
+// as an entry: one that begins with '[' and holds a ']' would even open a new
+// section and take the lines after it along.
+bool startsLikeOtherLine(TextView key) {
+  const TextView name = trimmed(key);
+  return !name.empty() && (name.front() == u';' || name.front() == u'#' || name.front() == u'[');
+}
+
 // A write that would not read back as the same section, key and value (or
 // would break the lines around it) is refused.
 bool isWritableEntry(TextView section, TextView key, TextView value) {
   return !trimmed(section).empty() && !trimmed(key).empty() && !holdsLineBreakOrZero(section) &&
          !holdsLineBreakOrZero(key) && !holdsLineBreakOrZero(value) &&
-         section.find(u']') == TextView::npos && key.find(u'=') == TextView::npos;
+         section.find(u']') == TextView::npos && key.find(u'=') == TextView::npos &&
+         !startsLikeOtherLine(key);
 }
 
 // The on-disk form of an INI file: 8-bit (the ANSI code page, or UTF-8 after
@@ -269,6 +278,20 @@ Bytes utf16LeBytesOf(TextView units) {
 IniLayout layoutOf8Bit(BytesView bytes, IniEncoding encoding) {
   return encoding == IniEncoding::Utf8 ? layoutOf(bytes, platform::decodeUtf8)
                                        : layoutOf(bytes, platform::decodeAnsi);
+}
+
+// Whether a name written in the file's encoding reads back as the same name.
+// One that does not could never be found again: each write would add it anew.
+bool survivesEncoding(IniEncoding encoding, TextView name) {
+  switch (encoding) {
+    case IniEncoding::Utf16Le:
+      return true;
+    case IniEncoding::Utf8:
+      return platform::decodeUtf8(platform::encodeUtf8(name)) == name;
+    case IniEncoding::Ansi:
+      return platform::decodeAnsi(platform::encodeAnsi(name)) == name;
+  }
+  return false;
 }
 
 Text valueInFile(BytesView bytes, TextView section, TextView key) {
@@ -329,7 +352,10 @@ bool iniWriteString(const Text& path, TextView section, TextView key, TextView v
   std::optional<Bytes> existing = platform::readWholeFile(path);
   // A file that exists but cannot be read is never replaced by a new one.
   if (!existing && platform::pathExists(path)) return false;
-  return writeFileBytes(path, fileWithValue(existing.value_or(Bytes()), section, key, value));
+  Bytes content = existing.value_or(Bytes());
+  const IniEncoding encoding = encodingOf(content);
+  if (!survivesEncoding(encoding, section) || !survivesEncoding(encoding, key)) return false;
+  return writeFileBytes(path, fileWithValue(std::move(content), section, key, value));
 }
 
 }  // namespace pendrok

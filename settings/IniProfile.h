@@ -25,8 +25,10 @@ Text iniReadString(const Text& path, TextView section, TextView key);
 // Writes key=value into the section; true on success. Creates a missing file
 // (never a missing directory). Refused (false, nothing written) when the path,
 // section or key is empty, when a name or the value holds a line break or a
-// zero unit, when the key holds '=' or the section ']', or when an existing
-// file cannot be read.
+// zero unit, when the key holds '=' or the section ']', when the key begins
+// (after blanks) with ';', '#' or '[' (its line would not read as an entry),
+// when the section or the key cannot be written in the file's encoding, or
+// when an existing file cannot be read.
 bool iniWriteString(const Text& path, TextView section, TextView key, TextView value);
 
 // The same two operations on an INI text held in memory (used by the file

@@ -25,12 +25,23 @@ struct Bin {
   Bytes bytes;
 };
 
-// Receives the clicks of the window's buttons, on the window's thread.
+// Receives what the operator does in the window, on the window's thread.
 class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void onButtonClicked(Handle sender) = 0;
+  // A file was dropped onto the window: `target` is the picture box or the
+  // single-line edit box it was dropped onto, or 0 for anywhere else;
+  // `path` is the file's full path. A kit without drag and drop never calls it.
+  virtual void onFileDropped(Handle target, const Text& path) {}
 };
+
+// The controls to which a file dropped onto them goes (EventSink::onFileDropped):
+// picture boxes and single-line edit boxes. A drop anywhere else goes to the window.
+inline bool takesFileDrops(const ControlDesign& control) {
+  return control.kind == ControlKind::PictureBox ||
+         (control.kind == ControlKind::EditBox && !control.multiline);
+}
 
 // Called once per control in design order while the window is built.
 using CreationCallback = std::function<void(Handle, const ControlDesign&)>;

@@ -1,11 +1,14 @@
 // A change file for the command line: one INI section [rebrand] whose keys
 // name the settings to change. UTF-8, a byte-order mark allowed; values follow
-// the INI rules (blanks around a value dropped, one pair of enclosing double
-// quotes removed).
+// the INI rules (blanks around a value dropped, one pair of enclosing quotes
+// removed, the first of two equal keys counts); key names match without
+// regard to case. The picture and video keys name files; a relative name is
+// taken from the change file's own directory.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Text.h"
@@ -13,18 +16,23 @@
 namespace pendrok::cli {
 
 struct Change {
-  std::string key;  // one of kChangeKeys
+  std::string key;  // one of kChangeKeys, spelled as there
   Text value;
 };
 
-// Every key a change file may hold.
+// Every key a change file may hold, in the order in which they are applied.
 extern const std::vector<std::string> kChangeKeys;
+// The keys whose values name a file to copy into the project.
+bool namesAFile(std::string_view key);
 
-// The changes present in the file, in the file's own key order; nullopt with
-// a reason when the file cannot be read or holds an unknown key.
+// The changes present in the file, in the file's own key order. nullopt, with
+// the reason in `error`, when the file cannot be read, is not UTF-8, has no
+// entry in [rebrand], holds a key that is not a setting, or leaves a file key
+// empty.
 std::optional<std::vector<Change>> readChangeFile(const Text& path, std::string* error);
 
-// The value of a key among the changes, or nullopt when the key is absent.
+// The value of a key among the changes (its first occurrence), or nullopt
+// when the key is absent.
 std::optional<Text> valueOf(const std::vector<Change>& changes, std::string_view key);
 
 }  // namespace pendrok::cli

@@ -1,8 +1,13 @@
 #include "app/cli/CliSession.h"
 
+#include <initializer_list>
 #include <ostream>
+#include <string_view>
+#include <utility>
 
 #include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "settings/FileAccess.h"
 #include "settings/SettingsReader.h"
 #include "workspace/Workspace.h"
 
@@ -26,13 +31,14 @@ CliSession::CliSession(std::ostream& out, std::ostream& err, FormServices servic
     ++messageBoxes_;
     err_ << utf8(box.caption) << ": " << utf8(box.message) << std::endl;
   });
-  ui::Bin design = ui::UiKit::CreateBinEx(ui::embeddedDesignData());
-  form_.run(design);
+  ready_ = form_.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &startError_);
 }
 
 CliSession::~CliSession() { form_.jobs().waitUntilIdle(); }
 
 void CliSession::choosePackage(const Text& apkPath) { pick(form_.按钮EX_apk选择, apkPath); }
+
+bool CliSession::hasProject() const { return platform::isDirectory(form_.projectDirectory()); }
 
 bool CliSession::unpack() { return runJob(form_.按钮EX_反编译, MainForm::JobKind::Decompile); }
 
@@ -40,27 +46,29 @@ void CliSession::readSettings() { SettingsReader::fillForm(form_); }
 
 bool CliSession::build() { return runJob(form_.按钮EX_编译, MainForm::JobKind::Build); }
 
-bool CliSession::sign() { return runJob(form_.按钮EX_签名, MainForm::JobKind::Sign); }
+bool CliSession::sign() {
+  return runJob(form_.按钮EX_签名, MainForm::JobKind::Sign) && fileExists(signedOutput());
+}
 
 bool CliSession::apply(const std::vector<Change>& changes) {
   const int failuresBefore = form_.log().failures();
-  auto has = [&changes](std::string_view key) { return valueOf(changes, key).has_value(); };
-  // The value to type: the change's own, else what the box holds now.
-  auto typeChange = [&](std::string_view key, ui::Handle box) {
-    if (auto value = valueOf(changes, key)) type(box, *value);
-  };
+  bool everyPressTaken = true;
+  // Types the values the file gives into their boxes and presses the button;
+  // nothing when the file names none of the boxes.
   auto change = [&](std::initializer_list<std::pair<std::string_view, ui::Handle>> boxes,
                     ui::Handle button) {
     bool any = false;
-    for (const auto& [key, box] : boxes) any = any || has(key);
-    if (!any) return;
-    for (const auto& [key, box] : boxes) typeChange(key, box);
-    press(button);
+    for (const auto& [key, box] : boxes) {
+      if (std::optional<Text> value = valueOf(changes, key)) {
+        type(box, *value);
+        any = true;
+      }
+    }
+    if (any) everyPressTaken = press(button) && everyPressTaken;
   };
-  auto replaceAsset = [&](std::string_view key, ui::Handle picker, ui::Handle button) {
-    if (auto source = valueOf(changes, key)) {
-      pick(picker, *source);
-      press(button);
+  auto replace = [&](std::string_view key, ui::Handle picker, ui::Handle button) {
+    if (std::optional<Text> source = valueOf(changes, key)) {
+      everyPressTaken = pick(picker, *source) && press(button) && everyPressTaken;
     }
   };
 
@@ -73,10 +81,10 @@ bool CliSession::apply(const std::vector<Change>& changes) {
   change({{"version", form_.编辑框EX_版本号}}, form_.按钮EX_版本号);
   change({{"sdkDomain", form_.编辑框EX_SDK域名}}, form_.按钮EX_SDK域名修改);
   change({{"registrationAddress", form_.编辑框EX_注册地址}}, form_.按钮EX_注册地址修改);
-  replaceAsset("icon", form_.按钮EX_图标选择, form_.按钮EX_图标修改);
-  replaceAsset("background", form_.按钮EX_背景选择, form_.按钮EX_背景修改);
-  replaceAsset("loginVideo", form_.按钮EX_背景视频选择, form_.按钮EX_背景视频修改);
-  return form_.log().failures() == failuresBefore && !failed();
+  replace("icon", form_.按钮EX_图标选择, form_.按钮EX_图标修改);
+  replace("background", form_.按钮EX_背景选择, form_.按钮EX_背景修改);
+  replace("loginVideo", form_.按钮EX_背景视频选择, form_.按钮EX_背景视频修改);
+  return everyPressTaken && form_.log().failures() == failuresBefore && !failed();
 }
 
 Settings CliSession::settings() {
@@ -120,58 +128,9 @@ void CliSession::type(ui::Handle box, const Text& text) { form_.setBoxText(box, 
 
 bool CliSession::pick(ui::Handle picker, const Text& path) {
   dialog_.queue(path);
-  return press(picker);
-}
-
-std::string settingsAsJson(const Settings& settings) {
-  auto quoted = [](const std::string& value) {
-    std::string out = "\"";
-    for (unsigned char c : value) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            static const char kHex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-    }
-    return out + "\"";
-  };
-  std::string json = "{";
-  for (std::size_t i = 0; i < settings.size(); ++i) {
-    if (i > 0) json += ", ";
-    json += quoted(settings[i].first) + ": " + quoted(utf8(settings[i].second));
-  }
-  return json + "}";
-}
-
-std::string settingsAsText(const Settings& settings) {
-  std::string text;
-  for (const auto& [key, value] : settings) {
-    text += key + ": ";
-    for (char c : utf8(value)) {
-      if (c == '\r') {
-        text += "\\r";
-      } else if (c == '\n') {
-        text += "\\n";
-      } else {
-        text += c;
-      }
-    }
-    text += '\n';
-  }
-  return text;
+  if (press(picker)) return true;
+  dialog_.clear();  // the answer must not go to the next picker
+  return false;
 }
 
 }  // namespace pendrok::cli

@@ -17,6 +17,12 @@ class QueuedFileDialog : public ui::FileDialog {
     answers_.push_back(std::move(path));
   }
 
+  // Drops the answers no question has taken.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    answers_.clear();
+  }
+
   Text pickFile(const Text&, const Text&, const std::vector<ui::FileFilter>&, const Text&,
                 const Text&) override {
     std::lock_guard lock(mutex_);

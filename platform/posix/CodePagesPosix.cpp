@@ -131,8 +131,55 @@ Bytes encodeAnsi(TextView text) {
   return out;
 }
 
+namespace {
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Where a UTF-8 character that the bytes' end cuts short begins: the start of
+// a trailing well-formed but incomplete sequence, else the bytes' size.
+std::size_t incompleteUtf8Tail(BytesView bytes) {
+  const std::size_t size = bytes.size();
+  std::size_t lead = size;
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    if (!isContinuation(static_cast<unsigned char>(bytes[size - back]))) {
+      lead = size - back;
+      break;
+    }
+  }
+  if (lead == size) return size;
+  const auto first = static_cast<unsigned char>(bytes[lead]);
+  const std::size_t length = first >= 0xC2 && first <= 0xDF   ? 2
+                             : first >= 0xE0 && first <= 0xEF ? 3
+                             : first >= 0xF0 && first <= 0xF4 ? 4
+                                                              : 0;
+  if (length == 0 || size - lead >= length) return size;
+  if (size - lead >= 2) {
+    // The second byte's range is narrower after these leads (no overlong
+    // forms, no surrogates, nothing beyond U+10FFFF).
+    const auto second = static_cast<unsigned char>(bytes[lead + 1]);
+    const unsigned char lowest = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
+    const unsigned char highest = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
+    if (second < lowest || second > highest) return size;
+  }
+  return lead;
+}
+
+}  // namespace
+
 struct AnsiStreamDecoder::State {
   Converter converter = openAnsiConverter();
+  // UTF-8, the code page of most systems, goes through the much faster
+  // whole-string conversion; a character cut at a chunk's end waits here.
+  bool utf8 = converter && ucnv_getType(converter.get()) == UCNV_UTF8;
+  Bytes heldBack;
+
+  Text decodeUtf8Chunk(BytesView chunk) {
+    heldBack.append(chunk);
+    const std::size_t complete = incompleteUtf8Tail(heldBack);
+    Text text = decodeUtf8(BytesView(heldBack).substr(0, complete));
+    heldBack.erase(0, complete);
+    return text;
+  }
 };
 
 AnsiStreamDecoder::AnsiStreamDecoder() : state_(std::make_unique<State>()) {}
@@ -141,11 +188,17 @@ AnsiStreamDecoder::~AnsiStreamDecoder() = default;
 Text AnsiStreamDecoder::decode(BytesView chunk) {
   chunk = untilFirstZero(chunk);
   if (chunk.empty() || !state_->converter) return {};
+  if (state_->utf8) return state_->decodeUtf8Chunk(chunk);
   return toUtf16(state_->converter.get(), chunk, false);
 }
 
 Text AnsiStreamDecoder::finish() {
   if (!state_->converter) return {};
+  if (state_->utf8) {
+    Text rest = decodeUtf8(state_->heldBack);
+    state_->heldBack.clear();
+    return rest;
+  }
   Text rest = toUtf16(state_->converter.get(), BytesView(), true);
   ucnv_reset(state_->converter.get());
   return rest;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MainWindowControls.h"
-#include "tests/workspace/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "ui/memory/MemoryUiKit.h"
 
 namespace pendrok {
@@ -226,12 +228,133 @@ TEST_F(MainFormTest, PickingAVideoShowsItsPathWhichTheBoxCannotChangeAfterwards)
   EXPECT_EQ(form.videoSourcePath(), u"/media/login.mp4");
 }
 
+TEST_F(MainFormTest, EachPickerOpensWhereItLastTookAFileDuringThisRun) {
+  test::TempDir videos;
+  test::writeRaw(videos.path() / "login.mp4", "video");
+  dialog.answer(test::u("/games/客户端/client.apk"));
+  kit.click(u"按钮EX_apk选择");
+  kit.click(u"按钮EX_apk选择");  // cancelled: the directory stays
+  kit.click(u"按钮EX_apk选择");
+  kit.click(u"按钮EX_图标选择");  // another picker keeps its own
+  ASSERT_TRUE(kit.dropFile(u"编辑框EX_背景视频", videos.file("login.mp4")));  // a drop is taken as a choice
+  kit.click(u"按钮EX_背景视频选择");
+
+  const Text video = videos.file("login.mp4");
+  const Text videoDirectory = video.substr(0, video.size() - std::char_traits<char>::length("login.mp4"));
+  std::vector<Text> directories;
+  for (const auto& question : dialog.questions) directories.push_back(question.initialDirectory);
+  EXPECT_EQ(directories, (std::vector<Text>{u"", test::u("/games/客户端/"), test::u("/games/客户端/"), u"",
+                                            videoDirectory}));
+}
+
 TEST_F(MainFormTest, NoPickerWritesToTheLog) {
   dialog.answer(u"/a/client.apk");
   dialog.answer(u"/media/login.mp4");
   kit.click(u"按钮EX_apk选择");
   kit.click(u"按钮EX_背景视频选择");
   EXPECT_EQ(box(u"编辑框EX_信息显示"), u"");
+}
+
+// ---- files dropped onto the window --------------------------------------------
+
+enum class DropEffect { Package, Icon, Background, Video, Nothing };
+enum class Made { File, Directory, Nothing };
+
+struct DropRow {
+  const char* what;
+  const char* file;
+  Made made;
+  const char16_t* onto;  // empty: the window
+  DropEffect effect;
+};
+
+class FileDropTest : public MainFormTest, public ::testing::WithParamInterface<DropRow> {};
+
+TEST_P(FileDropTest, TakesTheRoadOfThePickerThatWouldHaveChosenTheFile) {
+  const DropRow& row = GetParam();
+  test::TempDir directory;
+  const Text path = directory.file(row.file);
+  if (row.made == Made::File) test::writeRaw(test::fsPath(path), kPng);
+  if (row.made == Made::Directory) std::filesystem::create_directory(test::fsPath(path));
+  ASSERT_TRUE(kit.dropFile(row.onto, path));
+
+  auto whenTaken = [&](DropEffect effect, const Text& value) { return row.effect == effect ? value : Text(); };
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), whenTaken(DropEffect::Package, path));
+  EXPECT_EQ(kit.isEnabled(u"按钮EX_反编译"), row.effect == DropEffect::Package);
+  EXPECT_EQ(form.projectDirectory(), whenTaken(DropEffect::Package, path.substr(0, path.size() - 4)));
+  EXPECT_EQ(form.iconSourcePath(), whenTaken(DropEffect::Icon, path));
+  EXPECT_EQ(kit.picture(u"图片框EX_图标"), row.effect == DropEffect::Icon ? kPng : Bytes());
+  EXPECT_EQ(form.backgroundSourcePath(), whenTaken(DropEffect::Background, path));
+  EXPECT_EQ(kit.picture(u"图片框EX_背景"), row.effect == DropEffect::Background ? kPng : Bytes());
+  EXPECT_EQ(form.videoSourcePath(), whenTaken(DropEffect::Video, path));
+  EXPECT_EQ(box(u"编辑框EX_背景视频"), whenTaken(DropEffect::Video, path));
+  EXPECT_EQ(box(u"编辑框EX_信息显示"), u"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, FileDropTest,
+    ::testing::Values(
+        DropRow{"PackageOntoTheWindow", "client.apk", Made::File, u"", DropEffect::Package},
+        DropRow{"PackageInCapitalsOntoAnEditBox", "CLIENT.APK", Made::File, u"编辑框EX_热更ip", DropEffect::Package},
+        DropRow{"PackageOntoAPictureBox", "client.apk", Made::File, u"图片框EX_图标", DropEffect::Package},
+        DropRow{"PackageOntoTheLog", "client.Apk", Made::File, u"编辑框EX_信息显示", DropEffect::Package},
+        DropRow{"PictureOntoTheIconBox", "icon.png", Made::File, u"图片框EX_图标", DropEffect::Icon},
+        DropRow{"PictureOntoTheBackgroundBox", "BG.PNG", Made::File, u"图片框EX_背景", DropEffect::Background},
+        DropRow{"VideoOntoTheVideoBox", "login.mp4", Made::File, u"编辑框EX_背景视频", DropEffect::Video},
+        DropRow{"PictureOntoTheWindow", "icon.png", Made::File, u"", DropEffect::Nothing},
+        DropRow{"PictureOntoTheVideoBox", "icon.png", Made::File, u"编辑框EX_背景视频", DropEffect::Nothing},
+        DropRow{"PictureOntoItsChooseButton", "icon.png", Made::File, u"按钮EX_图标选择", DropEffect::Nothing},
+        DropRow{"VideoOntoAPictureBox", "login.mp4", Made::File, u"图片框EX_背景", DropEffect::Nothing},
+        DropRow{"VideoOntoTheWindow", "login.mp4", Made::File, u"", DropEffect::Nothing},
+        DropRow{"OtherFileOntoTheIconBox", "icon.jpg", Made::File, u"图片框EX_图标", DropEffect::Nothing},
+        DropRow{"FileNamedOnlyByTheExtension", ".apk", Made::File, u"", DropEffect::Nothing},
+        DropRow{"DirectoryNamedLikeAPackage", "folder.apk", Made::Directory, u"", DropEffect::Nothing},
+        DropRow{"PackageThatIsGone", "gone.apk", Made::Nothing, u"", DropEffect::Nothing}),
+    [](const ::testing::TestParamInfo<DropRow>& info) { return std::string(info.param.what); });
+
+TEST_F(MainFormTest, WhileAJobHoldsTheProjectADropIsRefusedWithTheBusyLine) {
+  test::TempDir directory;
+  test::writeRaw(directory.path() / "client.apk", "apk");
+  test::writeRaw(directory.path() / "icon.png", kPng);
+  test::writeRaw(directory.path() / "notes.txt", "notes");
+  ASSERT_TRUE(form.beginJob(MainForm::JobKind::Build));
+  kit.dropFile(u"编辑框EX_信息显示", directory.file("client.apk"));
+  kit.dropFile(u"图片框EX_图标", directory.file("icon.png"));
+  kit.dropFile(u"图片框EX_图标", directory.file("notes.txt"));  // ignored without a word
+  const Text busyLine = u"\r\n有任务正在运行，请等待其结束后再操作\r\n";
+  EXPECT_EQ(box(u"编辑框EX_信息显示"), busyLine + busyLine);
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), u"");
+  EXPECT_EQ(form.iconSourcePath(), u"");
+
+  form.endJob(MainForm::JobKind::Build, true);
+  kit.dropFile(u"编辑框EX_信息显示", directory.file("client.apk"));
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), directory.file("client.apk"));
+}
+
+// ---- the activity indicator ----------------------------------------------------
+
+TEST_F(MainFormTest, TheIndicatorShowsEachJobByItsNameFromItsStartToItsEnd) {
+  form.setActivityIndicator(&kit);
+  const std::pair<MainForm::JobKind, const char16_t*> jobs[] = {
+      {MainForm::JobKind::Decompile, u"反编译"}, {MainForm::JobKind::Build, u"编译"}, {MainForm::JobKind::Sign, u"签名"}};
+  for (const auto& [kind, name] : jobs) {
+    SCOPED_TRACE(test::utf8(name));
+    ASSERT_TRUE(form.beginJob(kind));
+    EXPECT_EQ(kit.currentActivity(), Text(name));
+    EXPECT_FALSE(form.beginJob(MainForm::JobKind::Build));  // refused: the indicator keeps the running job
+    EXPECT_EQ(kit.currentActivity(), Text(name));
+    form.endJob(kind, false);
+    EXPECT_EQ(kit.currentActivity(), std::nullopt);
+  }
+  EXPECT_EQ(kit.startedActivities(), (std::vector<Text>{u"反编译", u"编译", u"签名"}));
+}
+
+TEST_F(MainFormTest, AJobThreadEndsTheActivityThatItsButtonStarted) {
+  form.setActivityIndicator(&kit);
+  ASSERT_TRUE(kit.click(u"按钮EX_编译"));
+  form.jobs().waitUntilIdle();
+  EXPECT_EQ(kit.startedActivities(), std::vector<Text>{u"编译"});
+  EXPECT_EQ(kit.currentActivity(), std::nullopt);
 }
 
 // ---- run() refuses a design that does not fit the form -----------------------

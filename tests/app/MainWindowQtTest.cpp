@@ -4,29 +4,52 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 #include "app/MainForm.h"
 #include "tests/app/RecordingFileDialog.h"
+#include "tests/app/ToolStandIns.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/FileDropSimulation.h"
 #include "tests/ui/MainWindowControls.h"
 #include "tests/ui/QtTestApplication.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "ui/qt/ActivityStatusBar.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/QtUiKit.h"
 
 namespace pendrok {
 namespace {
 
+using namespace std::chrono_literals;
+
+const QString kScreenshotDirectory = QStringLiteral(PENDROK_SCREENSHOT_DIR);
+
+void saveScreenshot(QWidget* window, const QString& name) {
+  ASSERT_TRUE(QDir().mkpath(kScreenshotDirectory));
+  EXPECT_TRUE(window->grab().save(kScreenshotDirectory + QLatin1Char('/') + name));
+}
+
 class MainWindowQtTest : public ::testing::Test {
  protected:
   MainWindowQtTest() { test::qtApplication(); }
 
   void SetUp() override {
+    form.setActivityIndicator(&kit);  // as the program does
     std::string error;
     ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
   }
 
   QWidget* widget(TextView name) { return kit.widget(form.controlByName(name)); }
+  Text logText() { return kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示); }
+  bool dropFileOnto(TextView name, const Text& path) {
+    return test::dropOnto(kit.window(), test::centreInWindow(widget(name)), *test::draggedFile(ui::toQString(path)));
+  }
 
   ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
   test::RecordingFileDialog dialog;
@@ -46,14 +69,14 @@ TEST_F(MainWindowQtTest, EveryMemberIsBoundToTheWidgetOfItsNameInItsInitialState
     }
   }
   EXPECT_EQ(kit.window()->windowTitle(), QStringLiteral("Pendrok"));
-  EXPECT_EQ(kit.window()->size(), QSize(784, 650));
+  EXPECT_EQ(widget(u"窗口EX_1")->geometry(), QRect(0, 0, 784, 650));
+  EXPECT_EQ(kit.window()->size(), QSize(784, 650 + ui::ActivityStatusBar::kHeight));
 }
 
 TEST_F(MainWindowQtTest, TheInitialWindowLooksRight) {
   QPixmap shot = kit.window()->grab();
-  EXPECT_EQ(shot.deviceIndependentSize().toSize(), QSize(784, 650));
-  ASSERT_TRUE(QDir().mkpath(QStringLiteral(PENDROK_SCREENSHOT_DIR)));
-  EXPECT_TRUE(shot.save(QStringLiteral(PENDROK_SCREENSHOT_DIR "/window-initial.png")));
+  EXPECT_EQ(shot.deviceIndependentSize().toSize(), QSize(784, 650 + ui::ActivityStatusBar::kHeight));
+  saveScreenshot(kit.window(), QStringLiteral("window-initial.png"));
 }
 
 TEST_F(MainWindowQtTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesUnpack) {
@@ -67,8 +90,137 @@ TEST_F(MainWindowQtTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesUnpa
   EXPECT_EQ(form.projectDirectory(), test::u("/home/operator/游戏/client"));
   EXPECT_EQ(form.apkFileName(), u"client.apk");
 
-  QDir().mkpath(QStringLiteral(PENDROK_SCREENSHOT_DIR));
-  kit.window()->grab().save(QStringLiteral(PENDROK_SCREENSHOT_DIR "/window-apk-chosen.png"));
+  saveScreenshot(kit.window(), QStringLiteral("window-apk-chosen.png"));
+}
+
+// ---- files dragged from a file manager ------------------------------------------
+
+TEST_F(MainWindowQtTest, APackageDroppedAnywhereIsTakenAsIfChosen) {
+  test::TempDir games;
+  test::writeRaw(games.path() / "client.apk", "apk");
+  const Text package = games.file("client.apk");
+  ASSERT_TRUE(dropFileOnto(u"编辑框EX_信息显示", package));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widget(u"编辑框EX_APK路径"))->text(), ui::toQString(package));
+  EXPECT_TRUE(widget(u"按钮EX_反编译")->isEnabled());
+  EXPECT_EQ(form.apkFileName(), u"client.apk");
+}
+
+TEST_F(MainWindowQtTest, PicturesDroppedOntoTheirBoxesAreShownAndTaken) {
+  test::TempDir pictures;
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(QString::fromStdString((pictures.path() / "picture.png").string())));
+  const Text picture = pictures.file("picture.png");
+
+  const std::pair<const char16_t*, Text (MainForm::*)() const> boxes[] = {
+      {u"图片框EX_图标", &MainForm::iconSourcePath}, {u"图片框EX_背景", &MainForm::backgroundSourcePath}};
+  for (const auto& [box, sourcePath] : boxes) {
+    SCOPED_TRACE(test::utf8(box));
+    ASSERT_TRUE(dropFileOnto(box, picture));
+    EXPECT_EQ((form.*sourcePath)(), picture);
+    EXPECT_FALSE(qobject_cast<QLabel*>(widget(box))->pixmap().isNull());
+  }
+}
+
+TEST_F(MainWindowQtTest, AVideoDroppedOntoItsBoxIsTakenAndAnythingElseIsLeftAlone) {
+  test::TempDir media;
+  test::writeRaw(media.path() / "login.mp4", "video");
+  const Text video = media.file("login.mp4");
+  ASSERT_TRUE(dropFileOnto(u"图片框EX_图标", video));  // not a picture: ignored
+  EXPECT_TRUE(qobject_cast<QLabel*>(widget(u"图片框EX_图标"))->pixmap().isNull());
+  EXPECT_EQ(form.videoSourcePath(), u"");
+
+  ASSERT_TRUE(dropFileOnto(u"编辑框EX_背景视频", video));
+  EXPECT_EQ(form.videoSourcePath(), video);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widget(u"编辑框EX_背景视频"))->text(), ui::toQString(video));
+  EXPECT_EQ(logText(), u"");
+}
+
+// ---- a job in the window --------------------------------------------------------
+
+// A java that answers a version probe at once and otherwise writes a few lines
+// of progress over `seconds`, as a packaging run does.
+void writeSlowJava(const std::filesystem::path& directory, int seconds) {
+  test::writeScript(directory / "java",
+                    "case \"$*\" in *--version*) echo 2.9.3; exit 0;; esac\n"
+                    "echo 'I: Building resources...'\n"
+                    "sleep " + std::to_string(seconds) + "\n"
+                    "echo 'I: Building apk file...'\n");
+}
+
+// The stand-in java goes before the search path while the object lives.
+class SlowJavaOnTheSearchPath {
+ public:
+  explicit SlowJavaOnTheSearchPath(int seconds) { writeSlowJava(standIns_.path(), seconds); }
+
+ private:
+  test::TempDir standIns_;
+  test::ScopedVariable path_{"PATH", standIns_.path().string() + ":" + std::getenv("PATH")};
+};
+
+TEST_F(MainWindowQtTest, TheStatusBarShowsTheRunningJobAndItsSecondsUntilItEnds) {
+  SlowJavaOnTheSearchPath java(3);
+  test::TempDir games;
+  test::writeRaw(games.path() / "client.apk", "apk");
+  ASSERT_TRUE(dropFileOnto(u"编辑框EX_信息显示", games.file("client.apk")));
+  ui::ActivityStatusBar* bar = kit.statusBar();
+
+  qobject_cast<QPushButton*>(widget(u"按钮EX_编译"))->click();
+  EXPECT_TRUE(bar->isBusy());
+  EXPECT_TRUE(bar->busyBar()->isVisible());
+  EXPECT_EQ(bar->message(), QStringLiteral("正在编译……"));
+  EXPECT_FALSE(widget(u"按钮EX_编译")->isEnabled());
+  ASSERT_TRUE(test::processEventsUntil([&] {
+    return logText().find(u"Building resources") != Text::npos &&
+           bar->elapsedText() == QStringLiteral("已用时 1 秒");
+  }));
+  EXPECT_TRUE(bar->isBusy());
+  saveScreenshot(kit.window(), QStringLiteral("window-during-job.png"));
+
+  ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }));
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_FALSE(bar->busyBar()->isVisible());
+  EXPECT_TRUE(bar->message().startsWith(QStringLiteral("编译已结束，用时 "))) << bar->message().toStdString();
+  EXPECT_TRUE(widget(u"按钮EX_编译")->isEnabled());
+  EXPECT_NE(logText().find(u"==========完成=========="), Text::npos);
+  saveScreenshot(kit.window(), QStringLiteral("window-after-job.png"));
+}
+
+TEST_F(MainWindowQtTest, ClosingTheWindowWhileAJobRunsNeverHangs) {
+  SlowJavaOnTheSearchPath java(1);
+  qobject_cast<QPushButton*>(widget(u"按钮EX_编译"))->click();
+  ASSERT_TRUE(test::processEventsUntil([&] { return logText().find(u"Building resources") != Text::npos; }));
+  kit.window()->close();
+  // The job's last appends, its controls and its end of the activity now
+  // return at once: it ends without the GUI thread.
+  auto idle = std::async(std::launch::async, [&] { form.jobs().waitUntilIdle(); });
+  if (idle.wait_for(30s) != std::future_status::ready) {
+    std::fprintf(stderr, "a job is stuck after its window closed; ending the test binary\n");
+    std::abort();
+  }
+  EXPECT_FALSE(kit.statusBar()->isBusy());
+}
+
+// ---- the tools check at start-up ---------------------------------------------------
+
+TEST(MainWindowToolsCheck, AStartWithoutJavaOnTheSearchPathSaysSoInTheLog) {
+  test::qtApplication();
+  test::TempDir searchPath;
+  test::TempDir programDirectory;
+  test::writeIdleProgram(searchPath.path() / "keytool");
+  test::writeIdleProgram(searchPath.path() / "zipalign");
+  test::writeRaw(programDirectory.path() / "apktool.jar", "jar");
+  test::writeRaw(programDirectory.path() / "apksigner.jar", "jar");
+  test::ScopedVariable path("PATH", searchPath.path().string());
+
+  ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
+  test::RecordingFileDialog dialog;
+  FormServices services{[&] { return programDirectory.text() + u"/"; }, [](const Text&) {}, u"password"};
+  services.checkToolsAtStart = true;
+  MainForm form(kit, dialog, std::move(services));
+  ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData())));
+  auto* log = qobject_cast<QPlainTextEdit*>(kit.widget(form.编辑框EX_信息显示));
+  EXPECT_EQ(log->toPlainText(), QStringLiteral("\n未找到 java，请安装 Java 运行环境（如 default-jre）\n"));
 }
 
 }  // namespace

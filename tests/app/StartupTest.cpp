@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
-#include "tests/workspace/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace pendrok {
 namespace {

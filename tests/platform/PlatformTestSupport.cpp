@@ -48,13 +48,6 @@ Text hex(BytesView bytes) {
   return out;
 }
 
-ScopedVariable::ScopedVariable(Text name, const Text& value)
-    : name_(std::move(name)), previous_(platform::environmentVariable(name_)) {
-  platform::setEnvironmentVariable(name_, value);
-}
-
-ScopedVariable::~ScopedVariable() { platform::setEnvironmentVariable(name_, previous_.value_or(u"")); }
-
 std::size_t entriesIn(const std::filesystem::path& directory) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory),
                                                 std::filesystem::directory_iterator()));

@@ -8,6 +8,7 @@
 
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace pendrok::test {
 
@@ -30,19 +31,6 @@ CapturedRun runCapturing(const platform::ProcessSpec& spec);
 
 // Bytes as lower-case hexadecimal, for child_writer's out: and err: commands.
 Text hex(BytesView bytes);
-
-// Sets a variable of this process and puts the old value back at the end.
-class ScopedVariable {
- public:
-  ScopedVariable(Text name, const Text& value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  Text name_;
-  std::optional<Text> previous_;
-};
 
 // Number of entries directly in `directory`, to see that nothing was left behind.
 std::size_t entriesIn(const std::filesystem::path& directory);

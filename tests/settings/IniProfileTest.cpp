@@ -7,7 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #ifndef _WIN32
-#include "tests/workspace/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #endif
 
 namespace pendrok {

@@ -43,7 +43,9 @@ TempDir::~TempDir() {
 }
 
 Text TempDir::file(const std::string& relativeUtf8) const {
-  return textPath(path_ / std::filesystem::path(std::u8string(relativeUtf8.begin(), relativeUtf8.end())));
+  std::filesystem::path joined =
+      path_ / std::filesystem::path(std::u8string(relativeUtf8.begin(), relativeUtf8.end()));
+  return textPath(joined.make_preferred());
 }
 
 Text TempDir::text() const { return textPath(path_); }

@@ -16,12 +16,15 @@ constexpr char kDesign[] =
     "Go\tbutton\tgo\tW\t110\t0\t40\t20\t\n"
     "Off\tbutton\toff\tW\t110\t30\t40\t20\tdisabled\n"
     "Note\tlabel\tnote\tW\t110\t60\t40\t20\t\n"
-    "Pic\tpicturebox\t\tW\t150\t0\t40\t40\t\n";
+    "Pic\tpicturebox\t\tW\t150\t0\t40\t40\t\n"
+    "Path\teditbox\t\tW\t0\t110\t100\t20\t\n";
 
 class RecordingSink : public EventSink {
  public:
   void onButtonClicked(Handle sender) override { clicks.push_back(sender); }
+  void onFileDropped(Handle target, const Text& path) override { drops.emplace_back(target, path); }
   std::vector<Handle> clicks;
+  std::vector<std::pair<Handle, Text>> drops;
 };
 
 class MemoryUiKitTest : public ::testing::Test {
@@ -45,7 +48,7 @@ TEST_F(MemoryUiKitTest, ReportsEveryControlInDesignOrderWithItsOwnHandle) {
     EXPECT_EQ(kit.handleOf(name), handle);
     EXPECT_EQ(kit.design(handle)->name, name);
   }
-  EXPECT_EQ(names, (std::vector<Text>{u"W", u"Log", u"Go", u"Off", u"Note", u"Pic"}));
+  EXPECT_EQ(names, (std::vector<Text>{u"W", u"Log", u"Go", u"Off", u"Note", u"Pic", u"Path"}));
   EXPECT_EQ(kit.windowTitle(), u"Small");
 }
 
@@ -69,6 +72,44 @@ TEST_F(MemoryUiKitTest, AClickReachesTheSinkOnlyFromAnEnabledButton) {
   EXPECT_TRUE(kit.click(u"Off"));
   EXPECT_FALSE(kit.click(u"Go"));
   EXPECT_EQ(sink.clicks, (std::vector<Handle>{kit.handleOf(u"Go"), kit.handleOf(u"Off")}));
+}
+
+struct DropRow {
+  const char16_t* onto;
+  const char16_t* expectedTarget;  // empty: the window (0)
+};
+
+TEST_F(MemoryUiKitTest, ADroppedFileGoesToAPictureBoxOrSingleLineEditBoxElseToTheWindow) {
+  const DropRow rows[] = {
+      {u"Pic", u"Pic"}, {u"Path", u"Path"},  // take dropped files
+      {u"Log", u""},    {u"Go", u""},   {u"Off", u""}, {u"Note", u""}, {u"W", u""}, {u"Missing", u""},
+  };
+  for (const DropRow& row : rows) {
+    SCOPED_TRACE(test::utf8(row.onto));
+    sink.drops.clear();
+    ASSERT_TRUE(kit.dropFile(row.onto, u"/in/客户端.apk"));
+    ASSERT_EQ(sink.drops.size(), 1u);
+    EXPECT_EQ(sink.drops[0].first, kit.handleOf(row.expectedTarget));
+    EXPECT_EQ(sink.drops[0].second, u"/in/客户端.apk");
+  }
+  EXPECT_TRUE(kit.dropFile(Handle{0}, u"/in/a.png"));
+  EXPECT_EQ(sink.drops.back(), (std::pair<Handle, Text>{0, u"/in/a.png"}));
+
+  MemoryUiKit withoutSink;
+  ASSERT_TRUE(withoutSink.LoadControlEx(UiKit::CreateBinEx(kDesign), {}));
+  EXPECT_FALSE(withoutSink.dropFile(u"Pic", u"/in/a.png"));
+}
+
+TEST_F(MemoryUiKitTest, RecordsTheActivityThatRunsAndEveryOneStarted) {
+  EXPECT_EQ(kit.currentActivity(), std::nullopt);
+  kit.activityStarted(u"编译");
+  EXPECT_EQ(kit.currentActivity(), u"编译");
+  kit.activityEnded();
+  EXPECT_EQ(kit.currentActivity(), std::nullopt);
+  std::thread job([&] { kit.activityStarted(u"签名"); });
+  job.join();
+  EXPECT_EQ(kit.currentActivity(), u"签名");
+  EXPECT_EQ(kit.startedActivities(), (std::vector<Text>{u"编译", u"签名"}));
 }
 
 TEST_F(MemoryUiKitTest, KeepsTextsPicturesAndMessageBoxes) {

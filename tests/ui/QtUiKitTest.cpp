@@ -9,19 +9,23 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
+#include "tests/ui/FileDropSimulation.h"
 #include "tests/ui/MainWindowControls.h"
 #include "tests/ui/QtTestApplication.h"
+#include "ui/qt/ActivityStatusBar.h"
 #include "ui/qt/CaptionWindow.h"
 #include "ui/qt/QtText.h"
 
@@ -36,7 +40,12 @@ class RecordingSink : public EventSink {
     clicks.push_back(sender);
     onGuiThread = QThread::currentThread() == qApp->thread();
   }
+  void onFileDropped(Handle target, const Text& path) override {
+    drops.emplace_back(target, path);
+    onGuiThread = QThread::currentThread() == qApp->thread();
+  }
   std::vector<Handle> clicks;
+  std::vector<std::pair<Handle, Text>> drops;
   bool onGuiThread = false;
 };
 
@@ -63,15 +72,19 @@ class QtUiKitTest : public ::testing::Test {
   Handle log = 0;
 };
 
-TEST_F(QtUiKitTest, BuildsTheNativeWindowAtTheDesignsPlaceAndSize) {
+TEST_F(QtUiKitTest, BuildsTheNativeWindowAtTheDesignsPlaceAndSizeWithTheStatusBarBelow) {
   ASSERT_NE(kit.window(), nullptr);
   EXPECT_TRUE(kit.window()->isVisible());
   EXPECT_EQ(kit.window()->windowTitle(), QStringLiteral("Pendrok"));
-  EXPECT_EQ(kit.window()->size(), QSize(784, 650));
   auto* kitWindow = dynamic_cast<CaptionWindow*>(widget(u"窗口EX_1"));
   ASSERT_NE(kitWindow, nullptr);
   EXPECT_EQ(kitWindow->caption(), QStringLiteral("Pendrok V1.4  -ByYessel"));
   EXPECT_EQ(kitWindow->geometry(), QRect(0, 0, 784, 650));
+  // The status bar lies below the design's area and covers none of its controls.
+  ASSERT_NE(kit.statusBar(), nullptr);
+  EXPECT_TRUE(kit.statusBar()->isVisible());
+  EXPECT_EQ(kit.statusBar()->geometry(), QRect(0, 650, 784, ActivityStatusBar::kHeight));
+  EXPECT_EQ(kit.window()->size(), QSize(784, 650 + ActivityStatusBar::kHeight));
 }
 
 TEST_F(QtUiKitTest, PlacesEveryControlInItsContainerWithItsCaptionAndState) {
@@ -150,6 +163,13 @@ TEST_F(QtUiKitTest, TheLogShowsLineEndsAsLineBreaksAndFollowsTheNewestText) {
   bar->setValue(0);
   for (int i = 0; i < 50; ++i) kit.InsertText_EditBoxEx(log, u"more\r\n");
   EXPECT_EQ(bar->value(), 0);
+
+  // Back at the end, the log follows the newest text again.
+  bar->setValue(bar->maximum());
+  int endBefore = bar->maximum();
+  for (int i = 0; i < 50; ++i) kit.InsertText_EditBoxEx(log, u"newest\r\n");
+  EXPECT_GT(bar->maximum(), endBefore);
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 QByteArray pngOfSize(int width, int height) {
@@ -221,6 +241,8 @@ TEST_F(QtUiKitTest, AfterTheWindowIsClosedCallsFromJobThreadsReturnAtOnce) {
       kit.InsertText_EditBoxEx(log, u"late");
       kit.ControlSetDisabled(handles.at(u"按钮EX_编译"), true);
       kit.MsgBox_Ex(u"caption", u"message", u"确认");
+      kit.activityStarted(u"编译");
+      kit.activityEnded();
     }
   });
   EXPECT_TRUE(endsWithoutTheGuiThread(job));
@@ -276,6 +298,98 @@ TEST_F(QtUiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed) {
   EXPECT_EQ(owner, kit.window());
   EXPECT_EQ(buttons, QStringLiteral("确认|"));
   EXPECT_TRUE(jobWaitedForTheBox);
+}
+
+// ---- drag and drop -------------------------------------------------------------
+
+struct KitDropRow {
+  const char16_t* onto;
+  bool takesTheFile;  // the control itself gets the drop; else the window (0)
+};
+
+TEST_F(QtUiKitTest, AFileDroppedOnAPictureBoxOrSingleLineEditBoxGoesToItElseToTheWindow) {
+  const KitDropRow rows[] = {
+      {u"图片框EX_图标", true},        {u"图片框EX_背景", true},    {u"编辑框EX_背景视频", true},
+      {u"编辑框EX_热更ip", true},       {u"编辑框EX_APK路径", true},  // disabled, still under the drop
+      {u"编辑框EX_信息显示", false},    {u"按钮EX_签名", false},      {u"按钮EX_反编译", false},
+      {u"标签EX_图标", false},          {u"分组框EX_编译签名", false},
+  };
+  const QString path = QStringLiteral("/games/新建/client.apk");
+  for (const KitDropRow& row : rows) {
+    SCOPED_TRACE(test::utf8(row.onto));
+    sink.drops.clear();
+    QWidget* onto = widget(row.onto);
+    ASSERT_TRUE(test::dropOnto(kit.window(), test::centreInWindow(onto), *test::draggedFile(path)));
+    ASSERT_EQ(sink.drops.size(), 1u);
+    EXPECT_EQ(sink.drops[0].first, row.takesTheFile ? handles.at(row.onto) : Handle{0});
+    EXPECT_EQ(sink.drops[0].second, toText(path));
+    EXPECT_TRUE(sink.onGuiThread);
+    // An edit box lets the file pass instead of taking its name as typed text.
+    if (auto* edit = qobject_cast<QLineEdit*>(onto)) {
+      EXPECT_EQ(edit->text(), QString());
+    }
+  }
+
+  // The caption strip and the status bar belong to no control.
+  for (QPoint elsewhere : {QPoint(600, 10), test::centreInWindow(kit.statusBar())}) {
+    sink.drops.clear();
+    ASSERT_TRUE(test::dropOnto(kit.window(), elsewhere, *test::draggedFile(path)));
+    ASSERT_EQ(sink.drops.size(), 1u);
+    EXPECT_EQ(sink.drops[0].first, Handle{0});
+  }
+}
+
+TEST_F(QtUiKitTest, ADragWithoutAFileIsRefusedButDraggedTextStillLandsInAnEditBox) {
+  EXPECT_FALSE(test::dropOnto(kit.window(), QPoint(600, 10), *test::draggedText(QStringLiteral("text"))));
+  EXPECT_FALSE(test::dropOnto(kit.window(), test::centreInWindow(widget(u"图片框EX_图标")),
+                              *test::draggedText(QStringLiteral("text"))));
+  EXPECT_TRUE(test::dropOnto(kit.window(), test::centreInWindow(widget(u"编辑框EX_热更ip")),
+                             *test::draggedText(QStringLiteral("10.0.0.1"))));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widget(u"编辑框EX_热更ip"))->text(), QStringLiteral("10.0.0.1"));
+  EXPECT_TRUE(sink.drops.empty());
+}
+
+// ---- the status bar ------------------------------------------------------------
+
+// Runs `call` on a job thread, letting the GUI thread work until it returns.
+void fromAJobThread(const std::function<void()>& call) {
+  auto job = std::async(std::launch::async, call);
+  ASSERT_TRUE(test::processEventsUntil([&] { return job.wait_for(0s) == std::future_status::ready; }));
+}
+
+TEST_F(QtUiKitTest, TheStatusBarShowsAJobWithABusyBarAndItsSecondsUntilItEnds) {
+  ActivityStatusBar* bar = kit.statusBar();
+  EXPECT_EQ(bar->message(), QStringLiteral("就绪"));
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_FALSE(bar->busyBar()->isVisible());
+
+  fromAJobThread([&] { kit.activityStarted(u"编译"); });
+  EXPECT_TRUE(bar->isBusy());
+  EXPECT_TRUE(bar->busyBar()->isVisible());
+  EXPECT_EQ(bar->busyBar()->maximum(), 0);  // a bar without an end keeps moving
+  EXPECT_EQ(bar->message(), QStringLiteral("正在编译……"));
+  EXPECT_EQ(bar->elapsedText(), QStringLiteral("已用时 0 秒"));
+  EXPECT_TRUE(test::processEventsUntil([&] { return bar->elapsedText() == QStringLiteral("已用时 1 秒"); }));
+
+  fromAJobThread([&] { kit.activityEnded(); });
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_FALSE(bar->busyBar()->isVisible());
+  EXPECT_TRUE(bar->message().startsWith(QStringLiteral("编译已结束，用时 "))) << bar->message().toStdString();
+  EXPECT_FALSE(bar->message().startsWith(QStringLiteral("编译已结束，用时 0 秒")));
+
+  // A second end changes nothing; the next job starts from zero.
+  QString ended = bar->message();
+  kit.activityEnded();
+  EXPECT_EQ(bar->message(), ended);
+  kit.activityStarted(u"签名");
+  EXPECT_EQ(bar->message(), QStringLiteral("正在签名……"));
+  EXPECT_EQ(bar->elapsedText(), QStringLiteral("已用时 0 秒"));
+}
+
+TEST_F(QtUiKitTest, ClosingTheWindowStopsTheStatusBar) {
+  kit.activityStarted(u"反编译");
+  kit.window()->close();
+  EXPECT_FALSE(kit.statusBar()->isBusy());
 }
 
 TEST(QtUiKitModalLoop, LoadControlExRunsTheWindowUntilItIsClosed) {

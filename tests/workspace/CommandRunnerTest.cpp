@@ -13,7 +13,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/RecordingSinks.h"
 #include "tests/workspace/RunnerTestSupport.h"
-#include "tests/workspace/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace pendrok {
 namespace {

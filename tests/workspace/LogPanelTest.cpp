@@ -8,7 +8,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/RecordingUiKit.h"
 #include "tests/workspace/RunnerTestSupport.h"
-#include "tests/workspace/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace pendrok {
 namespace {

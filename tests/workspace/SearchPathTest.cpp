@@ -4,7 +4,7 @@
 #include "platform/Process.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/RecordingSinks.h"
-#include "tests/workspace/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "workspace/CommandRunner.h"
 
 namespace pendrok {

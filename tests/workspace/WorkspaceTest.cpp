@@ -128,7 +128,10 @@ TEST(WorkspacePaths, ProgramDirectoryIsTheDirectoryOfThisExecutable) {
   Text directory = programDirectory();
   ASSERT_FALSE(directory.empty());
   EXPECT_EQ(directory.back(), platform::kPathSeparator);
-  EXPECT_EQ(directory + u"workspace_paths_test", platform::executablePath());
+  const Text executable = platform::executablePath();
+  ASSERT_TRUE(executable.starts_with(directory));
+  EXPECT_EQ(executable.find(platform::kPathSeparator, directory.size()), Text::npos);
+  EXPECT_TRUE(executable.substr(directory.size()).starts_with(u"workspace_paths_test"));
 }
 
 }  // namespace

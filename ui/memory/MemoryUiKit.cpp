@@ -104,6 +104,43 @@ bool MemoryUiKit::click(Handle control) {
 
 bool MemoryUiKit::click(TextView name) { return click(handleOf(name)); }
 
+bool MemoryUiKit::dropFile(Handle control, const Text& path) {
+  EventSink* sink = nullptr;
+  Handle target = 0;
+  {
+    std::lock_guard lock(mutex_);
+    const Control* found = find(control);
+    if (found && takesFileDrops(found->design)) target = control;
+    sink = sink_;
+  }
+  if (!sink) return false;
+  sink->onFileDropped(target, path);
+  return true;
+}
+
+bool MemoryUiKit::dropFile(TextView name, const Text& path) { return dropFile(handleOf(name), path); }
+
+void MemoryUiKit::activityStarted(const Text& what) {
+  std::lock_guard lock(mutex_);
+  currentActivity_ = what;
+  startedActivities_.push_back(what);
+}
+
+void MemoryUiKit::activityEnded() {
+  std::lock_guard lock(mutex_);
+  currentActivity_.reset();
+}
+
+std::optional<Text> MemoryUiKit::currentActivity() const {
+  std::lock_guard lock(mutex_);
+  return currentActivity_;
+}
+
+std::vector<Text> MemoryUiKit::startedActivities() const {
+  std::lock_guard lock(mutex_);
+  return startedActivities_;
+}
+
 Handle MemoryUiKit::handleOf(TextView name) const {
   std::lock_guard lock(mutex_);
   return handleOfLocked(name);

@@ -1,15 +1,16 @@
 // A UI kit without a screen: it keeps every control's design, text, enabled
-// state and picture bytes in memory and records the message boxes. Tests drive
-// the form through it, and a command-line front end can stream the log and
-// print the boxes through its observers.
+// state and picture bytes in memory and records the message boxes and the
+// activity it is told of. Tests drive the form through it (clicks and file
+// drops), and a command-line front end can stream the log and print the boxes
+// through its observers.
 //
 // Threading: all state sits behind one mutex, so every operation and helper is
 // safe from any thread. Appends and message boxes are additionally serialised
 // by a recursive delivery mutex that is held while the observer runs, so the
 // observer sees them in exactly the order in which they land in the state; an
 // observer may read the kit, and may even append (same thread), but must not
-// wait for another thread that appends. Clicks and creation callbacks are
-// delivered with no lock held, because they call back into the kit.
+// wait for another thread that appends. Clicks, drops and creation callbacks
+// are delivered with no lock held, because they call back into the kit.
 #pragma once
 
 #include <functional>
@@ -17,11 +18,12 @@
 #include <optional>
 #include <vector>
 
+#include "ui/ActivityIndicator.h"
 #include "ui/UiKit.h"
 
 namespace pendrok::ui {
 
-class MemoryUiKit : public UiKit {
+class MemoryUiKit : public UiKit, public ActivityIndicator {
  public:
   struct MessageBox {
     Text caption;
@@ -42,12 +44,28 @@ class MemoryUiKit : public UiKit {
   // Records the box and returns at once, as if the operator had confirmed it.
   void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) override;
 
+  // Records the activity; see currentActivity().
+  void activityStarted(const Text& what) override;
+  void activityEnded() override;
+
   // ---- for tests and front ends --------------------------------------------
   // Clicks a button as the operator would: true when the click reached the
   // registered sink (a disabled control, a non-button or an unknown handle
   // never does).
   bool click(Handle control);
   bool click(TextView name);
+
+  // Drops a file onto a control as the operator would drag it there from a
+  // file manager: the sink gets the control when it takes file drops (see
+  // takesFileDrops), else 0, as for a drop anywhere else on the window.
+  // `control` 0 is the window itself. True when the drop reached the sink.
+  bool dropFile(Handle control, const Text& path);
+  bool dropFile(TextView name, const Text& path);
+
+  // The activity that has started and not yet ended; nullopt when none runs.
+  std::optional<Text> currentActivity() const;
+  // Every activity started so far, in order.
+  std::vector<Text> startedActivities() const;
 
   // The handle of a design name, or 0.
   Handle handleOf(TextView name) const;
@@ -87,6 +105,8 @@ class MemoryUiKit : public UiKit {
   Text windowTitle_;
   EventSink* sink_ = nullptr;
   std::vector<MessageBox> messageBoxes_;
+  std::optional<Text> currentActivity_;
+  std::vector<Text> startedActivities_;
   AppendObserver appendObserver_;
   MessageBoxObserver messageBoxObserver_;
 

@@ -1,11 +1,13 @@
 #include "ui/qt/QtUiKit.h"
 
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <map>
 
+#include "ui/qt/ActivityStatusBar.h"
 #include "ui/qt/ControlWidgets.h"
+#include "ui/qt/FileDrops.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/TopLevelWindow.h"
 
@@ -38,10 +40,15 @@ bool QtUiKit::LoadControlEx(const Bin& design, const CreationCallback& onCreated
 }
 
 void QtUiKit::buildWindow(const WindowDesign& design, const CreationCallback& onCreated) {
-  window_ = std::make_unique<TopLevelWindow>([this] { windowClosed(); });
+  window_ = std::make_unique<TopLevelWindow>(
+      [this] { windowClosed(); },
+      [this](const QPoint& at, const QString& path) { fileDropped(at, path); });
   window_->setWindowTitle(toQString(design.title));
-  window_->setFixedSize(design.width, design.height);
+  window_->setFixedSize(design.width, design.height + ActivityStatusBar::kHeight);
   window_->moveKeepingOnScreen(QPoint(design.left, design.top));
+  statusBar_ = new ActivityStatusBar(window_.get());
+  statusBar_->setGeometry(0, design.height, design.width, ActivityStatusBar::kHeight);
+  auto* fileDragPassThrough = new FileDragPassThrough(window_.get());
 
   std::map<Text, QWidget*> containers;
   for (const ControlDesign& control : design.controls) {
@@ -50,6 +57,8 @@ void QtUiKit::buildWindow(const WindowDesign& design, const CreationCallback& on
     widgets_.push_back(widget);
     auto handle = static_cast<Handle>(widgets_.size());
     containers.emplace(control.name, widget);
+    if (takesFileDrops(control)) dropTargets_.emplace(widget, handle);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->installEventFilter(fileDragPassThrough);
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
       QObject::connect(button, &QPushButton::clicked, [this, handle] {
         if (EventSink* sink = sink_.load()) sink->onButtonClicked(handle);
@@ -61,7 +70,20 @@ void QtUiKit::buildWindow(const WindowDesign& design, const CreationCallback& on
 
 void QtUiKit::windowClosed() {
   gate_.close();
+  if (statusBar_) statusBar_->stop();
   if (closedLoop_) closedLoop_->quit();
+}
+
+void QtUiKit::fileDropped(const QPoint& at, const QString& path) {
+  if (EventSink* sink = sink_.load()) sink->onFileDropped(dropTargetAt(at), toText(path));
+}
+
+Handle QtUiKit::dropTargetAt(const QPoint& at) const {
+  for (const QWidget* under = window_->childAt(at); under; under = under->parentWidget()) {
+    auto target = dropTargets_.find(under);
+    if (target != dropTargets_.end()) return target->second;
+  }
+  return 0;
 }
 
 QWidget* QtUiKit::window() const { return window_.get(); }
@@ -99,6 +121,18 @@ void QtUiKit::SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFil
 
 void QtUiKit::ControlSetDisabled(Handle control, bool disabled) {
   whenBuilt(control, [&](QWidget* widget) { widget->setEnabled(!disabled); });
+}
+
+void QtUiKit::activityStarted(const Text& what) {
+  gate_.run([&] {
+    if (statusBar_) statusBar_->start(toQString(what));
+  });
+}
+
+void QtUiKit::activityEnded() {
+  gate_.run([&] {
+    if (statusBar_) statusBar_->stop();
+  });
 }
 
 void QtUiKit::MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) {

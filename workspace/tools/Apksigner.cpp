@@ -1,6 +1,7 @@
 #include "workspace/tools/Apksigner.h"
 
 #include "workspace/Workspace.h"
+#include "workspace/tools/JavaLocale.h"
 #include "workspace/tools/KeystorePassword.h"
 
 namespace pendrok {
@@ -17,7 +18,7 @@ CommandLine Apksigner::sign(const Text& programDirectory, const Text& keystorePa
       .arg(u"--out").quotedArg(signedOutput)
       .quotedArg(buildOutput)
       .environment(kKeystorePasswordVariable, password);
-  return line;
+  return withUtf8LocaleForJava(line);
 }
 
 }  // namespace pendrok

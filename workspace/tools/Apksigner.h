@@ -1,4 +1,5 @@
 // apksigner, run by java from the program directory: signing the build output.
+// The command carries a UTF-8 locale for java when needed (JavaLocale.h).
 #pragma once
 
 #include "platform/Text.h"

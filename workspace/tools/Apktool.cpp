@@ -6,6 +6,7 @@
 
 #include "platform/Process.h"
 #include "workspace/Workspace.h"
+#include "workspace/tools/JavaLocale.h"
 
 namespace pendrok {
 
@@ -19,7 +20,7 @@ CommandLine Apktool::decode(const Text& programDirectory, const Text& apkPath,
       .arg(u"-o")
       .quotedArg(projectDirectory)
       .arg(u"-f");
-  return line;
+  return withUtf8LocaleForJava(line);
 }
 
 CommandLine Apktool::build(const Text& programDirectory, const Text& projectDirectory,
@@ -32,7 +33,7 @@ CommandLine Apktool::build(const Text& programDirectory, const Text& projectDire
       .arg(u"-o")
       .quotedArg(buildOutputPath(projectDirectory, apkFileName));
   if (acceptsUseAapt1) line.arg(u"--use-aapt1");
-  return line;
+  return withUtf8LocaleForJava(line);
 }
 
 bool Apktool::versionAcceptsUseAapt1(BytesView versionOutput) {
@@ -60,6 +61,7 @@ bool Apktool::acceptsUseAapt1(const Text& programDirectory) {
 
   CommandLine probe(u"java");
   probe.arg(u"-jar").quotedArg(jar).arg(u"--version");
+  withUtf8LocaleForJava(probe);
   Bytes output;
   platform::ProcessOutcome outcome = platform::runProcess(
       probe.toProcessSpec(), [&output](BytesView chunk) { output.append(chunk); });

@@ -1,5 +1,6 @@
 // apktool, run by java from the program directory: unpacking a package into a
-// project directory and building a project back into a package.
+// project directory and building a project back into a package. Every
+// command carries a UTF-8 locale for java when needed (JavaLocale.h).
 #pragma once
 
 #include "platform/Text.h"

@@ -1,5 +1,6 @@
 #include "workspace/tools/Keytool.h"
 
+#include "workspace/tools/JavaLocale.h"
 #include "workspace/tools/KeystorePassword.h"
 
 namespace pendrok {
@@ -17,7 +18,7 @@ CommandLine Keytool::generateKeystore(const Text& keystorePath, const Text& pass
       .arg(u"-dname").quotedArg(u"CN=MyApp,OU=Dev,O=MyOrg,C=CN")
       .arg(u"-noprompt")
       .environment(kKeystorePasswordVariable, password);
-  return line;
+  return withUtf8LocaleForJava(line);
 }
 
 }  // namespace pendrok

@@ -1,4 +1,5 @@
-// The JDK's keytool: generating the signing keystore.
+// The JDK's keytool: generating the signing keystore. The command carries a
+// UTF-8 locale for the Java tool when needed (JavaLocale.h).
 #pragma once
 
 #include "platform/Text.h"

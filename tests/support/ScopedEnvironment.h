@@ -2,36 +2,27 @@
 // and put it back when they go out of scope.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "platform/Text.h"
 
 namespace pendrok::test {
 
 class ScopedVariable {
  public:
-  // Sets `name` to `value`, or unsets it for nullopt.
-  ScopedVariable(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = getenv(name_.c_str())) old_ = old;
-    assign(value);
-  }
-  ~ScopedVariable() { assign(old_); }
+  // Sets `name` to `value`, or removes it for nullopt.
+  ScopedVariable(Text name, const std::optional<Text>& value);
+  // The same with UTF-8 names and values.
+  ScopedVariable(const std::string& name, const std::optional<std::string>& value);
+  ~ScopedVariable();
   ScopedVariable(const ScopedVariable&) = delete;
   ScopedVariable& operator=(const ScopedVariable&) = delete;
 
  private:
-  void assign(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
+  Text name_;
+  std::optional<Text> previous_;
 };
 
 class ScopedCurrentDirectory {

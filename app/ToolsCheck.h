@@ -1,0 +1,20 @@
+// The tools Pendrok drives, looked for before the operator starts any work,
+// so that a missing one is named at once instead of by the first job that
+// fails for want of it.
+#pragma once
+
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace pendrok {
+
+// One log message per missing tool, in this order: java, keytool,
+// apktool.jar, apksigner.jar, zipalign; none when every tool is there. The
+// programs are looked for in this process's search path (which holds the
+// program directory since start-up), the two jars in `programDirectory`
+// (ending in a separator). Each message tells what to install or where to put
+// the file, and begins and ends with a line break (CR LF).
+std::vector<Text> missingToolMessages(const Text& programDirectory);
+
+}  // namespace pendrok

@@ -1,0 +1,97 @@
+#include "app/cli/CommandTable.h"
+
+#include "app/cli/ChangeFile.h"
+
+namespace pendrok::cli {
+
+namespace {
+
+constexpr CommandInfo kCommands[] = {
+    {Command::Unpack, "unpack", "APK", "unpack APK into its project directory, then print its settings",
+     false, false},
+    {Command::Show, "show", "APK [--json]", "print the settings of APK's unpacked project", false, true},
+    {Command::Apply, "apply", "APK CHANGES.ini",
+     "change the settings that CHANGES.ini names in the unpacked project", true, false},
+    {Command::Build, "build", "APK", "repack the project into <project>/dist/<name>.apk", false, false},
+    {Command::Sign, "sign", "APK", "sign the build into <project>/dist/new_<name>.apk", false, false},
+    {Command::Rebrand, "rebrand", "APK CHANGES.ini",
+     "unpack, apply, build and sign; the signed package's path is the last line", true, false},
+};
+
+std::string usageLine(const CommandInfo& command) {
+  return "pendrok-cli " + std::string(command.name) + " " + std::string(command.arguments);
+}
+
+// The keys, comma-separated, broken into lines of at most 78 characters.
+std::string changeKeysList() {
+  std::string list;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < kChangeKeys.size(); ++i) {
+    const std::string item = kChangeKeys[i] + (i + 1 < kChangeKeys.size() ? "," : "");
+    if (list.size() - lineStart + 1 + item.size() > 78) {
+      list += "\n";
+      lineStart = list.size();
+    } else if (!list.empty()) {
+      list += " ";
+    }
+    list += item;
+  }
+  return list;
+}
+
+constexpr std::string_view kPackageNote =
+    "APK is the package as the window's picker takes it: its project directory is\n"
+    "its path without \".apk\", and the packages go to <project>/dist/.\n";
+
+constexpr std::string_view kChangeFileNote =
+    "CHANGES.ini is UTF-8 (a byte-order mark is allowed) with one section [rebrand];\n"
+    "each key present is applied, in this order:\n";
+
+constexpr std::string_view kChangeFileRules =
+    ".\nappName/packageName and hotUpdateIp/port are one change each: a missing\n"
+    "half keeps the current value. icon, background and loginVideo name a PNG,\n"
+    "a PNG and an MP4 file; a relative name is taken from CHANGES.ini's directory.\n";
+
+constexpr std::string_view kOutputNote =
+    "The log goes to standard output, message boxes to standard error. The\n"
+    "keystore password is PENDROK_KEYSTORE_PASSWORD when it is set.\n"
+    "Exit status: 0 every step succeeded, 1 a step failed, 2 wrong usage.\n";
+
+// What a change file holds, for the help texts.
+std::string changeFileText() {
+  return std::string(kChangeFileNote) + changeKeysList() + std::string(kChangeFileRules);
+}
+
+}  // namespace
+
+const CommandInfo* findCommand(std::string_view name) {
+  for (const CommandInfo& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::string usageText() {
+  std::string text;
+  for (const CommandInfo& command : kCommands) {
+    text += (text.empty() ? "usage: " : "       ") + usageLine(command) + "\n";
+  }
+  return text + "       pendrok-cli [COMMAND] --help\n";
+}
+
+std::string helpText() {
+  std::string text = "usage: pendrok-cli COMMAND APK [ARGUMENTS]\n       pendrok-cli [COMMAND] --help\n\ncommands:\n";
+  for (const CommandInfo& command : kCommands) {
+    text += "  " + usageLine(command) + "\n      " + std::string(command.summary) + "\n";
+  }
+  return text + "\n" + std::string(kPackageNote) + "\n" + changeFileText() + "\n" + std::string(kOutputNote);
+}
+
+std::string commandHelpText(const CommandInfo& command) {
+  std::string text = "usage: " + usageLine(command) + "\n  " + std::string(command.summary) + "\n\n" +
+                     std::string(kPackageNote);
+  if (command.takesChangeFile) text += "\n" + changeFileText();
+  return text + "\n" + std::string(kOutputNote);
+}
+
+}  // namespace pendrok::cli

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Whole-road overhead: `pendrok-cli rebrand` on the sample client against the
+same road done by hand (whole_road_by_hand.sh).
+
+Each run starts from a fresh copy of the package and a fresh program
+directory (pendrok-cli and the two launcher jars, no keystore), so both roads
+unpack, edit, repack, make a keystore and sign. The two roads take turns, the
+one that goes first alternating, so that a slow spell of the machine falls on
+both alike. After the first pair the edited files of both projects must be
+the same, or the baseline would not be doing Pendrok's work. Prints one row of
+the benchmark table; exits non-zero on a miss.
+
+usage: whole_road.py BIN_DIR SAMPLE_APK APKTOOL_DATA_HOME [RUNS]
+"""
+import filecmp
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+GOAL = 1.03
+HERE = pathlib.Path(__file__).resolve().parent
+EDITED = ["res/values/strings.xml", "AndroidManifest.xml", "apktool.yml", "assets/version.dat",
+          "assets/updatebase/ini/autoupdate.ini", "assets/updatebase/ini/myupdate.ini",
+          "smali/com/lh/cn/NdlhAPICreator.smali", "smali/com/nd/commplatform/constant/Constant.smali",
+          "res/drawable-hdpi/ic_launcher.png", "res/drawable-mdpi/myloadingbg.png",
+          "assets/sound/video/login.mp4"]
+CHANGES = """[rebrand]
+appName=新龙城
+packageName=com.example.rebranded
+hotUpdateIp=update.example.com
+port=9100
+patchAddress=http://patch.example.com/
+backupIp=10.9.8.7
+backupAddress=http://backup.example.com/
+version=2.0.0
+sdkDomain=sdk.example.com
+registrationAddress=http://reg.example.com/register
+icon=assets/icon.png
+background=assets/background.png
+loginVideo=assets/login.mp4
+"""
+
+
+def prepare(work, bin_dir, apk):
+    """A fresh program directory, package and assets; returns (program, apk, assets)."""
+    program = work / "program"
+    program.mkdir(parents=True)
+    for tool in ("pendrok-cli", "apktool.jar", "apksigner.jar"):
+        shutil.copy2(bin_dir / tool, program / tool)
+    assets = work / "assets"
+    assets.mkdir()
+    # New pictures and video: the sample's own, from the project it was packed from (beside it).
+    sample = apk.with_suffix("")
+    shutil.copy2(sample / "res/drawable-hdpi/ic_launcher.png", assets / "icon.png")
+    shutil.copy2(sample / "res/drawable-mdpi/myloadingbg.png", assets / "background.png")
+    shutil.copy2(sample / "assets/sound/video/login.mp4", assets / "login.mp4")
+    (work / "changes.ini").write_text(CHANGES, encoding="utf-8")
+    client = work / "client.apk"
+    shutil.copy2(apk, client)
+    return program, client, assets
+
+
+def timed(command, environment):
+    start = time.perf_counter()
+    result = subprocess.run(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seconds = time.perf_counter() - start
+    if result.returncode != 0:
+        sys.exit(f"whole_road: {command[0]} failed:\n{result.stderr.decode(errors='replace')}")
+    return seconds
+
+
+def main():
+    bin_dir, apk, data_home = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    environment = dict(os.environ, XDG_DATA_HOME=str(data_home), LC_ALL="C.UTF-8",
+                       PENDROK_KEYSTORE_PASSWORD="brelun")
+    times = {"pendrok": [], "by hand": []}
+    with tempfile.TemporaryDirectory(prefix="pendrok-whole-road-") as scratch:
+        for run in range(runs):
+            order = ["pendrok", "by hand"] if run % 2 == 0 else ["by hand", "pendrok"]
+            for road in order:
+                work = pathlib.Path(scratch) / f"{run}-{road.replace(' ', '-')}"
+                program, client, assets = prepare(work, bin_dir, apk)
+                if road == "pendrok":
+                    command = [str(program / "pendrok-cli"), "rebrand", str(client), str(work / "changes.ini")]
+                else:
+                    command = ["bash", str(HERE / "whole_road_by_hand.sh"), str(program), str(client), str(assets)]
+                times[road].append(timed(command, environment))
+                if not (work / "client/dist/new_client.apk").is_file():
+                    sys.exit(f"whole_road: {road} made no signed package")
+            if run == 0:
+                ours, theirs = (pathlib.Path(scratch) / f"0-{r}/client" for r in ("pendrok", "by-hand"))
+                for relative in EDITED:
+                    if not filecmp.cmp(ours / relative, theirs / relative, shallow=False):
+                        sys.exit(f"whole_road: the roads differ in {relative}")
+    pendrok, by_hand = statistics.median(times["pendrok"]), statistics.median(times["by hand"])
+    ratio = pendrok / by_hand
+    passed = ratio <= GOAL
+    print(f"whole road: pendrok-cli rebrand ({pendrok:.2f} s) / the same road by hand ({by_hand:.2f} s), "
+          f"medians of {runs} | <= {GOAL:.2f} | {ratio:.3f} | {'pass' if passed else 'fail'}", flush=True)
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,44 @@
+// The fuzz targets: each takes one input of arbitrary bytes, runs the code
+// under test on it and checks what that code promises (fuzz/support/FuzzCheck.h).
+// libFuzzer drives one of them per executable (fuzz/LibFuzzerMain.cpp); the
+// regression suite replays kept inputs through all of them.
+#pragma once
+
+#include <array>
+
+#include "platform/Text.h"
+
+namespace pendrok::fuzz {
+
+// findText, subText, textBetween, replaceRange and replaceAll against a
+// unit-by-unit model.
+void fuzzTextOperations(BytesView input);
+// INI reads and writes, in memory and on files in every encoding: a write
+// reads back and changes no other line.
+void fuzzIniProfile(BytesView input);
+// A line file: reading any line, replacing it and saving changes that line only.
+void fuzzLineFile(BytesView input);
+// UTF-8 and ANSI code-page decoding and encoding, whole and in chunks.
+void fuzzDecoding(BytesView input);
+// The settings reader on arbitrary project files: it changes no file and
+// shows what the files say.
+void fuzzSettingsReader(BytesView input);
+// The application-name and package change on arbitrary project files: every
+// byte outside the replaced spans stays.
+void fuzzIdentityEdit(BytesView input);
+
+struct FuzzTarget {
+  const char* name;  // also the name of its corpus and regression directories
+  void (*entry)(BytesView input);
+};
+
+inline constexpr std::array<FuzzTarget, 6> kFuzzTargets{{
+    {"text_operations", &fuzzTextOperations},
+    {"ini_profile", &fuzzIniProfile},
+    {"line_file", &fuzzLineFile},
+    {"decoding", &fuzzDecoding},
+    {"settings_reader", &fuzzSettingsReader},
+    {"identity_edit", &fuzzIdentityEdit},
+}};
+
+}  // namespace pendrok::fuzz

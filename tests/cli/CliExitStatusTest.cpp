@@ -1,0 +1,181 @@
+// The exit statuses of pendrok-cli: 0 when every step succeeded, 1 when a
+// step reported a failure, 2 for a wrong command line; and its help.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/cli/CliProgram.h"
+#include "tests/support/TestSupport.h"
+
+namespace pendrok::cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- failures -------------------------------------------------------------
+
+// A work directory with a package name whose project may or may not exist.
+struct Work {
+  test::TempDir directory;
+  fs::path apk = directory.path() / pathOf("客户 端.apk");
+  fs::path project = directory.path() / pathOf("客户 端");
+  fs::path file(const std::string& name) const { return directory.path() / pathOf(name); }
+};
+
+struct FailureCase {
+  const char* name;
+  std::function<std::vector<std::string>(const Work&)> setUp;  // gives the arguments
+  const char* output;  // a part of standard output or standard error that names the failure
+  Environment environment = {};
+};
+
+// Test names show the case by its name.
+void PrintTo(const FailureCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class CliFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(CliFailure, EndsWithStatusOneAndSaysWhatFailed) {
+  Work work;
+  CliProgram program;
+  const CliRun run = program.run(GetParam().setUp(work), GetParam().environment);
+  EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+  EXPECT_NE((run.out + run.err).find(GetParam().output), std::string::npos) << run.out << run.err;
+}
+
+std::vector<std::string> withoutProject(const Work& work, const std::string& command) {
+  return {command, utf8Path(work.apk)};
+}
+
+std::vector<std::string> withEmptyProject(const Work& work, std::vector<std::string> arguments) {
+  fs::create_directories(work.project);
+  return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CliFailure,
+    testing::Values(
+        FailureCase{"ShowWithoutProject", [](const Work& w) { return withoutProject(w, "show"); },
+                    "no unpacked project at"},
+        FailureCase{"BuildWithoutProject", [](const Work& w) { return withoutProject(w, "build"); },
+                    "no unpacked project at"},
+        FailureCase{"SignWithoutProject", [](const Work& w) { return withoutProject(w, "sign"); },
+                    "no unpacked project at"},
+        FailureCase{"ApplyWithoutProject",
+                    [](const Work& w) {
+                      test::writeRaw(w.file("c.ini"), "[rebrand]\nport=1\n");
+                      return std::vector<std::string>{"apply", utf8Path(w.apk), utf8Path(w.file("c.ini"))};
+                    },
+                    "no unpacked project at"},
+        FailureCase{"ChangeFileWithUnknownKey",
+                    [](const Work& w) {
+                      test::writeRaw(w.file("c.ini"), "[rebrand]\nport=1\nserver=a\n");
+                      return withEmptyProject(w, {"apply", utf8Path(w.apk), utf8Path(w.file("c.ini"))});
+                    },
+                    "unknown key in [rebrand]: server"},
+        FailureCase{"IconThatCannotBeCopied",
+                    [](const Work& w) {
+                      test::writeRaw(w.file("c.ini"), "[rebrand]\nicon = missing.png\n");
+                      return withEmptyProject(w, {"apply", utf8Path(w.apk), utf8Path(w.file("c.ini"))});
+                    },
+                    "修改图标失败，请检查文件是否存在"},
+        FailureCase{"SignWithoutBuild",
+                    [](const Work& w) { return withEmptyProject(w, {"sign", utf8Path(w.apk)}); },
+                    "错误: apk不存在，无法签名"},
+        FailureCase{"BuildOfAnEmptyProject",
+                    [](const Work& w) { return withEmptyProject(w, {"build", utf8Path(w.apk)}); },
+                    "apktool.yml"},
+        FailureCase{"BuildWithoutJava",
+                    [](const Work& w) { return withEmptyProject(w, {"build", utf8Path(w.apk)}); },
+                    "开始编译", {{"PATH", "/nonexistent"}}},
+        FailureCase{"UnpackOfAPackageThatIsNone",
+                    [](const Work& w) {
+                      test::writeRaw(w.apk, "not a zip file");
+                      return std::vector<std::string>{"unpack", utf8Path(w.apk)};
+                    },
+                    "ZipException"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(CliFailure, AWrongKeystorePasswordFailsTheSigningAndKeepsBothPackages) {
+  Work work;
+  CliProgram program;
+  const fs::path build = work.project / "dist" / pathOf("客户 端.apk");
+  const fs::path signedApk = work.project / "dist" / pathOf("new_客户 端.apk");
+  fs::create_directories(build.parent_path());
+  fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, build);
+  const CliRun first = program.run({"sign", utf8Path(work.apk)}, {{"PENDROK_KEYSTORE_PASSWORD", "first-secret"}});
+  ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
+  ASSERT_TRUE(fs::exists(program.keystore()));
+  const std::string signedBefore = test::readRaw(signedApk);
+
+  fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, build);
+  const CliRun wrong = program.run({"sign", utf8Path(work.apk)}, {{"PENDROK_KEYSTORE_PASSWORD", "other-secret"}});
+  EXPECT_EQ(wrong.exitStatus, 1) << wrong.out << wrong.err;
+  EXPECT_NE(wrong.out.find("签名失败，未签名的apk已保留"), std::string::npos) << wrong.out;
+  EXPECT_TRUE(fs::exists(build));
+  EXPECT_EQ(test::readRaw(signedApk), signedBefore);
+}
+
+// ---- usage ----------------------------------------------------------------
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const UsageCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, IsRefusedWithStatusTwoAndTheUsageOnStandardError) {
+  CliProgram program;
+  const CliRun run = program.run(GetParam().arguments);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("pendrok-cli: ")) << run.err;
+  EXPECT_NE(run.err.find("usage: pendrok-cli unpack APK\n"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(program.keystore()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, CliUsage,
+    testing::Values(UsageCase{"NoCommand", {}},
+                    UsageCase{"UnknownCommand", {"repack", "a.apk"}},
+                    UsageCase{"MissingPackage", {"show"}},
+                    UsageCase{"MissingChangeFile", {"rebrand", "a.apk"}},
+                    UsageCase{"ApplyWithoutChangeFile", {"apply", "a.apk"}},
+                    UsageCase{"ExtraArgument", {"build", "a.apk", "b.apk"}},
+                    UsageCase{"JsonOnACommandWithoutIt", {"unpack", "a.apk", "--json"}},
+                    UsageCase{"UnknownOption", {"show", "a.apk", "--verbose"}},
+                    UsageCase{"PackageThatIsNoApk", {"unpack", "/tmp/client"}}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// ---- help -----------------------------------------------------------------
+
+TEST(CliHelp, ListsEveryCommandOnStandardOutput) {
+  CliProgram program;
+  for (const char* option : {"--help", "-h"}) {
+    const CliRun run = program.run({option});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* line : {"pendrok-cli unpack APK\n", "pendrok-cli show APK [--json]\n",
+                             "pendrok-cli apply APK CHANGES.ini\n", "pendrok-cli build APK\n",
+                             "pendrok-cli sign APK\n", "pendrok-cli rebrand APK CHANGES.ini\n"}) {
+      EXPECT_NE(run.out.find(line), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(CliHelp, OfEachCommandShowsItsUsageWithoutRunningIt) {
+  CliProgram program;
+  for (const std::string command : {"unpack", "show", "apply", "build", "sign", "rebrand"}) {
+    const CliRun run = program.run({command, "--help"});
+    EXPECT_EQ(run.exitStatus, 0) << command;
+    EXPECT_EQ(run.err, "") << command;
+    EXPECT_TRUE(run.out.starts_with("usage: pendrok-cli " + command + " APK")) << run.out;
+  }
+  const CliRun rebrand = program.run({"rebrand", "client.apk", "--help"});
+  EXPECT_NE(rebrand.out.find("loginVideo"), std::string::npos) << rebrand.out;
+}
+
+}  // namespace
+}  // namespace pendrok::cli_test

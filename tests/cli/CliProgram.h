@@ -1,0 +1,52 @@
+// pendrok-cli run as a process from a program directory of the test's own: a
+// temporary directory holding copies of pendrok-cli, apktool.jar and
+// apksigner.jar, so that the keystore a signing makes lands there and never
+// in the build tree.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace pendrok::cli_test {
+
+struct CliRun {
+  int exitStatus = -1;  // the exit code, or 128 + the signal that ended it
+  std::string out;      // standard output
+  std::string err;      // standard error
+  // The last non-empty line of standard output.
+  std::string lastLine() const;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+class CliProgram {
+ public:
+  CliProgram();
+
+  // Runs pendrok-cli with these arguments and waits for it. The environment
+  // is the test's own without PENDROK_KEYSTORE_PASSWORD, with the variables
+  // of `extra` set (replacing those of the same name).
+  CliRun run(const std::vector<std::string>& arguments, const Environment& extra = {}) const;
+
+  const std::filesystem::path& directory() const { return directory_.path(); }
+  std::filesystem::path keystore() const { return directory() / "tavo.keystore"; }
+  std::filesystem::path apksigner() const { return directory() / "apksigner.jar"; }
+
+ private:
+  test::TempDir directory_;
+  test::TempDir outputs_;  // where a run's two output streams are caught
+};
+
+// Runs a program (found in the search path) with the arguments; its exit status.
+int runTool(const std::string& program, const std::vector<std::string>& arguments);
+
+// A path as UTF-8 text, for arguments and comparisons.
+std::string utf8Path(const std::filesystem::path& path);
+// UTF-8 text as a path.
+std::filesystem::path pathOf(const std::string& utf8);
+
+}  // namespace pendrok::cli_test

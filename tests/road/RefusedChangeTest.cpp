@@ -1,0 +1,166 @@
+// Changes that cannot be made: the file is missing, its anchor is missing, the
+// remembered old value is not there, or the typed package name is none. Each
+// is reported as a failure (a log line or the error box) and leaves every
+// file of the project as it was; none is created.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/SampleClient.h"
+#include "tests/road/UnpackedSample.h"
+
+namespace pendrok::road {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kIniDirectory[] = "assets/updatebase/ini";
+const char kCreatorClass[] = "smali/com/lh/cn/NdlhAPICreator.smali";
+
+// The first `count` lines of a text whose lines end in LF, with their line ends.
+std::string firstLines(const std::string& text, int count) {
+  std::size_t end = 0;
+  for (int line = 0; line < count; ++line) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
+class RefusedChangeTest;
+
+struct RefusedChange {
+  const char* name;
+  // What the project or the form holds before the click, and what the operator typed.
+  std::function<void(RefusedChangeTest&)> arrange;
+  const char16_t* button;
+  Text reported;  // appended to the log
+  bool errorBox = false;  // the box "读取文件出错" instead of a log line
+  // Files that the click may change after all (the other half of a two-part change).
+  std::vector<std::string> changes = {};
+};
+
+void PrintTo(const RefusedChange& change, std::ostream* out) { *out << change.name; }
+
+class RefusedChangeTest : public UnpackedSampleTest, public ::testing::WithParamInterface<RefusedChange> {
+ public:
+  void remove(const std::string& relative) { fs::remove_all(projectFile(relative)); }
+  void write(const std::string& relative, const std::string& content) {
+    test::writeRaw(projectFile(relative), content);
+  }
+  std::string read(const std::string& relative) { return test::readRaw(projectFile(relative)); }
+  void type(TextView editBox, const Text& text) { road->type(editBox, text); }
+  MainForm& mainForm() { return road->form(); }
+};
+
+TEST_P(RefusedChangeTest, IsReportedAndLeavesEveryFileAsItWas) {
+  const RefusedChange& change = GetParam();
+  change.arrange(*this);
+  const TreeSnapshot before = projectSnapshot();
+  const Text appNameBefore = road->form().currentAppName();
+  const Text registrationBefore = road->form().currentRegistrationAddress();
+  const std::size_t mark = road->logMark();
+
+  ASSERT_TRUE(road->press(change.button));
+
+  EXPECT_EQ(road->logSince(mark), change.reported);
+  if (change.errorBox) {
+    ASSERT_EQ(road->messageBoxes().size(), 1u);
+    EXPECT_EQ(road->messageBoxes()[0].caption, u"错误");
+    EXPECT_EQ(road->messageBoxes()[0].message, u"读取文件出错");
+    EXPECT_EQ(road->messageBoxes()[0].buttons, u"确认");
+  } else {
+    EXPECT_TRUE(road->messageBoxes().empty());
+  }
+  std::vector<std::string> expected;
+  for (const std::string& file : change.changes) expected.push_back("changed: " + file);
+  EXPECT_EQ(differences(before, projectSnapshot()), expected);
+  // The remembered values move on only with a change that was made.
+  EXPECT_EQ(road->form().currentRegistrationAddress(), registrationBefore);
+  EXPECT_EQ(road->form().currentAppName(), appNameBefore);
+}
+
+// The operator types a new name together with a package name that is none.
+RefusedChange invalidPackage(const char* name, const char16_t* package) {
+  return {name,
+          [package](RefusedChangeTest& fixture) {
+            fixture.type(u"编辑框EX_app名称", u"新名字");
+            fixture.type(u"编辑框EX_包名", package);
+          },
+          u"按钮EX_名称包名修改", u"\r\n应用名字修改失败\r\n\r\n应用包修改失败\r\n"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RefusedChangeTest,
+    ::testing::Values(
+        RefusedChange{"HotUpdateServerWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
+                      u"按钮EX_热更修改", u"\r\n热更ip修改失败\r\n\r\n热更端口修改失败\r\n"},
+        RefusedChange{"PatchAddressWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
+                      u"按钮EX_补丁地址修改", u"\r\n补丁地址修改失败\r\n"},
+        RefusedChange{"BackupIpWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
+                      u"按钮EX_备用IP", u"\r\n备用热更IP修改失败\r\n"},
+        RefusedChange{"BackupAddressWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
+                      u"按钮EX_备用地址", u"\r\n备用补丁地址修改失败\r\n"},
+        RefusedChange{"VersionWithoutVersionFile",
+                      [](auto& fixture) {
+                        fixture.remove("assets/version.dat");
+                        fixture.type(u"编辑框EX_版本号", u"2.0.0");
+                      },
+                      u"按钮EX_版本号", u"\r\n版本号修改失败\r\n"},
+        RefusedChange{"RegistrationAddressWithoutCurrentAddress",
+                      [](auto& fixture) {
+                        fixture.mainForm().setCurrentRegistrationAddress(u"");
+                        fixture.type(u"编辑框EX_注册地址", u"https://reg.example.cn/");
+                      },
+                      u"按钮EX_注册地址修改", u"\r\n注册地址修改失败\r\n"},
+        RefusedChange{"RegistrationAddressNotInTheClass",
+                      [](auto& fixture) {
+                        fixture.mainForm().setCurrentRegistrationAddress(u"http://elsewhere.cn/register");
+                        fixture.type(u"编辑框EX_注册地址", u"https://reg.example.cn/");
+                      },
+                      u"按钮EX_注册地址修改", u"\r\n注册地址修改失败\r\n"},
+        RefusedChange{"RegistrationAddressWithoutTheClass",
+                      [](auto& fixture) {
+                        fixture.remove("smali/com/nd/commplatform/constant/Constant.smali");
+                        fixture.type(u"编辑框EX_注册地址", u"https://reg.example.cn/");
+                      },
+                      u"按钮EX_注册地址修改", u"\r\n注册地址修改失败\r\n"},
+        // The package half, with the package the project already has, still goes through.
+        RefusedChange{"AppNameWithoutCurrentName",
+                      [](auto& fixture) {
+                        fixture.mainForm().setCurrentAppName(u"");
+                        fixture.type(u"编辑框EX_app名称", u"新名字");
+                      },
+                      u"按钮EX_名称包名修改", u"\r\n应用名字修改失败\r\n\r\n应用包修改成功\r\n", false,
+                      {"apktool.yml"}},
+        // The name half, with the name the project already has, rewrites nothing.
+        RefusedChange{"PackageWithoutRenameKey",
+                      [](auto& fixture) {
+                        std::string description = fixture.read("apktool.yml");
+                        const std::string line = std::string(sample_client::kRenameManifestPackageLine) + "\n";
+                        fixture.write("apktool.yml", description.erase(description.find(line), line.size()));
+                        fixture.type(u"编辑框EX_包名", u"com.other.game");
+                      },
+                      u"按钮EX_名称包名修改", u"\r\n应用名字修改成功\r\n\r\n应用包修改失败\r\n"},
+        invalidPackage("PackageWithAQuote", u"com.sample\"x=\"y"),
+        invalidPackage("PackageWithABlank", u"com.sample game"),
+        invalidPackage("PackageOfOneSegment", u"longcheng"),
+        invalidPackage("PackageSegmentStartingWithADigit", u"com.1sample.game"),
+        RefusedChange{"SdkDomainInAClassOneLineTooShort",
+                      [](auto& fixture) {
+                        const std::string whole = fixture.read(kCreatorClass);
+                        fixture.write(kCreatorClass, firstLines(whole, sample_client::kSdkDomainLine - 1));
+                      },
+                      u"按钮EX_SDK域名修改", u"", true},
+        RefusedChange{"SdkDomainInAClassWithoutLineEnds",
+                      [](auto& fixture) { fixture.write(kCreatorClass, ".class public Lcom/lh/cn/NdlhAPICreator;"); },
+                      u"按钮EX_SDK域名修改", u"", true},
+        RefusedChange{"SdkDomainInAnEmptyClass", [](auto& fixture) { fixture.write(kCreatorClass, ""); },
+                      u"按钮EX_SDK域名修改", u"", true},
+        RefusedChange{"SdkDomainWithoutTheClass", [](auto& fixture) { fixture.remove(kCreatorClass); },
+                      u"按钮EX_SDK域名修改", u"", true}),
+    [](const ::testing::TestParamInfo<RefusedChange>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pendrok::road

@@ -1,0 +1,150 @@
+// The road through the real window: the operator picks the sample client,
+// clicks unpack, sees the settings in the boxes, types new values, clicks the
+// change buttons and sees the log tell about it. Screenshots of both states
+// go to the build's screenshot directory.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/MainForm.h"
+#include "app/cli/QueuedFileDialog.h"
+#include "tests/fixtures/SampleClient.h"
+#include "tests/road/RoadServices.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/QtTestApplication.h"
+#include "ui/qt/QtText.h"
+#include "ui/qt/QtUiKit.h"
+
+namespace pendrok::road {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sample = sample_client;
+
+QString q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+class RoadWindowTest : public ::testing::Test {
+ protected:
+  RoadWindowTest() { test::qtApplication(); }
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
+  }
+
+  // A job's calls into the kit are carried out on this, the GUI thread, so it
+  // keeps processing events until every job has ended.
+  void TearDown() override { ASSERT_TRUE(jobsEnded()); }
+
+  bool jobsEnded() {
+    return test::processEventsUntil([this] { return form.jobs().runningJobs() == 0; }, std::chrono::seconds(120));
+  }
+
+  QWidget* widget(TextView name) { return kit.widget(form.controlByName(name)); }
+  QLineEdit* box(TextView name) { return qobject_cast<QLineEdit*>(widget(name)); }
+  QString logText() { return qobject_cast<QPlainTextEdit*>(widget(u"编辑框EX_信息显示"))->toPlainText(); }
+
+  void click(TextView button) {
+    auto* pushButton = qobject_cast<QPushButton*>(widget(button));
+    ASSERT_NE(pushButton, nullptr);
+    ASSERT_TRUE(pushButton->isEnabled()) << test::utf8(Text(button));
+    QTest::mouseClick(pushButton, Qt::LeftButton);
+  }
+
+  // Replaces the box's text as the operator does: selects it, deletes it and
+  // types; Chinese text arrives as an input method commits it.
+  void typeInto(TextView name, const QString& text) {
+    QLineEdit* edit = box(name);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+      QTest::keyClicks(edit, text);
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QCoreApplication::sendEvent(edit, &commit);
+    }
+    ASSERT_EQ(edit->text(), text);
+  }
+
+  void saveScreenshot(const char* fileName) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PENDROK_SCREENSHOT_DIR)));
+    EXPECT_TRUE(kit.window()->grab().save(QStringLiteral(PENDROK_SCREENSHOT_DIR "/") + fileName));
+  }
+
+  ProgramDirectory programDirectory;
+  ShellRecorder shell;
+  test::TempDir work;
+  const fs::path apk = work.path() / "road client" / "client.apk";
+  const fs::path project = work.path() / "road client" / "client";
+
+  ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
+  cli::QueuedFileDialog dialog;
+  MainForm form{kit, dialog, roadServices(programDirectory, shell)};
+};
+
+TEST_F(RoadWindowTest, UnpackShowsTheSettingsAndTheChangeButtonsRewriteTheClient) {
+  fs::create_directories(apk.parent_path());
+  fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, apk);
+  dialog.queue(test::textPath(apk));
+  click(u"按钮EX_apk选择");
+  click(u"按钮EX_反编译");
+  ASSERT_TRUE(jobsEnded());
+  ASSERT_EQ(form.lastJobSucceeded(MainForm::JobKind::Decompile), true) << logText().toStdString();
+
+  EXPECT_EQ(box(u"编辑框EX_app名称")->text(), q(sample::kAppName));
+  EXPECT_EQ(box(u"编辑框EX_包名")->text(), q(sample::kPackageName));
+  EXPECT_EQ(box(u"编辑框EX_热更ip")->text(), q(sample::kServer1));
+  EXPECT_EQ(box(u"编辑框EX_端口")->text(), q(sample::kPort1));
+  EXPECT_EQ(box(u"编辑框EX_补丁地址")->text(), q(sample::kResAddress));
+  EXPECT_EQ(box(u"编辑框EX_SDK域名")->text(), q(sample::kSdkDomain));
+  EXPECT_EQ(box(u"编辑框EX_注册地址")->text(), q(sample::kRegistrationAddress));
+  EXPECT_EQ(box(u"编辑框EX_背景视频")->text(), ui::toQString(test::textPath(project / "assets/sound/video/login.mp4")));
+  for (const char16_t* picture : {u"图片框EX_图标", u"图片框EX_背景"}) {
+    const QPixmap shown = qobject_cast<QLabel*>(widget(picture))->pixmap();
+    EXPECT_FALSE(shown.isNull()) << test::utf8(Text(picture));
+  }
+  EXPECT_TRUE(logText().contains(QStringLiteral("存放路径：") + ui::toQString(test::textPath(project))));
+  EXPECT_EQ(shell.opened(), std::vector<Text>{test::textPath(project)});
+  saveScreenshot("road-after-unpack.png");
+
+  typeInto(u"编辑框EX_app名称", QStringLiteral("龙腾天下"));
+  typeInto(u"编辑框EX_包名", QStringLiteral("com.newgame.longteng"));
+  click(u"按钮EX_名称包名修改");
+  typeInto(u"编辑框EX_热更ip", QStringLiteral("hot.new-game.cn"));
+  typeInto(u"编辑框EX_端口", QStringLiteral("9099"));
+  click(u"按钮EX_热更修改");
+  typeInto(u"编辑框EX_版本号", QStringLiteral("2.1.0"));
+  click(u"按钮EX_版本号");
+  const fs::path newIcon = work.path() / "new-icon.png";
+  fs::copy_file(project / "res/drawable-mdpi/myloadingbg.png", newIcon);
+  dialog.queue(test::textPath(newIcon));
+  click(u"按钮EX_图标选择");
+  click(u"按钮EX_图标修改");
+
+  const QString log = logText();
+  for (const char* line :
+       {"应用名字修改成功", "应用包修改成功", "热更ip修改成功", "热更端口修改成功", "版本号修改成功", "修改图标成功"}) {
+    EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+  }
+  EXPECT_FALSE(log.contains(QStringLiteral("失败"))) << log.toStdString();
+  EXPECT_EQ(test::readRaw(project / "assets/version.dat"), "2.1.0");
+  EXPECT_NE(test::readRaw(project / "res/values/strings.xml").find("龙腾天下"), std::string::npos);
+  const std::string ini = test::readRaw(project / "assets/updatebase/ini/autoupdate.ini");
+  EXPECT_NE(ini.find("server1=hot.new-game.cn\r\nport1=9099\r\n"), std::string::npos);
+  EXPECT_EQ(test::readRaw(project / "res/drawable-xxxhdpi/ic_launcher.png"), test::readRaw(newIcon));
+  saveScreenshot("road-after-changes.png");
+}
+
+}  // namespace
+}  // namespace pendrok::road

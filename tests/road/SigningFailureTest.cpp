@@ -1,0 +1,61 @@
+// A signing that apksigner refuses (the keystore exists, the password does
+// not open it) is reported as a failure and keeps the unsigned package, the
+// only copy of the build, so that a signing with the right password can
+// still make the signed package from it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/road/UnpackedSample.h"
+
+namespace pendrok::road {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SigningFailureTest : public UnpackedSampleTest {
+ protected:
+  const fs::path buildOutput = project / "dist" / "client.apk";
+  const fs::path signedOutput = project / "dist" / "new_client.apk";
+};
+
+TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure) {
+  // The form with the right password makes the keystore; no build yet.
+  ASSERT_TRUE(road->press(u"按钮EX_签名"));
+  road->waitForJobs();
+  ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
+
+  // Any package serves as build output: apksigner fails on the keystore first.
+  fs::create_directories(buildOutput.parent_path());
+  fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, buildOutput);
+  const std::string unsignedPackage = test::readRaw(buildOutput);
+  RoadForm wrong(programDirectory, u"not-the-password");
+  wrong.pickApk(test::textPath(apk));
+  ASSERT_TRUE(wrong.press(u"按钮EX_签名"));
+  wrong.waitForJobs();
+
+  const Text log = wrong.log();
+  const Text started = u"\r\n检测本机签名文件是否存在……\r\n\r\n开始急速签名……\r\n";
+  const Text failed = u"\r\n签名失败，未签名的apk已保留\r\n";
+  EXPECT_TRUE(log.starts_with(started) && log.ends_with(failed)) << test::utf8(log);
+  EXPECT_GT(log.size(), started.size() + failed.size()) << "apksigner's own error text stands between";
+  EXPECT_EQ(log.find(u"完成"), Text::npos);
+  EXPECT_EQ(wrong.form().lastJobSucceeded(MainForm::JobKind::Sign), false);
+  EXPECT_EQ(wrong.form().log().failures(), 1);
+  ASSERT_TRUE(fs::is_regular_file(buildOutput)) << "the unsigned package is kept";
+  EXPECT_EQ(test::readRaw(buildOutput), unsignedPackage);
+  EXPECT_FALSE(fs::exists(signedOutput));
+  EXPECT_TRUE(wrong.shellOpened().empty());
+  EXPECT_TRUE(wrong.kit().isEnabled(u"按钮EX_签名"));
+
+  // Nothing was lost: the right password signs the kept package.
+  const std::size_t mark = road->logMark();
+  ASSERT_TRUE(road->press(u"按钮EX_签名"));
+  road->waitForJobs();
+  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road->logSince(mark));
+  EXPECT_TRUE(fs::is_regular_file(signedOutput));
+  EXPECT_FALSE(fs::exists(buildOutput));
+}
+
+}  // namespace
+}  // namespace pendrok::road

@@ -1,0 +1,133 @@
+// The real window on Windows: the form on the Win32 kit, built from the design
+// that pendrok.exe carries as RCDATA 500.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "app/MainForm.h"
+#include "tests/app/RecordingFileDialog.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/MainWindowControls.h"
+#include "tests/win32/WindowTestSupport.h"
+#include "ui/win32/DesignResource.h"
+#include "ui/win32/Win32UiKit.h"
+
+namespace pendrok {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's own executable, loaded for its resources only.
+class ProgramResources {
+ public:
+  ProgramResources()
+      : module_(LoadLibraryExW((test::testBinaryDirectory() / "pendrok.exe").wstring().c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE)) {}
+  ~ProgramResources() {
+    if (module_) FreeLibrary(module_);
+  }
+  HMODULE module() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+class Win32MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(program.module(), nullptr);
+    BytesView design = ui::win32::designResource(program.module());
+    ASSERT_EQ(design, ui::embeddedDesignData()) << "RCDATA 500 holds the window design";
+    form.setActivityIndicator(&kit);  // as the program does
+    std::string error;
+    ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(design), &error)) << error;
+  }
+
+  HWND control(TextView name) { return kit.control(form.controlByName(name)); }
+  Text logText() { return kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示); }
+
+  test::GdiplusForTests gdiplus;
+  ProgramResources program;
+  ui::Win32UiKit kit{ui::Win32UiKit::Options{.runModalLoop = false}};
+  test::RecordingFileDialog dialog;
+  MainForm form{kit, dialog, FormServices{[] { return Text(); }, [](const Text&) {}, u"password"}};
+};
+
+TEST_F(Win32MainWindowTest, EveryMemberIsBoundToTheControlOfItsNameInItsInitialState) {
+  for (const test::ExpectedControl& expected : test::kExpectedControls) {
+    SCOPED_TRACE(test::utf8(Text(expected.name)));
+    HWND native = control(expected.name);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(IsWindowEnabled(native) != FALSE, !expected.disabled);
+    EXPECT_TRUE(IsWindowVisible(native));
+    if (expected.kind != ui::ControlKind::EditBox && expected.kind != ui::ControlKind::PictureBox) {
+      EXPECT_EQ(test::textOf(native), Text(expected.caption));
+    }
+  }
+  EXPECT_FALSE(IsWindowEnabled(control(u"编辑框EX_APK路径")));
+  EXPECT_FALSE(IsWindowEnabled(control(u"按钮EX_反编译")));
+  EXPECT_EQ(test::textOf(kit.window()), u"Pendrok");
+  EXPECT_TRUE(test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window.png"));
+}
+
+TEST_F(Win32MainWindowTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesUnpack) {
+  const Text chosen = u"C:\\运营\\游戏\\client.apk";
+  dialog.answer(chosen);
+  SendMessageW(control(u"按钮EX_apk选择"), BM_CLICK, 0, 0);
+  ASSERT_EQ(dialog.questions.size(), 1u);
+  EXPECT_EQ(dialog.questions[0].title, u"选择apk");
+  ASSERT_EQ(dialog.questions[0].filters.size(), 1u);
+  EXPECT_EQ(dialog.questions[0].filters[0].displayName, u"apk文件(*.apk)");
+  EXPECT_EQ(dialog.questions[0].filters[0].pattern, u"*.apk");
+  EXPECT_EQ(dialog.questions[0].defaultExtension, u"apk");
+  EXPECT_EQ(test::textOf(control(u"编辑框EX_APK路径")), chosen);
+  EXPECT_TRUE(IsWindowEnabled(control(u"按钮EX_反编译")));
+  EXPECT_EQ(form.projectDirectory(), u"C:\\运营\\游戏\\client");
+  EXPECT_EQ(form.apkFileName(), u"client.apk");
+
+  // A cancelled choice empties the path box.
+  SendMessageW(control(u"按钮EX_apk选择"), BM_CLICK, 0, 0);
+  EXPECT_EQ(test::textOf(control(u"编辑框EX_APK路径")), u"");
+}
+
+TEST_F(Win32MainWindowTest, AJobThreadsAppendsReachTheLogWhileTheWindowThreadRuns) {
+  std::thread job([&] {
+    form.log().append(u"\r\n开始编译\r\n");
+    form.log().append(u"I: Using Apktool 2.7.0\r\n");
+  });
+  EXPECT_TRUE(test::pumpMessagesUntil([&] { return logText().find(u"Apktool") != Text::npos; }));
+  job.join();
+  EXPECT_EQ(logText(), u"\r\n开始编译\r\nI: Using Apktool 2.7.0\r\n");
+
+  // The window as the operator sees it with a package chosen, a picture and some log.
+  dialog.answer(u"C:\\运营\\游戏\\client.apk");
+  SendMessageW(control(u"按钮EX_apk选择"), BM_CLICK, 0, 0);
+  kit.SetAttribute_PictureBoxEx(form.图片框EX_图标, test::pngOfOneColour(96, 96, 0x2e7d32));
+  kit.SetAttribute_PictureBoxEx(form.图片框EX_背景, test::pngOfOneColour(1280, 720, 0x1565c0));
+  kit.SetAttribute_EditBoxEx(form.编辑框EX_热更ip, u"update.example.com");
+  EXPECT_TRUE(test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-apk-chosen.png"));
+}
+
+TEST_F(Win32MainWindowTest, AFileDroppedOntoTheWindowTakesThePickersRoad) {
+  test::TempDir games;
+  test::writeRaw(games.path() / "client.apk", "apk");
+  const Text package = games.file("client.apk");
+  test::dropFile(kit.window(), test::centreIn(kit.window(), control(u"编辑框EX_信息显示")), package);
+  EXPECT_EQ(test::textOf(control(u"编辑框EX_APK路径")), package);
+  EXPECT_TRUE(IsWindowEnabled(control(u"按钮EX_反编译")));
+  EXPECT_EQ(form.apkFileName(), u"client.apk");
+}
+
+TEST_F(Win32MainWindowTest, ClosingTheWindowWhileAJobAppendsNeverHangs) {
+  auto job = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 200 && !kit.isClosed(); ++i) form.log().append(u"chunk\r\n");
+    for (int i = 0; i < 200; ++i) form.log().append(u"after close\r\n");
+  });
+  ASSERT_TRUE(test::pumpMessagesUntil([&] { return logText().find(u"chunk") != Text::npos; }));
+  SendMessageW(kit.window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(job.wait_for(30s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace pendrok

@@ -1,0 +1,24 @@
+// Tells the operator that a long piece of work is going on: which one, and
+// for how long. A window shows it (the Qt kit's status bar); a front end
+// without a screen may record it or ignore it.
+//
+// Threading: both calls may come from any thread. A job starts its activity
+// on the window's thread and ends it on its own thread; the calls of one
+// activity arrive in that order, and a new activity starts only after the
+// last one has ended.
+#pragma once
+
+#include "platform/Text.h"
+
+namespace pendrok::ui {
+
+class ActivityIndicator {
+ public:
+  virtual ~ActivityIndicator() = default;
+  // The work named `what` (for example u"编译") has begun.
+  virtual void activityStarted(const Text& what) = 0;
+  // The work begun last has ended, whether it succeeded or not.
+  virtual void activityEnded() = 0;
+};
+
+}  // namespace pendrok::ui

@@ -1,0 +1,58 @@
+#include "ui/qt/ActivityStatusBar.h"
+
+namespace pendrok::ui {
+
+namespace {
+constexpr int kTickMilliseconds = 250;  // the seconds shown lag the clock by at most this
+constexpr int kBusyBarWidth = 120;
+constexpr int kBusyBarHeight = 12;
+constexpr int kTextIndent = 7;  // the texts line up with the group boxes above
+const QString kStyle = QStringLiteral(
+    "QStatusBar { border-top: 1px solid palette(mid); }"
+    "QStatusBar::item { border: none; }");
+}  // namespace
+
+ActivityStatusBar::ActivityStatusBar(QWidget* parent)
+    : QStatusBar(parent),
+      message_(new QLabel(QStringLiteral("就绪"), this)),
+      busyBar_(new QProgressBar(this)),
+      elapsed_(new QLabel(this)) {
+  setSizeGripEnabled(false);
+  setStyleSheet(kStyle);
+  busyBar_->setRange(0, 0);  // no known end: the bar shows that work goes on
+  busyBar_->setTextVisible(false);
+  busyBar_->setFixedSize(kBusyBarWidth, kBusyBarHeight);
+  busyBar_->hide();
+  message_->setContentsMargins(kTextIndent, 0, 0, 0);
+  elapsed_->setContentsMargins(0, 0, kTextIndent, 0);
+  elapsed_->hide();
+  addWidget(message_, 1);
+  addPermanentWidget(busyBar_);
+  addPermanentWidget(elapsed_);
+  ticker_.setInterval(kTickMilliseconds);
+  QObject::connect(&ticker_, &QTimer::timeout, [this] { showElapsed(); });
+}
+
+void ActivityStatusBar::start(const QString& what) {
+  what_ = what;
+  clock_.start();
+  message_->setText(QStringLiteral("正在%1……").arg(what));
+  showElapsed();
+  busyBar_->show();
+  elapsed_->show();
+  ticker_.start();
+}
+
+void ActivityStatusBar::stop() {
+  if (!isBusy()) return;
+  ticker_.stop();
+  busyBar_->hide();
+  elapsed_->hide();
+  message_->setText(QStringLiteral("%1已结束，用时 %2 秒").arg(what_).arg(elapsedSeconds()));
+}
+
+void ActivityStatusBar::showElapsed() {
+  elapsed_->setText(QStringLiteral("已用时 %1 秒").arg(elapsedSeconds()));
+}
+
+}  // namespace pendrok::ui

@@ -1,0 +1,133 @@
+// The UI kit on Win32: builds the main window from the design data with
+// native controls and carries out the kit's operations on it. Below the
+// design's area the main window has a status strip that shows the running job
+// (ActivityIndicator), and a file dropped onto the window goes to the event
+// sink with the picture box or single-line edit box under the drop point, or
+// 0 elsewhere.
+//
+// Threading. The kit is made, LoadControlEx is called and the window lives on
+// one thread, the window thread. Every operation may be called from any
+// thread and goes through one WindowThreadGate: on the window thread it runs
+// directly; from another thread it is handed to the window thread and the
+// caller waits until it is done (any message loop of the window thread does
+// it, including those of message boxes and file dialogs). When the main
+// window is destroyed (the operator closed it) or the kit is destroyed, the
+// gate closes: from then on every operation returns at once without effect,
+// and callers already waiting are released, so a job that outlives the window
+// never hangs. The windows and the handle table are touched only on the
+// window thread; the event sink is an atomic pointer. The kit itself must
+// outlive every thread that calls it: the program ends the process rather
+// than destroy the kit under a running job.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/ActivityIndicator.h"
+#include "ui/UiKit.h"
+#include "ui/win32/ActivityStatusBar.h"
+#include "ui/win32/GdiplusSession.h"
+#include "ui/win32/KitWindow.h"
+#include "ui/win32/MainWindow.h"
+#include "ui/win32/PictureBox.h"
+#include "ui/win32/UiFonts.h"
+#include "ui/win32/WindowThreadGate.h"
+
+namespace pendrok::ui {
+
+class Win32UiKit : public UiKit, public ActivityIndicator {
+ public:
+  struct Options {
+    // LoadControlEx runs the window until it is closed. Tests turn this off to
+    // build and show the window and get LoadControlEx back at once; they then
+    // pump the window thread's messages themselves.
+    bool runModalLoop = true;
+  };
+
+  // Construct on the window thread; see ready().
+  Win32UiKit();
+  explicit Win32UiKit(Options options);
+  ~Win32UiKit() override;
+  Win32UiKit(const Win32UiKit&) = delete;
+  Win32UiKit& operator=(const Win32UiKit&) = delete;
+
+  // Whether the kit could be brought up: the common controls, GDI+ and the
+  // window thread's gate. A kit that is not ready builds no window.
+  bool ready() const;
+
+  void CallInternalFunction_Ex(EventSink* entry) override;
+  // Window thread only; false on another thread, when the kit is not ready,
+  // for a design that cannot be read, when a window cannot be made, or when
+  // the window has been built already (it is shown only once).
+  bool LoadControlEx(const Bin& design, const CreationCallback& onCreated) override;
+  Text GetAttribute_EditBoxEx(Handle editBox) override;
+  void SetAttribute_EditBoxEx(Handle editBox, const Text& text) override;
+  void InsertText_EditBoxEx(Handle editBox, const Text& text) override;
+  void SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFileBytes) override;
+  void ControlSetDisabled(Handle control, bool disabled) override;
+  void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) override;
+
+  // The status strip; any thread.
+  void activityStarted(const Text& what) override;
+  void activityEnded() override;
+
+  // Whether the window has been closed; any thread.
+  bool isClosed() const { return gate_.isClosed(); }
+  // Whether the calling thread is the window thread; any thread.
+  bool onWindowThread() const { return gate_.onWindowThread(); }
+
+  // ---- window thread only ----------------------------------------------------
+  // The main window; null before LoadControlEx and once it has been destroyed.
+  HWND window() const;
+  // The native window of a handle; null for an unknown handle.
+  HWND control(Handle handle) const;
+  // The picture box of a handle; null for any other handle.
+  const win32::PictureBox* pictureBox(Handle handle) const;
+  // The status strip below the design's area; null before LoadControlEx.
+  const win32::ActivityStatusBar* statusBar() const { return statusBar_.get(); }
+
+ private:
+  struct Control {
+    HWND window;
+    ControlDesign design;
+    win32::PictureBox* picture = nullptr;  // for a picture box; owned by pictureBoxes_
+    char16_t lastUnit = 0;                 // last unit of a multi-line box's text
+  };
+  // Where the controls of a container go: the native parent and the offset of
+  // the container's inside in it.
+  struct Placement {
+    HWND parent;
+    POINT origin;
+  };
+
+  bool buildWindow(const WindowDesign& design, const CreationCallback& onCreated);
+  // The native window of one control; null when it cannot be made.
+  HWND createControl(const ControlDesign& control, const Placement& placement,
+                     win32::PictureBox*& picture);
+  void runUntilClosed();
+  void windowClosed();
+  void buttonClicked(HWND button);
+  void fileDropped(POINT at, const Text& path);
+  Control* find(Handle handle);
+  const Control* find(Handle handle) const;
+  void whenBuilt(Handle handle, const std::function<void(Control&)>& operation);
+
+  Options options_;
+  win32::GdiplusSession gdiplus_;  // first made, last gone: outlives every picture
+  bool commonControlsReady_ = false;
+  win32::UiFonts fonts_;
+  win32::WindowThreadGate gate_;
+  std::atomic<EventSink*> sink_{nullptr};
+  bool built_ = false;
+  std::unique_ptr<win32::MainWindow> mainWindow_;
+  std::vector<std::unique_ptr<win32::KitWindow>> kitWindows_;
+  std::vector<std::unique_ptr<win32::PictureBox>> pictureBoxes_;
+  std::unique_ptr<win32::ActivityStatusBar> statusBar_;
+  std::vector<Control> controls_;  // handle h is controls_[h - 1]
+};
+
+}  // namespace pendrok::ui

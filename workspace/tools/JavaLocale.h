@@ -1,0 +1,37 @@
+// java takes the character set of file names and arguments from the locale.
+// In the plain "C" (or "POSIX") locale that is ASCII: every other character of
+// a path turns into '?', so a package in a folder with Chinese characters is
+// "not found". Pendrok itself treats that locale as UTF-8 (platform/CodePages.h)
+// and hands paths to its children as UTF-8, so the Java tools it runs (java,
+// keytool) get the matching UTF-8 locale. Any other locale is left as it is.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+
+#include "platform/Environment.h"
+#include "platform/Text.h"
+#include "workspace/CommandLine.h"
+
+namespace pendrok {
+
+// The locale that character handling follows: the first of LC_ALL, LC_CTYPE
+// and LANG that is set and not empty; "C" when none is.
+inline Text characterLocale() {
+  for (const char16_t* variable : {u"LC_ALL", u"LC_CTYPE", u"LANG"}) {
+    std::optional<Text> value = platform::environmentVariable(variable);
+    if (value && !value->empty()) return *value;
+  }
+  return u"C";
+}
+
+// Gives a Java tool's command a UTF-8 locale when this process runs in the plain one.
+inline CommandLine& withUtf8LocaleForJava(CommandLine& line) {
+#ifndef _WIN32
+  const Text locale = characterLocale();
+  if (locale == u"C" || locale == u"POSIX") line.environment(u"LC_ALL", u"C.UTF-8");
+#endif
+  return line;
+}
+
+}  // namespace pendrok
