@@ -21,7 +21,8 @@ CommandLine& CommandLine::environment(Text name, Text value) {
 }
 
 Text CommandLine::windowsCommandLine() const {
-  Text line = program_;
+  // A program given as a path with blanks is quoted, or Windows would split it.
+  Text line = program_.find(u' ') == Text::npos ? program_ : u'"' + program_ + u'"';
   for (const auto& argument : arguments_) {
     line += u' ';
     if (argument.quoted) {

@@ -3,6 +3,7 @@
 #include "ui/win32/Win32FileDialog.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <dlgs.h>
 

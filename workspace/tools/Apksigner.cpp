@@ -22,3 +22,36 @@ CommandLine Apksigner::sign(const Text& programDirectory, const Text& keystorePa
 }
 
 }  // namespace pendrok
+
+namespace pendrok {
+
+CommandLine Apksigner::verify(const Text& programDirectory, const Text& package) {
+  CommandLine line(u"java");
+  line.arg(u"-jar")
+      .quotedArg(programPath(programDirectory, ProgramFile::Apksigner))
+      .arg(u"verify")
+      .arg(u"--verbose")
+      .quotedArg(package);
+  return withUtf8LocaleForJava(line);
+}
+
+std::vector<std::string> Apksigner::verifiedSchemes(BytesView verboseOutput) {
+  // Lines such as "Verified using v2 scheme (APK Signature Scheme v2): true".
+  constexpr std::string_view kPrefix = "Verified using ";
+  std::vector<std::string> schemes;
+  std::size_t start = 0;
+  while (start < verboseOutput.size()) {
+    std::size_t end = verboseOutput.find('\n', start);
+    if (end == BytesView::npos) end = verboseOutput.size();
+    BytesView line = verboseOutput.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+    if (!line.starts_with(kPrefix) || !line.ends_with(": true")) continue;
+    BytesView scheme = line.substr(kPrefix.size());
+    scheme = scheme.substr(0, scheme.find(' '));
+    if (scheme.size() >= 2 && scheme.front() == 'v') schemes.emplace_back(scheme);
+  }
+  return schemes;
+}
+
+}  // namespace pendrok
