@@ -24,13 +24,19 @@ CliSession::CliSession(std::ostream& out, std::ostream& err, FormServices servic
   kit_.setAppendObserver([this](ui::Handle box, const Text& appended) {
     if (box != form_.编辑框EX_信息显示) return;
     std::lock_guard lock(outputMutex_);
+    if (progress_) progress_->clearLine();
     out_ << utf8(appended) << std::flush;
   });
   kit_.setMessageBoxObserver([this](const ui::MemoryUiKit::MessageBox& box) {
     std::lock_guard lock(outputMutex_);
+    if (progress_) progress_->clearLine();
     ++messageBoxes_;
     err_ << utf8(box.caption) << ": " << utf8(box.message) << std::endl;
   });
+  if (TerminalProgress::standardErrorIsTerminal()) {
+    progress_ = std::make_unique<TerminalProgress>(err_, outputMutex_);
+    form_.setActivityIndicator(progress_.get());
+  }
   ready_ = form_.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &startError_);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/cli/ChangeFile.h"
 #include "app/cli/QueuedFileDialog.h"
 #include "app/cli/SettingsOutput.h"
+#include "app/cli/TerminalProgress.h"
 #include "ui/memory/MemoryUiKit.h"
 
 namespace pendrok::cli {
@@ -73,6 +75,7 @@ class CliSession {
   std::string startError_;
   std::mutex outputMutex_;  // serialises the two output streams
   int messageBoxes_ = 0;    // guarded by outputMutex_
+  std::unique_ptr<TerminalProgress> progress_;  // only when standard error is a terminal
 };
 
 }  // namespace pendrok::cli
