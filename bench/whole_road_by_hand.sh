@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The road of `pendrok-cli rebrand` done by hand, as the baseline of the
-# whole-road benchmark (whole_road.py): the same java, apktool, keytool and
-# apksigner commands with the same arguments, and the same file edits done
-# with a few lines of python. The values are those of the change file that
+# whole-road benchmark (whole_road.py): the same java, apktool, keytool,
+# zipalign and apksigner commands with the same arguments, and the same file
+# edits done with a few lines of python. The values are those of the change file that
 # whole_road.py writes.
 #
 # usage: whole_road_by_hand.sh PROGRAM_DIR APK ASSET_DIR
@@ -71,6 +71,9 @@ java -jar "$program//apktool.jar" b "$project" -o "$project/dist/$name"
 keytool -genkeypair -alias myapp -keyalg RSA -keysize 2048 -validity 3650 \
   -keystore "$program//tavo.keystore" -storepass:env PENDROK_KEYSTORE_PASSWORD \
   -keypass:env PENDROK_KEYSTORE_PASSWORD -dname "CN=MyApp,OU=Dev,O=MyOrg,C=CN" -noprompt
+zipalign -p -f 4 "$project/dist/$name" "$project/dist/$name.aligned"
 java -jar "$program/apksigner.jar" sign --ks "$program/tavo.keystore" \
-  --ks-pass env:PENDROK_KEYSTORE_PASSWORD --out "$project/dist/new_$name" "$project/dist/$name"
+  --ks-pass env:PENDROK_KEYSTORE_PASSWORD --out "$project/dist/new_$name" "$project/dist/$name.aligned"
+rm -f "$project/dist/$name.aligned"
+java -jar "$program/apksigner.jar" verify --verbose "$project/dist/new_$name" > /dev/null
 rm -f "$project/dist/$name" "$project/dist/new_$name.idsig"

@@ -1,5 +1,7 @@
 // The unpack: apktool unpacks the chosen package into the project directory,
 // then the settings reader fills the form and the directory opens.
+#include <thread>
+
 #include "app/MainForm.h"
 #include "settings/SettingsReader.h"
 #include "workspace/tools/Apktool.h"
@@ -11,9 +13,13 @@ namespace {
 void decompileJob(MainForm& form) {
   const Text apkPath = form.boxText(form.编辑框EX_APK路径);
   const Text project = form.projectDirectory();
+  const Text programDirectory = form.services().programDirectory();
+  // The repack asks apktool once whether it takes --use-aapt1, one more start
+  // of java; asked while the unpack runs, the answer is ready by then.
+  std::thread versionQuestion([programDirectory] { Apktool::acceptsUseAapt1(programDirectory); });
   int exitCode = -1;
-  bool ran = form.runner().run(
-      Apktool::decode(form.services().programDirectory(), apkPath, project), &exitCode);
+  bool ran = form.runner().run(Apktool::decode(programDirectory, apkPath, project), &exitCode);
+  versionQuestion.join();
   if (ran) {
     form.log().append(u"\r\n存放路径：" + project);
     form.log().append(u"\r\n==========完成==========\r\n");

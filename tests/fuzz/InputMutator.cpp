@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kLargestInput = 64 * 1024;
 // Bytes that mean something to the targets: delimiters, line ends, digits,
 // the start of a multi-byte character, a missing-file mark.
-constexpr BytesView kTellingBytes("\"<>=[];#\r\n\t 0-79!\xE4\xB8\xAD\xED\xFF", 25);
+constexpr BytesView kTellingBytes("\"<>=[];#\r\n\t 0-79!\xE4\xB8\xAD\xED\xFF");
 
 }  // namespace
 

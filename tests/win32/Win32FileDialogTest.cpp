@@ -60,7 +60,7 @@ TEST(OpenFileRequest, ListsEveryFilterInOrderAndLeavesEmptySettingsToTheDialog) 
 std::future<HWND> operatorAnswers(DWORD windowThread, const Text& title, const Text& path) {
   return std::async(std::launch::async, [=] {
     HWND dialog = test::waitForThreadWindow(windowThread, [&](HWND w) {
-      return GetParent(w) == nullptr && IsWindowVisible(w) && test::textOf(w) == title;
+      return test::isTopLevel(w) && IsWindowVisible(w) && test::textOf(w) == title;
     });
     if (!dialog) return HWND{nullptr};
     HWND owner = GetWindow(dialog, GW_OWNER);
@@ -87,8 +87,8 @@ class Win32FileDialogTest : public ::testing::Test {
 };
 
 TEST_F(Win32FileDialogTest, GivesTheChosenFilesFullPathOverTheMainWindow) {
-  test::writeRaw(directory.path() / "客户端.apk", "PK");
   const Text chosen = directory.file("客户端.apk");
+  test::writeRaw(test::fsPath(chosen), "PK");
   auto answer = operatorAnswers(GetCurrentThreadId(), u"选择apk", chosen);
   EXPECT_EQ(dialog.pickFile(u"选择apk", u"", filters, directory.text(), u"apk"), chosen);
   EXPECT_EQ(answer.get(), kit.window());

@@ -341,7 +341,7 @@ TEST_F(Win32UiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed
   auto hand = std::async(std::launch::async, [&] {
     Seen seen;
     HWND box = test::waitForThreadWindow(windowThread, [](HWND w) {
-      return GetParent(w) == nullptr && IsWindowVisible(w) && test::textOf(w) == u"错误";
+      return test::isTopLevel(w) && IsWindowVisible(w) && test::textOf(w) == u"错误";
     });
     if (!box) return seen;
     seen.owner = GetWindow(box, GW_OWNER);

@@ -40,6 +40,8 @@ Text className(HWND window) {
   return platform::win32::fromWide(name, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
+bool isTopLevel(HWND window) { return (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0; }
+
 Text textOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));

@@ -24,6 +24,8 @@ bool pumpMessagesUntil(const std::function<bool()>& done,
 void pumpMessagesFor(std::chrono::milliseconds duration);
 
 Text className(HWND window);
+// Whether the window is no child window (it may have an owner).
+bool isTopLevel(HWND window);
 Text textOf(HWND window);
 // The window's place in its parent's client coordinates.
 RECT placeInParent(HWND window);
