@@ -1,0 +1,259 @@
+// Changes whose file cannot be written: the file or its directory is
+// protected, a directory stands where the file should be, or the disk fills
+// up half-way through the rewrite (a file-size limit). Each change is reported
+// as a failure, every file of the project stays byte for byte as it was, no
+// temporary file is left behind, and once the fault is gone the same change
+// goes through.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/road/UnpackedSample.h"
+
+namespace pendrok::road {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kAutoUpdateIni[] = "assets/updatebase/ini/autoupdate.ini";
+const char kIniDirectory[] = "assets/updatebase/ini";
+const char kConstantClass[] = "smali/com/nd/commplatform/constant/Constant.smali";
+const char kCreatorClass[] = "smali/com/lh/cn/NdlhAPICreator.smali";
+const char kLoginVideo[] = "assets/sound/video/login.mp4";
+
+// One change as the operator makes it: what is typed or picked, and the button.
+struct Change {
+  const char* name;
+  std::function<void(RoadForm&, const fs::path& work)> prepare;
+  const char16_t* button;
+  const char* target;  // the project file or directory the change writes
+  Text failed;         // the log after a failed attempt
+  int failureLines;
+  Text succeeded;      // the log after the same change goes through
+  bool errorBox = false;  // the failure is the box "读取文件出错" instead of log lines
+};
+
+void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
+
+const Change kHotUpdate{"HotUpdateServer",
+                        [](RoadForm& road, const fs::path&) {
+                          road.type(u"编辑框EX_热更ip", u"fault.example.cn");
+                          road.type(u"编辑框EX_端口", u"9100");
+                        },
+                        u"按钮EX_热更修改",
+                        kAutoUpdateIni,
+                        u"\r\n热更ip修改失败\r\n\r\n热更端口修改失败\r\n",
+                        2,
+                        u"\r\n热更ip修改成功\r\n\r\n热更端口修改成功\r\n"};
+
+const Change kRegistration{"RegistrationAddress",
+                           [](RoadForm& road, const fs::path&) {
+                             road.type(u"编辑框EX_注册地址", u"https://register.fault-example.cn/a-longer-path");
+                           },
+                           u"按钮EX_注册地址修改",
+                           kConstantClass,
+                           u"\r\n注册地址修改失败\r\n",
+                           1,
+                           u"\r\n注册地址修改成功\r\n"};
+
+const Change kSdkDomain{"SdkDomain",
+                        [](RoadForm& road, const fs::path&) { road.type(u"编辑框EX_SDK域名", u"sdk.fault-example.cn"); },
+                        u"按钮EX_SDK域名修改",
+                        kCreatorClass,
+                        u"\r\nSDK域名修改失败\r\n",
+                        1,
+                        u"\r\nSDK域名修改成功\r\n"};
+
+// The class is opened for reading and writing at once: one that cannot be
+// written is refused as it is opened, with the error box.
+Change refusedAtOpen(Change change) {
+  change.failed = u"";
+  change.failureLines = 0;
+  change.errorBox = true;
+  return change;
+}
+
+const Change kLoginVideoChange{"LoginVideo",
+                               [](RoadForm& road, const fs::path& work) {
+                                 const fs::path video = work / "new-login.mp4";
+                                 test::writeRaw(video, std::string(64 * 1024, 'v'));
+                                 road.pick(u"按钮EX_背景视频选择", test::textPath(video));
+                               },
+                               u"按钮EX_背景视频修改",
+                               kLoginVideo,
+                               u"\r\n修改背景视频失败，请检查文件是否存在\r\n",
+                               1,
+                               u"\r\n修改背景视频成功\r\n"};
+
+// Makes one file or directory unwritable and writable again. Root ignores
+// permission bits, so as root the immutable attribute stands in for them.
+class Protection {
+ public:
+  static bool available() {
+    if (::geteuid() != 0) return true;
+    return std::system("command -v chattr >/dev/null 2>&1") == 0;
+  }
+  bool protect(const fs::path& path) {
+    path_ = path;
+    if (::geteuid() != 0) {
+      perms_ = fs::status(path).permissions();
+      fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      return true;
+    }
+    return std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
+  }
+  void release() {
+    if (path_.empty()) return;
+    if (::geteuid() != 0) {
+      fs::permissions(path_, perms_);
+    } else {
+      std::system(("chattr -i '" + path_.string() + "' 2>/dev/null").c_str());
+    }
+    path_.clear();
+  }
+  ~Protection() { release(); }
+
+ private:
+  fs::path path_;
+  fs::perms perms_ = fs::perms::none;
+};
+
+struct Fault {
+  const char* name;
+  Change change;
+  bool directory;  // protect the target's directory instead of the file
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class UnwritableFileTest : public UnpackedSampleTest {
+ protected:
+  // Presses the change's button under the fault and checks the failure; then
+  // `clear` removes the fault and the same change must go through.
+  // `original` is the project before the fault was made, when making it
+  // changed the project.
+  void expectFailureThenSuccess(const Change& change, const std::function<void()>& clear,
+                                const std::optional<TreeSnapshot>& original = std::nullopt) {
+    const TreeSnapshot before = projectSnapshot();
+    const int failures = road->form().log().failures();
+    std::size_t mark = road->logMark();
+    ASSERT_TRUE(road->press(change.button));
+    EXPECT_EQ(road->logSince(mark), change.failed);
+    EXPECT_EQ(road->form().log().failures(), failures + change.failureLines);
+    EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
+    if (change.errorBox) {
+      ASSERT_EQ(road->messageBoxes().size(), 1u);
+      EXPECT_EQ(road->messageBoxes()[0].message, u"读取文件出错");
+    } else {
+      EXPECT_TRUE(road->messageBoxes().empty());
+    }
+
+    clear();
+    mark = road->logMark();
+    ASSERT_TRUE(road->press(change.button));
+    EXPECT_EQ(road->logSince(mark), change.succeeded);
+    EXPECT_EQ(differences(original.value_or(before), projectSnapshot()),
+              std::vector<std::string>{"changed: " + std::string(change.target)});
+  }
+};
+
+class ProtectedFileTest : public UnwritableFileTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(ProtectedFileTest, TheChangeFailsAndLeavesTheProjectAsItWas) {
+  if (!Protection::available()) GTEST_SKIP() << "as root without chattr, nothing can be made unwritable";
+  const Fault& fault = GetParam();
+  fault.change.prepare(*road, work.path());
+  const fs::path target = projectFile(fault.change.target);
+  Protection protection;
+  if (!protection.protect(fault.directory ? target.parent_path() : target)) {
+    GTEST_SKIP() << "this file system does not take the immutable attribute";
+  }
+  expectFailureThenSuccess(fault.change, [&] { protection.release(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProtectedFileTest,
+                         ::testing::Values(Fault{"ReadOnlyIni", kHotUpdate, false},
+                                           Fault{"ReadOnlyIniDirectory", kHotUpdate, true},
+                                           Fault{"ReadOnlyConstantClass", kRegistration, false},
+                                           Fault{"ReadOnlyClassDirectory", kRegistration, true},
+                                           Fault{"ReadOnlyCreatorClass", refusedAtOpen(kSdkDomain), false},
+                                           Fault{"ReadOnlyVideo", kLoginVideoChange, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A directory where the file should be stops the change, as root or not.
+class DirectoryInPlaceTest : public UnwritableFileTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(DirectoryInPlaceTest, TheChangeFailsAndLeavesTheProjectAsItWas) {
+  const Change& change = GetParam();
+  change.prepare(*road, work.path());
+  const fs::path target = projectFile(change.target);
+  const TreeSnapshot original = projectSnapshot();
+  const fs::path aside = work.path() / "aside";
+  fs::rename(target, aside);
+  fs::create_directory(target);
+  test::writeRaw(target / "inside", "kept");
+  expectFailureThenSuccess(change, [&] {
+    fs::remove_all(target);
+    fs::rename(aside, target);
+  }, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DirectoryInPlaceTest,
+                         ::testing::Values(kHotUpdate, refusedAtOpen(kSdkDomain), kLoginVideoChange),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The disk fills up half-way: writes beyond half the old file's size fail.
+class FullDiskTest : public UnwritableFileTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(FullDiskTest, TheRewriteFailsAndTheOldFileIsWhole) {
+  const Change& change = GetParam();
+  change.prepare(*road, work.path());
+  const fs::path target = projectFile(change.target);
+  const std::string old = test::readRaw(target);
+  ASSERT_GT(old.size(), 2u);
+
+  struct Limit {
+    rlimit previous{};
+    void (*previousHandler)(int) = SIG_DFL;
+    bool set = false;
+    void apply(rlim_t bytes) {
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+      previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limited = previous;
+      limited.rlim_cur = bytes;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+      set = true;
+    }
+    void lift() {
+      if (!set) return;
+      ::setrlimit(RLIMIT_FSIZE, &previous);
+      ::signal(SIGXFSZ, previousHandler);
+      set = false;
+    }
+    ~Limit() { lift(); }
+  } limit;
+  // The snapshot of the project is taken before the limit: reading needs no room.
+  limit.apply(old.size() / 2);
+  if (HasFatalFailure()) return;
+  expectFailureThenSuccess(change, [&] {
+    limit.lift();
+    EXPECT_EQ(test::readRaw(target), old) << "the old file is whole";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FullDiskTest,
+                         ::testing::Values(kHotUpdate, kRegistration, kSdkDomain, kLoginVideoChange),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pendrok::road
