@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -44,6 +45,8 @@ int runCommandLine(const std::vector<pendrok::Text>& arguments) {
 int wmain(int argc, wchar_t* argv[]) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  // The output is UTF-8; a console shows it as such only in code page 65001.
+  SetConsoleOutputCP(CP_UTF8);
   std::vector<pendrok::Text> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
   return runCommandLine(arguments);

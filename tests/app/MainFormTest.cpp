@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Files.h"
+
 #include <filesystem>
 
 #include "tests/app/RecordingFileDialog.h"
@@ -143,22 +145,24 @@ TEST_F(MainFormTest, AClickOnTheDisabledUnpackButtonNeverReachesTheForm) {
 }
 
 TEST_F(MainFormTest, ChoosingAnApkFillsThePathBoxEnablesUnpackAndFixesTheProject) {
-  Text chosen = test::u("/games/客户端/client.apk");
+  const Text folder = Text(1, platform::kPathSeparator) + u"games" + platform::kPathSeparator + u"客户端";
+  const Text chosen = folder + platform::kPathSeparator + u"client.apk";
   dialog.answer(chosen);
   ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
   EXPECT_EQ(box(u"编辑框EX_APK路径"), chosen);
   EXPECT_TRUE(kit.isEnabled(u"按钮EX_反编译"));
-  EXPECT_EQ(form.projectDirectory(), test::u("/games/客户端/client"));
+  EXPECT_EQ(form.projectDirectory(), folder + platform::kPathSeparator + u"client");
   EXPECT_EQ(form.apkFileName(), u"client.apk");
 }
 
 TEST_F(MainFormTest, ACancelledApkDialogEmptiesThePathBoxAndKeepsTheEarlierChoice) {
-  dialog.answer(u"/a/X.APK");
+  const Text folder = Text(1, platform::kPathSeparator) + u"a" + platform::kPathSeparator;
+  dialog.answer(folder + u"X.APK");
   kit.click(u"按钮EX_apk选择");
   kit.click(u"按钮EX_apk选择");  // cancelled
   EXPECT_EQ(box(u"编辑框EX_APK路径"), u"");
   EXPECT_TRUE(kit.isEnabled(u"按钮EX_反编译"));
-  EXPECT_EQ(form.projectDirectory(), u"/a/X");
+  EXPECT_EQ(form.projectDirectory(), folder + u"X");
   EXPECT_EQ(form.apkFileName(), u"X.APK");
 }
 
@@ -444,7 +448,7 @@ TEST(KeystorePasswordSetting, ComesFromTheEnvironmentWhenSetElseTheDefault) {
 
 TEST(FormServicesSystem, GivesTheProgramsOwnDirectory) {
   Text directory = FormServices::system().programDirectory();
-  EXPECT_EQ(directory, test::textPath(test::testBinaryDirectory()) + u"/");
+  EXPECT_EQ(directory, test::textPath(test::testBinaryDirectory()) + platform::kPathSeparator);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Environment.h"
+#include "platform/Files.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -29,16 +31,17 @@ TEST(SearchPathWithProgramDirectory, AppendsTheDirectoryWithoutEverAddingAnEmpty
 }
 
 TEST(AppendProgramDirectoryToSearchPath, ExtendsThisProcesssPath) {
-  std::string directory = test::testBinaryDirectory().string() + "/";
+  const Text directory = test::textPath(test::testBinaryDirectory()) + platform::kPathSeparator;
+  const Text oldPath = Text(u"first") + platform::kSearchPathSeparator + u"second";
   {
-    test::ScopedVariable path("PATH", "/usr/bin:/bin");
+    test::ScopedVariable path(u"PATH", std::optional<Text>(oldPath));
     ASSERT_TRUE(appendProgramDirectoryToSearchPath());
-    EXPECT_EQ(std::string(getenv("PATH")), "/usr/bin:/bin:" + directory);
+    EXPECT_EQ(platform::environmentVariable(u"PATH"), oldPath + platform::kSearchPathSeparator + directory);
   }
   {
-    test::ScopedVariable path("PATH", std::nullopt);
+    test::ScopedVariable path(u"PATH", std::optional<Text>());
     ASSERT_TRUE(appendProgramDirectoryToSearchPath());
-    EXPECT_EQ(std::string(getenv("PATH")), directory);
+    EXPECT_EQ(platform::environmentVariable(u"PATH"), directory);
   }
 }
 

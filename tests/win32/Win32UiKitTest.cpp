@@ -1,47 +1,28 @@
-// The Win32 kit on its own: the window it builds from the design, the kit's
-// operations on it, and its thread rules.
+// The Win32 kit on its own: the window it builds from the design and the
+// kit's operations on its controls, on the window thread.
 #include "ui/win32/Win32UiKit.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
+#include <array>
 #include <future>
-#include <map>
-#include <thread>
+#include <system_error>
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MainWindowControls.h"
+#include "tests/win32/Win32UiKitFixture.h"
 #include "tests/win32/WindowTestSupport.h"
 
 namespace pendrok::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using test::styleOf;
+using test::Win32UiKitTest;
 
 constexpr std::uint32_t kRed = 0xff0000;
-
-class RecordingSink : public EventSink {
- public:
-  explicit RecordingSink(DWORD windowThread) : windowThread_(windowThread) {}
-  void onButtonClicked(Handle sender) override {
-    clicks.push_back(sender);
-    onWindowThread = GetCurrentThreadId() == windowThread_;
-  }
-  void onFileDropped(Handle target, const Text& path) override {
-    drops.emplace_back(target, path);
-    onWindowThread = GetCurrentThreadId() == windowThread_;
-  }
-  std::vector<Handle> clicks;
-  std::vector<std::pair<Handle, Text>> drops;
-  bool onWindowThread = false;
-
- private:
-  DWORD windowThread_;
-};
 
 // The offset of a control's container inside the kit window, from the design.
 POINT containerOrigin(std::u16string_view container) {
@@ -70,30 +51,6 @@ Text expectedClass(ControlKind kind) {
   }
   return {};
 }
-
-LONG_PTR styleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
-
-// The main window built from the embedded design and shown, without the modal loop.
-class Win32UiKitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(kit.ready());
-    kit.CallInternalFunction_Ex(&sink);
-    ASSERT_TRUE(kit.LoadControlEx(UiKit::CreateBinEx(embeddedDesignData()),
-                                  [&](Handle handle, const ControlDesign& design) { handles.emplace(design.name, handle); }));
-    log = handles.at(u"编辑框EX_信息显示");
-  }
-
-  HWND control(TextView name) { return kit.control(handles.at(Text(name))); }
-  Text logText() { return kit.GetAttribute_EditBoxEx(log); }
-  void close() { SendMessageW(kit.window(), WM_CLOSE, 0, 0); }
-
-  test::GdiplusForTests gdiplus;
-  Win32UiKit kit{Win32UiKit::Options{.runModalLoop = false}};
-  RecordingSink sink{GetCurrentThreadId()};
-  std::map<Text, Handle> handles;
-  Handle log = 0;
-};
 
 TEST_F(Win32UiKitTest, BuildsTheMainWindowWithTheKitWindowFillingTheDesignsAreaAndTheStatusStripBelow) {
   HWND main = kit.window();
@@ -248,202 +205,6 @@ TEST_F(Win32UiKitTest, APictureBoxShowsTheImageScaledToFitAndClearsForUnreadable
   EXPECT_EQ(kit.pictureBox(box)->shownSize().cx, 0);
   EXPECT_EQ(kit.pictureBox(handles.at(u"编辑框EX_热更ip")), nullptr);
 }
-
-TEST_F(Win32UiKitTest, AnAppendFromAJobThreadWaitsUntilTheWindowThreadHasMadeIt) {
-  std::atomic<bool> returned{false};
-  std::thread job([&] {
-    kit.InsertText_EditBoxEx(log, u"from the job");
-    returned = true;
-  });
-  // The window thread is busy elsewhere: the job must still be waiting.
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(returned.load());
-  EXPECT_TRUE(test::pumpMessagesUntil([&] { return returned.load(); }));
-  job.join();
-  EXPECT_EQ(logText(), u"from the job");
-}
-
-TEST_F(Win32UiKitTest, ReadsFromAJobThreadGiveTheWindowThreadsValue) {
-  kit.SetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名"), u"com.example.game");
-  auto read = std::async(std::launch::async, [&] { return kit.GetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名")); });
-  EXPECT_TRUE(test::pumpMessagesUntil([&] { return read.wait_for(0s) == std::future_status::ready; }));
-  EXPECT_EQ(read.get(), u"com.example.game");
-}
-
-// Waits up to ten seconds for a job without letting the window thread work.
-// If it has not ended, the window thread works for a while so that it can; a
-// job that still hangs would hang the test binary too, which is then ended.
-bool endsWithoutTheWindowThread(std::future<void>& job) {
-  if (job.wait_for(10s) == std::future_status::ready) return true;
-  if (!test::pumpMessagesUntil([&] { return job.wait_for(0s) == std::future_status::ready; })) {
-    std::fprintf(stderr, "a job thread is stuck in the UI kit; ending the test binary\n");
-    std::abort();
-  }
-  return false;
-}
-
-TEST_F(Win32UiKitTest, AfterTheWindowIsClosedCallsFromJobThreadsReturnAtOnce) {
-  close();
-  EXPECT_TRUE(kit.isClosed());
-  EXPECT_EQ(kit.window(), nullptr);
-  auto job = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 1000; ++i) {
-      kit.InsertText_EditBoxEx(log, u"late");
-      kit.ControlSetDisabled(handles.at(u"按钮EX_编译"), true);
-      kit.MsgBox_Ex(u"caption", u"message", u"确认");
-      kit.activityStarted(u"编译");
-      kit.activityEnded();
-      (void)kit.GetAttribute_EditBoxEx(log);
-    }
-  });
-  EXPECT_TRUE(endsWithoutTheWindowThread(job));
-}
-
-TEST_F(Win32UiKitTest, ClosingTheWindowReleasesAJobThatIsWaiting) {
-  std::atomic<bool> returned{false};
-  auto job = std::async(std::launch::async, [&] {
-    kit.InsertText_EditBoxEx(log, u"never shown");
-    returned = true;
-  });
-  std::this_thread::sleep_for(200ms);  // the job is now waiting for the window thread
-  EXPECT_FALSE(returned.load());
-  DestroyWindow(kit.window());  // as a close does, without dispatching the waiting call first
-  EXPECT_TRUE(endsWithoutTheWindowThread(job));
-  test::pumpMessagesFor(100ms);  // the abandoned call is dropped
-  EXPECT_EQ(logText(), u"");
-}
-
-TEST_F(Win32UiKitTest, ClosingTheWindowWhileAJobKeepsAppendingNeverHangs) {
-  std::atomic<int> appended{0};
-  auto job = std::async(std::launch::async, [&] {
-    while (!kit.isClosed()) {
-      kit.InsertText_EditBoxEx(log, u"chunk\r\n");
-      ++appended;
-    }
-    for (int i = 0; i < 1000; ++i) kit.InsertText_EditBoxEx(log, u"after close\r\n");
-  });
-  ASSERT_TRUE(test::pumpMessagesUntil([&] { return appended.load() >= 20; }));
-  close();
-  EXPECT_TRUE(endsWithoutTheWindowThread(job));
-}
-
-TEST_F(Win32UiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed) {
-  const DWORD windowThread = GetCurrentThreadId();
-  HWND main = kit.window();
-  auto job = std::async(std::launch::async, [&] { kit.MsgBox_Ex(u"错误", u"找不到文件", u"确认"); });
-  // The operator: finds the box, reads it and presses its one button.
-  struct Seen {
-    HWND owner = nullptr;
-    bool hasMessage = false;
-    Text button;
-    bool jobWaited = false;
-  };
-  auto hand = std::async(std::launch::async, [&] {
-    Seen seen;
-    HWND box = test::waitForThreadWindow(windowThread, [](HWND w) {
-      return test::isTopLevel(w) && IsWindowVisible(w) && test::textOf(w) == u"错误";
-    });
-    if (!box) return seen;
-    seen.owner = GetWindow(box, GW_OWNER);
-    seen.hasMessage = test::findThreadWindow(windowThread, [&](HWND w) {
-      return IsChild(box, w) && test::textOf(w) == u"找不到文件";
-    }) != nullptr || test::textOf(box).find(u"找不到文件") != Text::npos;
-    HWND button = test::findThreadWindow(windowThread, [&](HWND w) {
-      return IsChild(box, w) && test::className(w) == u"Button" && IsWindowVisible(w);
-    });
-    seen.button = button ? test::textOf(button) : Text();
-    seen.jobWaited = job.wait_for(0s) != std::future_status::ready;
-    if (button) SendMessageW(button, BM_CLICK, 0, 0);
-    return seen;
-  });
-  EXPECT_TRUE(test::pumpMessagesUntil([&] { return job.wait_for(0s) == std::future_status::ready; }, 30s));
-  const Seen seen = hand.get();
-  EXPECT_EQ(seen.owner, main);
-  EXPECT_TRUE(seen.hasMessage);
-  EXPECT_EQ(seen.button, u"确认");
-  EXPECT_TRUE(seen.jobWaited);
-}
-
-// ---- drag and drop -------------------------------------------------------------
-
-struct KitDropRow {
-  const char16_t* onto;
-  bool takesTheFile;  // the control itself gets the drop; else the window (0)
-};
-
-TEST_F(Win32UiKitTest, AFileDroppedOnAPictureBoxOrSingleLineEditBoxGoesToItElseToTheWindow) {
-  const KitDropRow rows[] = {
-      {u"图片框EX_图标", true},        {u"图片框EX_背景", true},    {u"编辑框EX_背景视频", true},
-      {u"编辑框EX_热更ip", true},       {u"编辑框EX_APK路径", true},  // disabled, still under the drop
-      {u"编辑框EX_信息显示", false},    {u"按钮EX_签名", false},      {u"按钮EX_反编译", false},
-      {u"标签EX_图标", false},          {u"分组框EX_编译签名", false},
-  };
-  const Text path = u"C:\\games\\新建\\client.apk";
-  for (const KitDropRow& row : rows) {
-    SCOPED_TRACE(test::utf8(row.onto));
-    sink.drops.clear();
-    test::dropFile(kit.window(), test::centreIn(kit.window(), control(row.onto)), path);
-    ASSERT_EQ(sink.drops.size(), 1u);
-    EXPECT_EQ(sink.drops[0].first, row.takesTheFile ? handles.at(row.onto) : Handle{0});
-    EXPECT_EQ(sink.drops[0].second, path);
-    EXPECT_TRUE(sink.onWindowThread);
-  }
-
-  // The caption strip and the status strip belong to no control.
-  for (POINT elsewhere : {POINT{600, 10}, test::centreIn(kit.window(), kit.statusBar()->window())}) {
-    sink.drops.clear();
-    test::dropFile(kit.window(), elsewhere, path);
-    ASSERT_EQ(sink.drops.size(), 1u);
-    EXPECT_EQ(sink.drops[0].first, Handle{0});
-  }
-}
-
-// ---- the status strip ---------------------------------------------------------
-
-// Runs `call` on a job thread, letting the window thread work until it returns.
-void fromAJobThread(const std::function<void()>& call) {
-  auto job = std::async(std::launch::async, call);
-  ASSERT_TRUE(test::pumpMessagesUntil([&] { return job.wait_for(0s) == std::future_status::ready; }));
-}
-
-TEST_F(Win32UiKitTest, TheStatusStripShowsAJobWithABusyBarAndItsSecondsUntilItEnds) {
-  const win32::ActivityStatusBar* bar = kit.statusBar();
-  EXPECT_EQ(bar->message(), u"就绪");
-  EXPECT_FALSE(bar->isBusy());
-  EXPECT_FALSE(IsWindowVisible(bar->busyBar()));
-
-  fromAJobThread([&] { kit.activityStarted(u"编译"); });
-  EXPECT_TRUE(bar->isBusy());
-  EXPECT_TRUE(IsWindowVisible(bar->busyBar()));
-  EXPECT_NE(styleOf(bar->busyBar()) & PBS_MARQUEE, 0);  // a bar without an end keeps moving
-  EXPECT_EQ(bar->message(), u"正在编译……");
-  EXPECT_EQ(bar->elapsedText(), u"已用时 0 秒");
-  EXPECT_TRUE(test::pumpMessagesUntil([&] { return bar->elapsedText() == u"已用时 1 秒"; }));
-  (void)test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-during-job.png");
-
-  fromAJobThread([&] { kit.activityEnded(); });
-  EXPECT_FALSE(bar->isBusy());
-  EXPECT_FALSE(IsWindowVisible(bar->busyBar()));
-  EXPECT_EQ(bar->message().rfind(u"编译已结束，用时 ", 0), 0u) << test::utf8(bar->message());
-  EXPECT_NE(bar->message(), u"编译已结束，用时 0 秒");
-  EXPECT_EQ(bar->elapsedText(), u"");
-
-  // A second end changes nothing; the next job starts from zero.
-  const Text ended = bar->message();
-  kit.activityEnded();
-  EXPECT_EQ(bar->message(), ended);
-  kit.activityStarted(u"签名");
-  EXPECT_EQ(bar->message(), u"正在签名……");
-  EXPECT_EQ(bar->elapsedText(), u"已用时 0 秒");
-}
-
-TEST_F(Win32UiKitTest, ClosingTheWindowStopsTheStatusStrip) {
-  kit.activityStarted(u"反编译");
-  const win32::ActivityStatusBar* bar = kit.statusBar();
-  close();
-  EXPECT_FALSE(bar->isBusy());
-}
-
 // ---- building ----------------------------------------------------------------------
 
 Win32UiKit* kitToClose = nullptr;
@@ -463,6 +224,35 @@ TEST(Win32UiKitModalLoop, LoadControlExRunsTheWindowUntilItIsClosed) {
   EXPECT_EQ(kit.window(), nullptr);
   // The window is shown only once.
   EXPECT_FALSE(kit.LoadControlEx(UiKit::CreateBinEx(embeddedDesignData()), {}));
+}
+
+class ThrowingSink : public EventSink {
+ public:
+  void onButtonClicked(Handle) override { throw std::system_error(5, std::system_category(), "click"); }
+};
+
+HWND buttonToClick = nullptr;
+
+void CALLBACK clickTheButton(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  PostMessageW(buttonToClick, BM_CLICK, 0, 0);
+}
+
+TEST(Win32UiKitModalLoop, AnExceptionFromTheSinkClosesTheWindowAndLeavesLoadControlEx) {
+  Win32UiKit kit;
+  ThrowingSink sink;
+  kit.CallInternalFunction_Ex(&sink);
+  SetTimer(nullptr, 0, 200, clickTheButton);
+  try {
+    kit.LoadControlEx(UiKit::CreateBinEx(embeddedDesignData()), [&](Handle handle, const ControlDesign& design) {
+      if (design.name == u"按钮EX_apk选择") buttonToClick = kit.control(handle);
+    });
+    ADD_FAILURE() << "the exception was lost";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), 5);
+  }
+  EXPECT_TRUE(kit.isClosed());
+  EXPECT_EQ(kit.window(), nullptr);
 }
 
 TEST(Win32UiKitBuilding, RefusesADesignItCannotReadAndACallOffTheWindowThread) {

@@ -32,6 +32,10 @@ TEST_F(LogPanelTest, AppendGoesToTheBoxTheFormHasBoundByNow) {
   EXPECT_EQ(inserts[0].text, u"\r\n开始编译……\r\n");
 }
 
+// These take UTF-8 as the ANSI code page, which POSIX lets a process choose
+// (PENDROK_ANSI_CODEPAGE). Windows has its own system code page; the split
+// characters of code page 936 are tested with the Windows decoder (tests/platform).
+#ifndef _WIN32
 TEST_F(LogPanelTest, CharacterSplitBetweenChunksArrivesWhole) {
   auto sink = log_.newOutputSink();
   sink->write(std::string("a") + kZhong[0]);
@@ -58,6 +62,8 @@ TEST_F(LogPanelTest, IncompleteCharacterAtTheEndIsShownWhenTheRunFinishes) {
   EXPECT_EQ(kit_.textOf(0), u"ok\uFFFD");
 }
 
+#endif  // _WIN32
+
 TEST_F(LogPanelTest, ZeroByteEndsTheChunkAndEmptyChunksAppendNothing) {
   auto sink = log_.newOutputSink();
   sink->write(std::string("before\0after", 12));
@@ -69,6 +75,7 @@ TEST_F(LogPanelTest, ZeroByteEndsTheChunkAndEmptyChunksAppendNothing) {
   EXPECT_EQ(inserts[0].text, u"before");
 }
 
+#ifndef _WIN32
 TEST_F(LogPanelTest, EachRunHasItsOwnDecoder) {
   auto first = log_.newOutputSink();
   auto second = log_.newOutputSink();
@@ -110,6 +117,8 @@ TEST_F(LogPanelTest, RunnerOutputSplitInsideACharacterReachesTheLogWhole) {
   EXPECT_EQ(chunks, 2);
   EXPECT_EQ(kit_.textOf(0), u"中 done");
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace pendrok

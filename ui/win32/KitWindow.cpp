@@ -1,6 +1,7 @@
 #include "ui/win32/KitWindow.h"
 
 #include "platform/win32/WideText.h"
+#include "ui/win32/ControlWindows.h"
 
 namespace pendrok::ui::win32 {
 
@@ -36,13 +37,13 @@ void KitWindow::paintCaption(HDC dc) const {
   SetBkColor(dc, kStripColour);
   ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &strip, nullptr, 0, nullptr);  // fills the strip
 
-  wchar_t caption[256] = {};
-  const int length = GetWindowTextW(window_, caption, 256);
+  const Text caption = windowText(window_);
   HGDIOBJ previousFont = SelectObject(dc, captionFont_);
   SetTextColor(dc, kCaptionColour);
   SetBkMode(dc, TRANSPARENT);
   strip.left += kCaptionIndent;
-  DrawTextW(dc, caption, length, &strip, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(dc, platform::win32::wide(caption), static_cast<int>(caption.size()), &strip,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, previousFont);
 }
 

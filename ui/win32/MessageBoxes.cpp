@@ -15,10 +15,10 @@ constexpr int kFirstButtonId = 100;
 using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // Looked up by name: an executable without the manifest gets version 5 of the
-// common controls, which has no task dialog.
+// common controls, which has no task dialog. The kit links the common
+// controls, so they are loaded in the version the manifest chose.
 TaskDialogIndirectCall taskDialogIndirect() {
   HMODULE commonControls = GetModuleHandleW(L"comctl32.dll");
-  if (!commonControls) commonControls = LoadLibraryW(L"comctl32.dll");
   if (!commonControls) return nullptr;
   return reinterpret_cast<TaskDialogIndirectCall>(
       reinterpret_cast<void*>(GetProcAddress(commonControls, "TaskDialogIndirect")));

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/win32/WideText.h"
 #include "ui/win32/ControlWindows.h"
@@ -54,7 +55,9 @@ bool Win32UiKit::LoadControlEx(const Bin& design, const CreationCallback& onCrea
   }
   ShowWindow(window(), SW_SHOWNORMAL);
   UpdateWindow(window());
-  if (options_.runModalLoop) runUntilClosed();
+  if (!options_.runModalLoop) return true;
+  runUntilClosed();
+  if (escaped_) std::rethrow_exception(std::exchange(escaped_, nullptr));
   return true;
 }
 
@@ -128,17 +131,31 @@ void Win32UiKit::windowClosed() {
   if (statusBar_) statusBar_->stop();
 }
 
+void Win32UiKit::deliver(const std::function<void(EventSink&)>& event) {
+  EventSink* sink = sink_.load();
+  if (!sink) return;
+  if (!options_.runModalLoop) {
+    event(*sink);
+    return;
+  }
+  try {
+    event(*sink);
+  } catch (...) {
+    escaped_ = std::current_exception();
+    DestroyWindow(window());
+  }
+}
+
 void Win32UiKit::buttonClicked(HWND button) {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     if (controls_[i].window != button) continue;
-    if (EventSink* sink = sink_.load()) sink->onButtonClicked(static_cast<Handle>(i + 1));
+    const auto handle = static_cast<Handle>(i + 1);
+    deliver([handle](EventSink& sink) { sink.onButtonClicked(handle); });
     return;
   }
 }
 
 void Win32UiKit::fileDropped(POINT at, const Text& path) {
-  EventSink* sink = sink_.load();
-  if (!sink) return;
   ClientToScreen(window(), &at);
   Handle target = 0;
   for (std::size_t i = 0; i < controls_.size() && target == 0; ++i) {
@@ -147,7 +164,7 @@ void Win32UiKit::fileDropped(POINT at, const Text& path) {
       target = static_cast<Handle>(i + 1);
     }
   }
-  sink->onFileDropped(target, path);
+  deliver([&](EventSink& sink) { sink.onFileDropped(target, path); });
 }
 
 HWND Win32UiKit::window() const { return mainWindow_ ? mainWindow_->window() : nullptr; }

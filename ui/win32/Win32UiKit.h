@@ -23,6 +23,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,6 +48,9 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
     // pump the window thread's messages themselves.
     bool runModalLoop = true;
   };
+  // While the modal loop runs, an exception that escapes the event sink
+  // closes the window and is thrown again by LoadControlEx, never through the
+  // system's frames of the window procedure. Without the loop it is not caught.
 
   // Construct on the window thread; see ready().
   Win32UiKit();
@@ -112,6 +116,8 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   void windowClosed();
   void buttonClicked(HWND button);
   void fileDropped(POINT at, const Text& path);
+  // Hands an event to the sink; see Options about exceptions.
+  void deliver(const std::function<void(EventSink&)>& event);
   Control* find(Handle handle);
   const Control* find(Handle handle) const;
   void whenBuilt(Handle handle, const std::function<void(Control&)>& operation);
@@ -123,6 +129,7 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   win32::WindowThreadGate gate_;
   std::atomic<EventSink*> sink_{nullptr};
   bool built_ = false;
+  std::exception_ptr escaped_;  // what a sink threw while the modal loop ran
   std::unique_ptr<win32::MainWindow> mainWindow_;
   std::vector<std::unique_ptr<win32::KitWindow>> kitWindows_;
   std::vector<std::unique_ptr<win32::PictureBox>> pictureBoxes_;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 
 namespace pendrok::ui::win32 {
@@ -14,8 +15,9 @@ constexpr UINT kRunQueuedCalls = WM_APP + 1;
 // One operation handed over by a waiting caller. `state` is guarded by Shared::mutex.
 struct WindowThreadGate::Call {
   enum class State { Queued, Running, Done };
-  const std::function<void()>* operation;  // owned by the waiting caller
+  const std::function<void()>* operation = nullptr;  // owned by the waiting caller
   State state = State::Queued;
+  std::exception_ptr failure;  // what the operation threw, for the caller
 };
 
 struct WindowThreadGate::Shared {
@@ -45,7 +47,8 @@ bool WindowThreadGate::run(const std::function<void()>& operation) {
   }
 
   std::shared_ptr<Shared> shared = shared_;
-  auto call = std::make_shared<Call>(Call{&operation});
+  auto call = std::make_shared<Call>();
+  call->operation = &operation;
   std::unique_lock lock(shared->mutex);
   if (shared->closed || !messageWindow_) return false;
   shared->queue.push_back(call);
@@ -56,6 +59,7 @@ bool WindowThreadGate::run(const std::function<void()>& operation) {
   shared->changed.wait(lock, [&] {
     return call->state == Call::State::Done || (shared->closed && call->state == Call::State::Queued);
   });
+  if (call->failure) std::rethrow_exception(call->failure);
   return call->state == Call::State::Done;
 }
 
@@ -70,8 +74,14 @@ void WindowThreadGate::runQueuedCalls() {
       shared->queue.pop_front();
       call->state = Call::State::Running;
     }
-    (*call->operation)();
+    std::exception_ptr failure;
+    try {
+      (*call->operation)();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     std::lock_guard lock(shared->mutex);
+    call->failure = failure;
     call->state = Call::State::Done;
     shared->changed.notify_all();
   }

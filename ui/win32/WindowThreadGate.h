@@ -9,6 +9,8 @@
 // going away) run() returns at once without running anything, and callers
 // already waiting are released; an operation that the window thread has
 // already begun is waited for, so the caller's data outlives every use of it.
+// An exception that the operation throws on the window thread is handed back
+// to the waiting caller and thrown again there.
 //
 // Shared state: the closed flag and the queue of calls live in a block shared
 // (std::shared_ptr) by the gate and the waiting callers, guarded by its mutex;
@@ -38,7 +40,8 @@ class WindowThreadGate : private MessageTarget {
   bool ready() const { return messageWindow_ != nullptr; }
 
   // Runs `operation` on the window thread and returns when it has run; false,
-  // without running it, once the gate has been closed.
+  // without running it, once the gate has been closed. Throws what the
+  // operation threw.
   bool run(const std::function<void()>& operation);
 
   // From now on run() does nothing; releases every waiting caller. Idempotent; any thread.

@@ -1,0 +1,104 @@
+// What the Win32 kit's main window adds around the design: files dropped
+// onto it and the status strip of the running job.
+#include "ui/win32/Win32UiKit.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <future>
+
+#include "tests/support/TestSupport.h"
+#include "tests/win32/Win32UiKitFixture.h"
+#include "tests/win32/WindowTestSupport.h"
+
+namespace pendrok::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::styleOf;
+using test::Win32UiKitTest;
+
+// ---- drag and drop -------------------------------------------------------------
+
+struct KitDropRow {
+  const char16_t* onto;
+  bool takesTheFile;  // the control itself gets the drop; else the window (0)
+};
+
+TEST_F(Win32UiKitTest, AFileDroppedOnAPictureBoxOrSingleLineEditBoxGoesToItElseToTheWindow) {
+  const KitDropRow rows[] = {
+      {u"图片框EX_图标", true},        {u"图片框EX_背景", true},    {u"编辑框EX_背景视频", true},
+      {u"编辑框EX_热更ip", true},       {u"编辑框EX_APK路径", true},  // disabled, still under the drop
+      {u"编辑框EX_信息显示", false},    {u"按钮EX_签名", false},      {u"按钮EX_反编译", false},
+      {u"标签EX_图标", false},          {u"分组框EX_编译签名", false},
+  };
+  const Text path = u"C:\\games\\新建\\client.apk";
+  for (const KitDropRow& row : rows) {
+    SCOPED_TRACE(test::utf8(row.onto));
+    sink.drops.clear();
+    test::dropFile(kit.window(), test::centreIn(kit.window(), control(row.onto)), path);
+    ASSERT_EQ(sink.drops.size(), 1u);
+    EXPECT_EQ(sink.drops[0].first, row.takesTheFile ? handles.at(row.onto) : Handle{0});
+    EXPECT_EQ(sink.drops[0].second, path);
+    EXPECT_TRUE(sink.onWindowThread);
+  }
+
+  // The caption strip and the status strip belong to no control.
+  for (POINT elsewhere : {POINT{600, 10}, test::centreIn(kit.window(), kit.statusBar()->window())}) {
+    sink.drops.clear();
+    test::dropFile(kit.window(), elsewhere, path);
+    ASSERT_EQ(sink.drops.size(), 1u);
+    EXPECT_EQ(sink.drops[0].first, Handle{0});
+  }
+}
+
+// ---- the status strip ---------------------------------------------------------
+
+// Runs `call` on a job thread, letting the window thread work until it returns.
+void fromAJobThread(const std::function<void()>& call) {
+  auto job = std::async(std::launch::async, call);
+  ASSERT_TRUE(test::pumpMessagesUntil([&] { return job.wait_for(0s) == std::future_status::ready; }));
+}
+
+TEST_F(Win32UiKitTest, TheStatusStripShowsAJobWithABusyBarAndItsSecondsUntilItEnds) {
+  const win32::ActivityStatusBar* bar = kit.statusBar();
+  EXPECT_EQ(bar->message(), u"就绪");
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_FALSE(IsWindowVisible(bar->busyBar()));
+
+  fromAJobThread([&] { kit.activityStarted(u"编译"); });
+  EXPECT_TRUE(bar->isBusy());
+  EXPECT_TRUE(IsWindowVisible(bar->busyBar()));
+  EXPECT_NE(styleOf(bar->busyBar()) & PBS_MARQUEE, 0);  // a bar without an end keeps moving
+  EXPECT_EQ(bar->message(), u"正在编译……");
+  EXPECT_EQ(bar->elapsedText(), u"已用时 0 秒");
+  EXPECT_TRUE(test::pumpMessagesUntil([&] { return bar->elapsedText() == u"已用时 1 秒"; }));
+  (void)test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-during-job.png");
+
+  fromAJobThread([&] { kit.activityEnded(); });
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_FALSE(IsWindowVisible(bar->busyBar()));
+  EXPECT_EQ(bar->message().rfind(u"编译已结束，用时 ", 0), 0u) << test::utf8(bar->message());
+  EXPECT_NE(bar->message(), u"编译已结束，用时 0 秒");
+  EXPECT_EQ(bar->elapsedText(), u"");
+
+  // A second end changes nothing; the next job starts from zero.
+  const Text ended = bar->message();
+  kit.activityEnded();
+  EXPECT_EQ(bar->message(), ended);
+  kit.activityStarted(u"签名");
+  EXPECT_EQ(bar->message(), u"正在签名……");
+  EXPECT_EQ(bar->elapsedText(), u"已用时 0 秒");
+}
+
+TEST_F(Win32UiKitTest, ClosingTheWindowStopsTheStatusStrip) {
+  kit.activityStarted(u"反编译");
+  const win32::ActivityStatusBar* bar = kit.statusBar();
+  close();
+  EXPECT_FALSE(bar->isBusy());
+}
+
+}  // namespace
+}  // namespace pendrok::ui
