@@ -41,7 +41,7 @@ def main():
     background = read("res/drawable-mdpi/myloadingbg.png")
     video = read("assets/sound/video/login.mp4")
 
-    write("text_operations", "spec-examples", joined("x=(1) y=(2)", "y", "(", ")", "[]", "-4", "5"))
+    write("text_operations", "documented-examples", joined("x=(1) y=(2)", "y", "(", ")", "[]", "-4", "5"))
     write("text_operations", "overlap", joined("aaaa", "aa", "a", "a", "aa", "3", "0"))
     write("text_operations", "manifest", joined(manifest[:600], "package", '"', '"', "com.b.c", "2", "-1"))
     write("text_operations", "surrogates", joined("\u9f99\U0001F600\u57ce", "\U0001F600", "\u9f99", "\u57ce", "", "2147483647", "-2147483648"))
