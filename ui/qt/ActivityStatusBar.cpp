@@ -1,5 +1,8 @@
 #include "ui/qt/ActivityStatusBar.h"
 
+#include "ui/ActivityMessages.h"
+#include "ui/qt/QtText.h"
+
 namespace pendrok::ui {
 
 namespace {
@@ -14,7 +17,7 @@ const QString kStyle = QStringLiteral(
 
 ActivityStatusBar::ActivityStatusBar(QWidget* parent)
     : QStatusBar(parent),
-      message_(new QLabel(QStringLiteral("就绪"), this)),
+      message_(new QLabel(toQString(readyMessage()), this)),
       busyBar_(new QProgressBar(this)),
       elapsed_(new QLabel(this)) {
   setSizeGripEnabled(false);
@@ -36,7 +39,7 @@ ActivityStatusBar::ActivityStatusBar(QWidget* parent)
 void ActivityStatusBar::start(const QString& what) {
   what_ = what;
   clock_.start();
-  message_->setText(QStringLiteral("正在%1……").arg(what));
+  message_->setText(toQString(runningMessage(toText(what))));
   showElapsed();
   busyBar_->show();
   elapsed_->show();
@@ -48,11 +51,11 @@ void ActivityStatusBar::stop() {
   ticker_.stop();
   busyBar_->hide();
   elapsed_->hide();
-  message_->setText(QStringLiteral("%1已结束，用时 %2 秒").arg(what_).arg(elapsedSeconds()));
+  message_->setText(toQString(endedMessage(toText(what_), elapsedSeconds())));
 }
 
 void ActivityStatusBar::showElapsed() {
-  elapsed_->setText(QStringLiteral("已用时 %1 秒").arg(elapsedSeconds()));
+  elapsed_->setText(toQString(elapsedMessage(elapsedSeconds())));
 }
 
 }  // namespace pendrok::ui

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/win32/WideText.h"
-#include "ui/win32/ActivityMessages.h"
+#include "ui/ActivityMessages.h"
 
 namespace pendrok::ui::win32 {
 

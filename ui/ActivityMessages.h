@@ -1,11 +1,12 @@
-// What the status strip says about the job that runs.
+// What a window's status bar says about the job that runs; every UI backend
+// shows the same words.
 #pragma once
 
 #include <string>
 
 #include "platform/Text.h"
 
-namespace pendrok::ui::win32 {
+namespace pendrok::ui {
 
 inline Text secondsText(long long seconds) {
   const std::string digits = std::to_string(seconds);
@@ -19,4 +20,4 @@ inline Text endedMessage(const Text& what, long long seconds) {
   return what + u"已结束，用时 " + secondsText(seconds) + u" 秒";
 }
 
-}  // namespace pendrok::ui::win32
+}  // namespace pendrok::ui
