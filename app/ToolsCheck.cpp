@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "workspace/Workspace.h"
+#include "workspace/tools/Zipalign.h"
 
 namespace pendrok {
 
@@ -16,6 +17,15 @@ struct RequiredTool {
   TextView whatToInstall;          // for a program: the package that brings it
 };
 
+#ifdef _WIN32
+constexpr RequiredTool kRequiredTools[] = {
+    {u"java", std::nullopt, u"Java 运行环境，并把它的 bin 目录加入 PATH"},
+    {u"keytool", std::nullopt, u"Java 开发工具包（JDK），并把它的 bin 目录加入 PATH"},
+    {u"apktool.jar", ProgramFile::ApktoolForUnpack, u""},
+    {u"apksigner.jar", ProgramFile::Apksigner, u""},
+    {u"zipalign", std::nullopt, u"Android SDK 构建工具中的 zipalign.exe，或将其放到程序目录"},
+};
+#else
 constexpr RequiredTool kRequiredTools[] = {
     {u"java", std::nullopt, u"Java 运行环境（如 default-jre）"},
     {u"keytool", std::nullopt, u"Java 开发工具包（如 default-jdk）"},
@@ -23,8 +33,11 @@ constexpr RequiredTool kRequiredTools[] = {
     {u"apksigner.jar", ProgramFile::Apksigner, u""},
     {u"zipalign", std::nullopt, u"Android 构建工具 zipalign（如软件包 zipalign）"},
 };
+#endif
 
 bool isPresent(const RequiredTool& tool, const Text& programDirectory) {
+  // The signing job also takes a zipalign from the program directory.
+  if (tool.name == u"zipalign") return Zipalign::locate(programDirectory).has_value();
   if (!tool.jar) return platform::findProgramInSearchPath(Text(tool.name)).has_value();
   const Text path = programPath(programDirectory, *tool.jar);
   return platform::pathExists(path) && !platform::isDirectory(path);
