@@ -37,6 +37,26 @@ constexpr TextView kLibMd5List = u"myupdate/libsmd5.txt";
 
 Text joined(const Text& address, TextView suffix) { return address + Text(suffix); }
 
+// The six keys under which one patch address is written: the address itself
+// twice in autoupdate.ini, and the lists and folder under it in myupdate.ini.
+struct PatchAddressKeys {
+  TextView address, binAddress, md5List, directory, libMd5List, libDirectory;
+};
+constexpr PatchAddressKeys kPatchKeys{u"ResAddress",    u"BinAddress",       u"ResAddressMd5",
+                                      u"ResAddress",    u"ResLibAddressMd5", u"ResLibAddress"};
+constexpr PatchAddressKeys kBackupPatchKeys{u"ResDefaultAddress",       u"BinDefaultAddress",
+                                            u"ResDefaultAddressMd5",    u"ResDefaultAddress",
+                                            u"ResDefaultLibAddressMd5", u"ResDefaultLibAddress"};
+
+bool writePatchAddress(const Text& project, const PatchAddressKeys& keys, const Text& address) {
+  return writeIniValues(project, {{ProjectFile::AutoUpdateIni, keys.address, address},
+                                  {ProjectFile::AutoUpdateIni, keys.binAddress, address},
+                                  {ProjectFile::MyUpdateIni, keys.md5List, joined(address, kMd5List)},
+                                  {ProjectFile::MyUpdateIni, keys.directory, joined(address, kUpdateDirectory)},
+                                  {ProjectFile::MyUpdateIni, keys.libMd5List, joined(address, kLibMd5List)},
+                                  {ProjectFile::MyUpdateIni, keys.libDirectory, joined(address, kUpdateDirectory)}});
+}
+
 }  // namespace
 
 void MainForm::changeHotUpdateServer() {
@@ -50,15 +70,7 @@ void MainForm::changeHotUpdateServer() {
 
 void MainForm::changePatchAddress() {
   if (!projectWorkAllowed()) return;
-  const Text address = boxText(编辑框EX_补丁地址);
-  reportChange(log_, u"补丁地址",
-               writeIniValues(projectDirectory(),
-                              {{ProjectFile::AutoUpdateIni, u"ResAddress", address},
-                               {ProjectFile::AutoUpdateIni, u"BinAddress", address},
-                               {ProjectFile::MyUpdateIni, u"ResAddressMd5", joined(address, kMd5List)},
-                               {ProjectFile::MyUpdateIni, u"ResAddress", joined(address, kUpdateDirectory)},
-                               {ProjectFile::MyUpdateIni, u"ResLibAddressMd5", joined(address, kLibMd5List)},
-                               {ProjectFile::MyUpdateIni, u"ResLibAddress", joined(address, kUpdateDirectory)}}));
+  reportChange(log_, u"补丁地址", writePatchAddress(projectDirectory(), kPatchKeys, boxText(编辑框EX_补丁地址)));
 }
 
 void MainForm::changeBackupIp() {
@@ -70,16 +82,8 @@ void MainForm::changeBackupIp() {
 
 void MainForm::changeBackupAddress() {
   if (!projectWorkAllowed()) return;
-  const Text address = boxText(编辑框EX_备用地址);
-  reportChange(
-      log_, u"备用补丁地址",
-      writeIniValues(projectDirectory(),
-                     {{ProjectFile::AutoUpdateIni, u"ResDefaultAddress", address},
-                      {ProjectFile::AutoUpdateIni, u"BinDefaultAddress", address},
-                      {ProjectFile::MyUpdateIni, u"ResDefaultAddressMd5", joined(address, kMd5List)},
-                      {ProjectFile::MyUpdateIni, u"ResDefaultAddress", joined(address, kUpdateDirectory)},
-                      {ProjectFile::MyUpdateIni, u"ResDefaultLibAddressMd5", joined(address, kLibMd5List)},
-                      {ProjectFile::MyUpdateIni, u"ResDefaultLibAddress", joined(address, kUpdateDirectory)}}));
+  reportChange(log_, u"备用补丁地址",
+               writePatchAddress(projectDirectory(), kBackupPatchKeys, boxText(编辑框EX_备用地址)));
 }
 
 }  // namespace pendrok
