@@ -174,6 +174,12 @@ struct AnsiStreamDecoder::State {
   Bytes heldBack;
 
   Text decodeUtf8Chunk(BytesView chunk) {
+    if (heldBack.empty()) {
+      // The usual case: nothing waits, so the chunk is decoded where it lies.
+      const std::size_t complete = incompleteUtf8Tail(chunk);
+      heldBack.assign(chunk.substr(complete));
+      return decodeUtf8(chunk.substr(0, complete));
+    }
     heldBack.append(chunk);
     const std::size_t complete = incompleteUtf8Tail(heldBack);
     Text text = decodeUtf8(BytesView(heldBack).substr(0, complete));

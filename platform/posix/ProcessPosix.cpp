@@ -31,6 +31,10 @@ namespace pendrok::platform {
 namespace {
 
 constexpr std::size_t kChunkSize = 4096;
+// One read takes whatever the pipe holds, up to its default capacity, so that
+// a fast child costs one system call (and one wake-up of the child) for many
+// chunks; the chunks are handed on in order, each at most kChunkSize.
+constexpr std::size_t kReadSize = 16 * kChunkSize;
 
 std::string native(const Text& text) { return encodeUtf8(text); }
 
@@ -180,12 +184,13 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 // Hands every chunk to `onChunk` until the write end is closed everywhere.
 void readUntilEnd(int fd, const ChunkHandler& onChunk) {
-  char buffer[kChunkSize];
+  std::vector<char> buffer(kReadSize);
   for (;;) {
-    ssize_t count = read(fd, buffer, sizeof buffer);
+    ssize_t count = read(fd, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
-    onChunk(BytesView(buffer, static_cast<std::size_t>(count)));
+    const BytesView read(buffer.data(), static_cast<std::size_t>(count));
+    for (std::size_t at = 0; at < read.size(); at += kChunkSize) onChunk(read.substr(at, kChunkSize));
   }
 }
 
