@@ -25,6 +25,7 @@
 #include "tests/ui/FileDropSimulation.h"
 #include "tests/ui/MainWindowControls.h"
 #include "tests/ui/QtTestApplication.h"
+#include "tests/ui/WindowThreadContract.h"
 #include "ui/qt/ActivityStatusBar.h"
 #include "ui/qt/CaptionWindow.h"
 #include "ui/qt/QtText.h"
@@ -200,78 +201,26 @@ TEST_F(QtUiKitTest, APictureBoxShowsTheImageScaledToFitAndClearsForUnreadableByt
   EXPECT_TRUE(label->pixmap().isNull());
 }
 
-TEST_F(QtUiKitTest, AnAppendFromAJobThreadWaitsUntilTheGuiThreadHasMadeIt) {
-  std::atomic<bool> returned{false};
-  std::thread job([&] {
-    kit.InsertText_EditBoxEx(log, u"from the job");
-    returned = true;
-  });
-  // The GUI thread is busy elsewhere: the job must still be waiting.
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(returned.load());
-  EXPECT_TRUE(test::processEventsUntil([&] { return returned.load(); }));
-  job.join();
-  EXPECT_EQ(logText(), u"from the job");
-}
-
-TEST_F(QtUiKitTest, ReadsFromAJobThreadGiveTheGuiThreadsValue) {
-  kit.SetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名"), u"com.example.game");
-  auto read = std::async(std::launch::async, [&] { return kit.GetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名")); });
-  EXPECT_TRUE(test::processEventsUntil([&] { return read.wait_for(0s) == std::future_status::ready; }));
-  EXPECT_EQ(read.get(), u"com.example.game");
-}
-
-// Waits up to ten seconds for a job without letting the GUI thread work. If it
-// has not ended, the GUI thread works for a while so that it can; a job that
-// still hangs would hang the test binary too, which is then ended at once.
-bool endsWithoutTheGuiThread(std::future<void>& job) {
-  if (job.wait_for(10s) == std::future_status::ready) return true;
-  if (!test::processEventsUntil([&] { return job.wait_for(0s) == std::future_status::ready; })) {
-    std::fprintf(stderr, "a job thread is stuck in the UI kit; ending the test binary\n");
-    std::abort();
+// The Qt window under the thread rules that every window kit keeps.
+struct QtWindow {
+  QtWindow() { test::qtApplication(); }
+  bool open() {
+    kit.CallInternalFunction_Ex(&sink);
+    return kit.LoadControlEx(UiKit::CreateBinEx(embeddedDesignData()),
+                             [&](Handle handle, const ControlDesign& design) { handles.emplace(design.name, handle); });
   }
-  return false;
-}
+  Handle handle(TextView name) const { return handles.at(Text(name)); }
+  Text logText() { return kit.GetAttribute_EditBoxEx(handle(u"编辑框EX_信息显示")); }
+  bool workUntil(const std::function<bool()>& done) { return test::processEventsUntil(done); }
+  void workFor(std::chrono::milliseconds duration) { test::processEventsUntil([] { return false; }, duration); }
+  void close() { kit.window()->close(); }
+  // Closing drops the calls that wait, without carrying them out.
+  void destroy() { close(); }
 
-TEST_F(QtUiKitTest, AfterTheWindowIsClosedCallsFromJobThreadsReturnAtOnce) {
-  kit.window()->close();
-  EXPECT_TRUE(kit.isClosed());
-  auto job = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 1000; ++i) {
-      kit.InsertText_EditBoxEx(log, u"late");
-      kit.ControlSetDisabled(handles.at(u"按钮EX_编译"), true);
-      kit.MsgBox_Ex(u"caption", u"message", u"确认");
-      kit.activityStarted(u"编译");
-      kit.activityEnded();
-    }
-  });
-  EXPECT_TRUE(endsWithoutTheGuiThread(job));
-  EXPECT_EQ(logText(), u"");
-}
-
-TEST_F(QtUiKitTest, ClosingTheWindowReleasesAJobThatIsWaiting) {
-  auto job = std::async(std::launch::async, [&] { kit.InsertText_EditBoxEx(log, u"never shown"); });
-  std::this_thread::sleep_for(200ms);  // the job is now waiting for the GUI thread
-  kit.window()->close();
-  EXPECT_TRUE(endsWithoutTheGuiThread(job));
-  test::processEventsUntil([] { return false; }, 100ms);  // the abandoned call is dropped
-  EXPECT_EQ(logText(), u"");
-}
-
-TEST_F(QtUiKitTest, ClosingTheWindowWhileAJobKeepsAppendingNeverHangs) {
-  std::atomic<int> appended{0};
-  auto job = std::async(std::launch::async, [&] {
-    while (!kit.isClosed()) {
-      kit.InsertText_EditBoxEx(log, u"chunk\r\n");
-      ++appended;
-    }
-    for (int i = 0; i < 1000; ++i) kit.InsertText_EditBoxEx(log, u"after close\r\n");
-  });
-  ASSERT_TRUE(test::processEventsUntil([&] { return appended.load() >= 20; }));
-  kit.window()->close();
-  EXPECT_TRUE(endsWithoutTheGuiThread(job));
-  EXPECT_EQ(logText().find(u"after close"), Text::npos);
-}
+  QtUiKit kit{QtUiKit::Options{.runModalLoop = false}};
+  RecordingSink sink;
+  std::map<Text, Handle> handles;
+};
 
 TEST_F(QtUiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed) {
   auto job = std::async(std::launch::async, [&] { kit.MsgBox_Ex(u"错误", u"找不到文件", u"确认"); });
@@ -414,3 +363,8 @@ TEST(QtUiKitModalLoop, RefusesADesignItCannotRead) {
 
 }  // namespace
 }  // namespace pendrok::ui
+
+// The suite and its instance must share a namespace.
+namespace pendrok::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, WindowThreadContract, ui::QtWindow);
+}  // namespace pendrok::test

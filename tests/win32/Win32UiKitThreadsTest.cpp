@@ -1,18 +1,19 @@
 // The Win32 kit's thread rules: calls from job threads wait for the window
-// thread, and once the window has been closed they never wait at all.
+// thread, and once the window has been closed they never wait at all; and a
+// message box from a job thread.
 #include "ui/win32/Win32UiKit.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
+#include <functional>
 #include <future>
-#include <thread>
+#include <map>
 
 #include "tests/support/TestSupport.h"
 #include "tests/win32/Win32UiKitFixture.h"
 #include "tests/win32/WindowTestSupport.h"
+#include "tests/ui/WindowThreadContract.h"
 
 namespace pendrok::ui {
 namespace {
@@ -20,83 +21,27 @@ namespace {
 using namespace std::chrono_literals;
 using test::Win32UiKitTest;
 
-TEST_F(Win32UiKitTest, AnAppendFromAJobThreadWaitsUntilTheWindowThreadHasMadeIt) {
-  std::atomic<bool> returned{false};
-  std::thread job([&] {
-    kit.InsertText_EditBoxEx(log, u"from the job");
-    returned = true;
-  });
-  // The window thread is busy elsewhere: the job must still be waiting.
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(returned.load());
-  EXPECT_TRUE(test::pumpMessagesUntil([&] { return returned.load(); }));
-  job.join();
-  EXPECT_EQ(logText(), u"from the job");
-}
-
-TEST_F(Win32UiKitTest, ReadsFromAJobThreadGiveTheWindowThreadsValue) {
-  kit.SetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名"), u"com.example.game");
-  auto read = std::async(std::launch::async, [&] { return kit.GetAttribute_EditBoxEx(handles.at(u"编辑框EX_包名")); });
-  EXPECT_TRUE(test::pumpMessagesUntil([&] { return read.wait_for(0s) == std::future_status::ready; }));
-  EXPECT_EQ(read.get(), u"com.example.game");
-}
-
-// Waits up to ten seconds for a job without letting the window thread work.
-// If it has not ended, the window thread works for a while so that it can; a
-// job that still hangs would hang the test binary too, which is then ended.
-bool endsWithoutTheWindowThread(std::future<void>& job) {
-  if (job.wait_for(10s) == std::future_status::ready) return true;
-  if (!test::pumpMessagesUntil([&] { return job.wait_for(0s) == std::future_status::ready; })) {
-    std::fprintf(stderr, "a job thread is stuck in the UI kit; ending the test binary\n");
-    std::abort();
+// The Win32 window under the thread rules that every window kit keeps.
+struct Win32Window {
+  bool open() {
+    if (!kit.ready()) return false;
+    kit.CallInternalFunction_Ex(&sink);
+    return kit.LoadControlEx(UiKit::CreateBinEx(embeddedDesignData()),
+                             [&](Handle handle, const ControlDesign& design) { handles.emplace(design.name, handle); });
   }
-  return false;
-}
+  Handle handle(TextView name) const { return handles.at(Text(name)); }
+  Text logText() { return kit.GetAttribute_EditBoxEx(handle(u"编辑框EX_信息显示")); }
+  bool workUntil(const std::function<bool()>& done) { return test::pumpMessagesUntil(done); }
+  void workFor(std::chrono::milliseconds duration) { test::pumpMessagesFor(duration); }
+  void close() { SendMessageW(kit.window(), WM_CLOSE, 0, 0); }
+  // As a close does, without dispatching the waiting calls first.
+  void destroy() { DestroyWindow(kit.window()); }
 
-TEST_F(Win32UiKitTest, AfterTheWindowIsClosedCallsFromJobThreadsReturnAtOnce) {
-  close();
-  EXPECT_TRUE(kit.isClosed());
-  EXPECT_EQ(kit.window(), nullptr);
-  auto job = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 1000; ++i) {
-      kit.InsertText_EditBoxEx(log, u"late");
-      kit.ControlSetDisabled(handles.at(u"按钮EX_编译"), true);
-      kit.MsgBox_Ex(u"caption", u"message", u"确认");
-      kit.activityStarted(u"编译");
-      kit.activityEnded();
-      (void)kit.GetAttribute_EditBoxEx(log);
-    }
-  });
-  EXPECT_TRUE(endsWithoutTheWindowThread(job));
-}
-
-TEST_F(Win32UiKitTest, ClosingTheWindowReleasesAJobThatIsWaiting) {
-  std::atomic<bool> returned{false};
-  auto job = std::async(std::launch::async, [&] {
-    kit.InsertText_EditBoxEx(log, u"never shown");
-    returned = true;
-  });
-  std::this_thread::sleep_for(200ms);  // the job is now waiting for the window thread
-  EXPECT_FALSE(returned.load());
-  DestroyWindow(kit.window());  // as a close does, without dispatching the waiting call first
-  EXPECT_TRUE(endsWithoutTheWindowThread(job));
-  test::pumpMessagesFor(100ms);  // the abandoned call is dropped
-  EXPECT_EQ(logText(), u"");
-}
-
-TEST_F(Win32UiKitTest, ClosingTheWindowWhileAJobKeepsAppendingNeverHangs) {
-  std::atomic<int> appended{0};
-  auto job = std::async(std::launch::async, [&] {
-    while (!kit.isClosed()) {
-      kit.InsertText_EditBoxEx(log, u"chunk\r\n");
-      ++appended;
-    }
-    for (int i = 0; i < 1000; ++i) kit.InsertText_EditBoxEx(log, u"after close\r\n");
-  });
-  ASSERT_TRUE(test::pumpMessagesUntil([&] { return appended.load() >= 20; }));
-  close();
-  EXPECT_TRUE(endsWithoutTheWindowThread(job));
-}
+  test::GdiplusForTests gdiplus;
+  Win32UiKit kit{Win32UiKit::Options{.runModalLoop = false}};
+  test::RecordingSink sink{GetCurrentThreadId()};
+  std::map<Text, Handle> handles;
+};
 
 TEST_F(Win32UiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed) {
   const DWORD windowThread = GetCurrentThreadId();
@@ -137,3 +82,8 @@ TEST_F(Win32UiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed
 
 }  // namespace
 }  // namespace pendrok::ui
+
+// The suite and its instance must share a namespace.
+namespace pendrok::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, WindowThreadContract, ui::Win32Window);
+}  // namespace pendrok::test
