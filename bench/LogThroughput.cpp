@@ -27,7 +27,7 @@ using namespace pendrok;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kOutputBytes = 100u * 1024 * 1024;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr double kGoal = 2.0;
 
 // Lines such as apktool and apksigner print, half of them Chinese.
