@@ -70,9 +70,13 @@ void layOutLargeProject(const fs::path& sample, const fs::path& project) {
     }
   }
   for (int index = 0; index < kClasses; ++index) {
-    writeFile(project / "smali/com/generated" / ("p" + std::to_string(index / 500)) /
-                  ("C" + std::to_string(index) + ".smali"),
-              generatedClass(index, kSmaliBytes / kClasses));
+    const fs::path folder = project / "smali/com/generated" / "p";
+    fs::path file = folder;
+    file += std::to_string(index / 500);
+    file /= "C";
+    file += std::to_string(index);
+    file += ".smali";
+    writeFile(file, generatedClass(index, kSmaliBytes / kClasses));
   }
 }
 

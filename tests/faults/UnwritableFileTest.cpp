@@ -1,14 +1,18 @@
 // Changes whose file cannot be written: the file or its directory is
-// protected, a directory stands where the file should be, or the disk fills
-// up half-way through the rewrite (a file-size limit). Each change is reported
+// protected, a directory stands where the file should be, the disk fills up
+// half-way through the rewrite (a file-size limit), or the project lies on a
+// small disk that is full (a tmpfs, where the sandbox lets tests mount one). Each change is reported
 // as a failure, every file of the project stays byte for byte as it was, no
 // temporary file is left behind, and once the fault is gone the same change
 // goes through.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -183,6 +187,73 @@ TEST_P(FullDiskTest, TheRewriteFailsAndTheOldFileIsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FullDiskTest,
+                         ::testing::Values(kHotUpdate, kRegistration, kSdkDomain, kLoginVideoChange),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The project on a disk of its own (a small tmpfs) with not a byte free.
+class TmpfsDisk {
+ public:
+  // Mounts a tmpfs of `bytes` at `directory`; false where mounting is not allowed.
+  bool mount(const fs::path& directory, std::uintmax_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) return false;
+    directory_ = directory;
+    return true;
+  }
+  // Fills the disk to the last byte with one file.
+  bool fill(const fs::path& filler) {
+    std::FILE* file = std::fopen(filler.c_str(), "wb");
+    if (!file) return false;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+    }
+    while (std::fwrite("f", 1, 1, file) == 1) {
+    }
+    const bool full = errno == ENOSPC;
+    std::fclose(file);
+    return full;
+  }
+  ~TmpfsDisk() {
+    if (!directory_.empty()) ::umount2(directory_.c_str(), MNT_DETACH);
+  }
+
+ private:
+  fs::path directory_;
+};
+
+// What the project's files take on a tmpfs, which gives every file whole pages.
+std::uintmax_t pagesOf(const fs::path& directory) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    bytes += 4096;
+    if (entry.is_regular_file()) bytes += (entry.file_size() + 4095) / 4096 * 4096;
+  }
+  return bytes;
+}
+
+class FullTmpfsTest : public UnwritableFileTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(FullTmpfsTest, TheChangeFailsAndLeavesTheProjectAsItWas) {
+  const Change& change = GetParam();
+  change.prepare(*road, work.path());
+  const fs::path aside = work.path() / "aside";
+  fs::rename(project, aside);
+  fs::create_directory(project);
+  TmpfsDisk disk;
+  if (!disk.mount(project, pagesOf(aside) + (1u << 20))) {
+    fs::remove(project);
+    fs::rename(aside, project);
+    GTEST_SKIP() << "this sandbox lets no test mount a tmpfs; the file-size limit stands in for a full disk";
+  }
+  fs::copy(aside, project, fs::copy_options::recursive);
+  const TreeSnapshot original = projectSnapshot();
+  const fs::path filler = project / "filler";
+  ASSERT_TRUE(disk.fill(filler));
+  expectFailureThenSuccess(change, [&] { fs::remove(filler); }, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FullTmpfsTest,
                          ::testing::Values(kHotUpdate, kRegistration, kSdkDomain, kLoginVideoChange),
                          [](const auto& info) { return std::string(info.param.name); });
 
