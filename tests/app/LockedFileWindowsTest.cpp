@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "tests/app/QuietServices.h"
 #include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
 #include "ui/memory/MemoryUiKit.h"
@@ -71,7 +72,7 @@ class LockedFileTest : public ::testing::TestWithParam<LockedChange> {
 
   ui::MemoryUiKit kit;
   test::RecordingFileDialog dialog;
-  MainForm form{kit, dialog, FormServices{[] { return Text(); }, [](const Text&) {}, u"password"}};
+  MainForm form{kit, dialog, test::quietServices()};
   test::TempDir work;
 };
 

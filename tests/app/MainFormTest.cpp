@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/app/QuietServices.h"
 #include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MainWindowControls.h"
@@ -14,10 +15,6 @@
 
 namespace pendrok {
 namespace {
-
-FormServices quietServices() {
-  return FormServices{[] { return Text(); }, [](const Text&) {}, u"password"};
-}
 
 class MainFormTest : public ::testing::Test {
  protected:
@@ -30,7 +27,7 @@ class MainFormTest : public ::testing::Test {
 
   ui::MemoryUiKit kit;
   test::RecordingFileDialog dialog;
-  MainForm form{kit, dialog, quietServices()};
+  MainForm form{kit, dialog, test::quietServices()};
 };
 
 TEST_F(MainFormTest, BindsEveryControlOfTheDesignToTheMemberOfItsName) {
@@ -379,7 +376,7 @@ class MisfitDesignTest : public ::testing::TestWithParam<MisfitDesign> {};
 TEST_P(MisfitDesignTest, RunFailsWithAReasonAndBuildsNoWindow) {
   ui::MemoryUiKit kit;
   test::RecordingFileDialog dialog;
-  MainForm form(kit, dialog, quietServices());
+  MainForm form(kit, dialog, test::quietServices());
   std::string error;
   EXPECT_FALSE(form.run(ui::UiKit::CreateBinEx(GetParam().design), &error));
   EXPECT_FALSE(error.empty());
@@ -422,7 +419,7 @@ class ReorderingKit : public ui::MemoryUiKit {
 TEST(MainFormBinding, RunFailsWhenTheKitReportsTheControlsOutOfOrder) {
   ReorderingKit kit;
   test::RecordingFileDialog dialog;
-  MainForm form(kit, dialog, quietServices());
+  MainForm form(kit, dialog, test::quietServices());
   std::string error;
   EXPECT_FALSE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error));
   EXPECT_FALSE(error.empty());

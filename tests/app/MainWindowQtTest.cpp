@@ -12,6 +12,7 @@
 #include <future>
 
 #include "app/MainForm.h"
+#include "tests/app/QuietServices.h"
 #include "tests/app/RecordingFileDialog.h"
 #include "tests/app/ToolStandIns.h"
 #include "tests/support/TestSupport.h"
@@ -53,7 +54,7 @@ class MainWindowQtTest : public ::testing::Test {
 
   ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
   test::RecordingFileDialog dialog;
-  MainForm form{kit, dialog, FormServices{[] { return Text(); }, [](const Text&) {}, u"password"}};
+  MainForm form{kit, dialog, test::quietServices()};
 };
 
 TEST_F(MainWindowQtTest, EveryMemberIsBoundToTheWidgetOfItsNameInItsInitialState) {

@@ -79,4 +79,19 @@ inline constexpr std::array<ExpectedControl, 52> kExpectedControls = {{
     {u"编辑框EX_信息显示", ui::ControlKind::EditBox, u"", kKitWindow, 443, 30, 335, 610, false},
 }};
 
+// Where a file dropped onto the window goes: picture boxes and single-line
+// edit boxes take it themselves (a disabled one too); anywhere else it goes to
+// the window.
+struct DropTarget {
+  std::u16string_view onto;
+  bool takesTheFile;  // the control itself gets the drop; else the window (0)
+};
+
+inline constexpr DropTarget kDropTargets[] = {
+    {u"图片框EX_图标", true},     {u"图片框EX_背景", true},      {u"编辑框EX_背景视频", true},
+    {u"编辑框EX_热更ip", true},   {u"编辑框EX_APK路径", true},   {u"编辑框EX_信息显示", false},
+    {u"按钮EX_签名", false},      {u"按钮EX_反编译", false},     {u"标签EX_图标", false},
+    {u"分组框EX_编译签名", false},
+};
+
 }  // namespace pendrok::test

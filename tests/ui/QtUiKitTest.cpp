@@ -251,26 +251,15 @@ TEST_F(QtUiKitTest, AMessageBoxFromAJobThreadShowsOverTheWindowUntilConfirmed) {
 
 // ---- drag and drop -------------------------------------------------------------
 
-struct KitDropRow {
-  const char16_t* onto;
-  bool takesTheFile;  // the control itself gets the drop; else the window (0)
-};
-
 TEST_F(QtUiKitTest, AFileDroppedOnAPictureBoxOrSingleLineEditBoxGoesToItElseToTheWindow) {
-  const KitDropRow rows[] = {
-      {u"图片框EX_图标", true},        {u"图片框EX_背景", true},    {u"编辑框EX_背景视频", true},
-      {u"编辑框EX_热更ip", true},       {u"编辑框EX_APK路径", true},  // disabled, still under the drop
-      {u"编辑框EX_信息显示", false},    {u"按钮EX_签名", false},      {u"按钮EX_反编译", false},
-      {u"标签EX_图标", false},          {u"分组框EX_编译签名", false},
-  };
   const QString path = QStringLiteral("/games/新建/client.apk");
-  for (const KitDropRow& row : rows) {
-    SCOPED_TRACE(test::utf8(row.onto));
+  for (const test::DropTarget& row : test::kDropTargets) {
+    SCOPED_TRACE(test::utf8(Text(row.onto)));
     sink.drops.clear();
     QWidget* onto = widget(row.onto);
     ASSERT_TRUE(test::dropOnto(kit.window(), test::centreInWindow(onto), *test::draggedFile(path)));
     ASSERT_EQ(sink.drops.size(), 1u);
-    EXPECT_EQ(sink.drops[0].first, row.takesTheFile ? handles.at(row.onto) : Handle{0});
+    EXPECT_EQ(sink.drops[0].first, row.takesTheFile ? handles.at(Text(row.onto)) : Handle{0});
     EXPECT_EQ(sink.drops[0].second, toText(path));
     EXPECT_TRUE(sink.onGuiThread);
     // An edit box lets the file pass instead of taking its name as typed text.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/MainForm.h"
+#include "tests/app/QuietServices.h"
 #include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MainWindowControls.h"
@@ -51,7 +52,7 @@ class Win32MainWindowTest : public ::testing::Test {
   ProgramResources program;
   ui::Win32UiKit kit{ui::Win32UiKit::Options{.runModalLoop = false}};
   test::RecordingFileDialog dialog;
-  MainForm form{kit, dialog, FormServices{[] { return Text(); }, [](const Text&) {}, u"password"}};
+  MainForm form{kit, dialog, test::quietServices()};
 };
 
 TEST_F(Win32MainWindowTest, EveryMemberIsBoundToTheControlOfItsNameInItsInitialState) {

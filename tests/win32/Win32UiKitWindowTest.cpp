@@ -10,6 +10,7 @@
 #include <future>
 
 #include "tests/support/TestSupport.h"
+#include "tests/ui/MainWindowControls.h"
 #include "tests/win32/Win32UiKitFixture.h"
 #include "tests/win32/WindowTestSupport.h"
 
@@ -22,25 +23,14 @@ using test::Win32UiKitTest;
 
 // ---- drag and drop -------------------------------------------------------------
 
-struct KitDropRow {
-  const char16_t* onto;
-  bool takesTheFile;  // the control itself gets the drop; else the window (0)
-};
-
 TEST_F(Win32UiKitTest, AFileDroppedOnAPictureBoxOrSingleLineEditBoxGoesToItElseToTheWindow) {
-  const KitDropRow rows[] = {
-      {u"图片框EX_图标", true},        {u"图片框EX_背景", true},    {u"编辑框EX_背景视频", true},
-      {u"编辑框EX_热更ip", true},       {u"编辑框EX_APK路径", true},  // disabled, still under the drop
-      {u"编辑框EX_信息显示", false},    {u"按钮EX_签名", false},      {u"按钮EX_反编译", false},
-      {u"标签EX_图标", false},          {u"分组框EX_编译签名", false},
-  };
   const Text path = u"C:\\games\\新建\\client.apk";
-  for (const KitDropRow& row : rows) {
-    SCOPED_TRACE(test::utf8(row.onto));
+  for (const test::DropTarget& row : test::kDropTargets) {
+    SCOPED_TRACE(test::utf8(Text(row.onto)));
     sink.drops.clear();
     test::dropFile(kit.window(), test::centreIn(kit.window(), control(row.onto)), path);
     ASSERT_EQ(sink.drops.size(), 1u);
-    EXPECT_EQ(sink.drops[0].first, row.takesTheFile ? handles.at(row.onto) : Handle{0});
+    EXPECT_EQ(sink.drops[0].first, row.takesTheFile ? handles.at(Text(row.onto)) : Handle{0});
     EXPECT_EQ(sink.drops[0].second, path);
     EXPECT_TRUE(sink.onWindowThread);
   }
