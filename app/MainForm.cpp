@@ -4,11 +4,11 @@
 #include "platform/Environment.h"
 #include "platform/Shell.h"
 #include "workspace/Workspace.h"
+#include "workspace/tools/KeystorePassword.h"
 
 namespace pendrok {
 
 namespace {
-constexpr char16_t kKeystorePasswordVariable[] = u"PENDROK_KEYSTORE_PASSWORD";
 constexpr char16_t kDefaultKeystorePassword[] = u"brelun";
 }  // namespace
 

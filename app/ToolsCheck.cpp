@@ -17,23 +17,24 @@ struct RequiredTool {
   TextView whatToInstall;          // for a program: the package that brings it
 };
 
+// Only the advice on what to install differs between the systems.
 #ifdef _WIN32
-constexpr RequiredTool kRequiredTools[] = {
-    {u"java", std::nullopt, u"Java 运行环境，并把它的 bin 目录加入 PATH"},
-    {u"keytool", std::nullopt, u"Java 开发工具包（JDK），并把它的 bin 目录加入 PATH"},
-    {u"apktool.jar", ProgramFile::ApktoolForUnpack, u""},
-    {u"apksigner.jar", ProgramFile::Apksigner, u""},
-    {u"zipalign", std::nullopt, u"Android SDK 构建工具中的 zipalign.exe，或将其放到程序目录"},
-};
+constexpr TextView kJavaAdvice = u"Java 运行环境，并把它的 bin 目录加入 PATH";
+constexpr TextView kKeytoolAdvice = u"Java 开发工具包（JDK），并把它的 bin 目录加入 PATH";
+constexpr TextView kZipalignAdvice = u"Android SDK 构建工具中的 zipalign.exe，或将其放到程序目录";
 #else
+constexpr TextView kJavaAdvice = u"Java 运行环境（如 default-jre）";
+constexpr TextView kKeytoolAdvice = u"Java 开发工具包（如 default-jdk）";
+constexpr TextView kZipalignAdvice = u"Android 构建工具 zipalign（如软件包 zipalign）";
+#endif
+
 constexpr RequiredTool kRequiredTools[] = {
-    {u"java", std::nullopt, u"Java 运行环境（如 default-jre）"},
-    {u"keytool", std::nullopt, u"Java 开发工具包（如 default-jdk）"},
+    {u"java", std::nullopt, kJavaAdvice},
+    {u"keytool", std::nullopt, kKeytoolAdvice},
     {u"apktool.jar", ProgramFile::ApktoolForUnpack, u""},
     {u"apksigner.jar", ProgramFile::Apksigner, u""},
-    {u"zipalign", std::nullopt, u"Android 构建工具 zipalign（如软件包 zipalign）"},
+    {u"zipalign", std::nullopt, kZipalignAdvice},
 };
-#endif
 
 bool isPresent(const RequiredTool& tool, const Text& programDirectory) {
   // The signing job also takes a zipalign from the program directory.

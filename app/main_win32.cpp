@@ -35,11 +35,6 @@ void showStartupFailure(const Text& caption, const Text& message, UINT icon) {
   MessageBoxW(nullptr, platform::win32::wide(message), platform::win32::wide(caption), MB_OK | icon);
 }
 
-Text decimal(int value) {
-  const std::string digits = std::to_string(value);
-  return Text(digits.begin(), digits.end());
-}
-
 // Ends the process at once: a job still running uses the form and the kit, so
 // neither may be destroyed under it. A tool the job started runs on by itself.
 [[noreturn]] void endWhileJobsRun(int status, bool comInitialised) {
@@ -80,7 +75,7 @@ int runGuarded(bool comInitialised) {
     return kFailureStatus;  // no memory for a message either
   } catch (const std::system_error& error) {
     showStartupFailure(u"运行时异常",
-                       u"俘获到异常,代码值为: " + decimal(error.code().value()) + u", 描述为: " +
+                       u"俘获到异常,代码值为: " + decimalText(error.code().value()) + u", 描述为: " +
                            platform::decodeAnsi(error.what()),
                        MB_ICONERROR);
   } catch (...) {

@@ -19,4 +19,10 @@ using BytesView = std::string_view;
 // names the intent where a Text is built from a literal.
 inline Text text(const char16_t* literal) { return Text(literal); }
 
+// A number in decimal digits.
+inline Text decimalText(long long value) {
+  const std::string digits = std::to_string(value);
+  return Text(digits.begin(), digits.end());
+}
+
 }  // namespace pendrok

@@ -8,16 +8,11 @@
 
 namespace pendrok::ui {
 
-inline Text secondsText(long long seconds) {
-  const std::string digits = std::to_string(seconds);
-  return Text(digits.begin(), digits.end());
-}
-
 inline Text readyMessage() { return u"就绪"; }
 inline Text runningMessage(const Text& what) { return u"正在" + what + u"……"; }
-inline Text elapsedMessage(long long seconds) { return u"已用时 " + secondsText(seconds) + u" 秒"; }
+inline Text elapsedMessage(long long seconds) { return u"已用时 " + decimalText(seconds) + u" 秒"; }
 inline Text endedMessage(const Text& what, long long seconds) {
-  return what + u"已结束，用时 " + secondsText(seconds) + u" 秒";
+  return what + u"已结束，用时 " + decimalText(seconds) + u" 秒";
 }
 
 }  // namespace pendrok::ui

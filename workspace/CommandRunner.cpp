@@ -21,4 +21,14 @@ bool CommandRunner::run(const CommandLine& command, int* exitCode) const {
   return true;
 }
 
+CapturedRun runCapturingOutput(const CommandLine& command) {
+  CapturedRun run;
+  if (command.empty()) return run;
+  const platform::ProcessOutcome outcome =
+      platform::runProcess(command.toProcessSpec(), [&run](BytesView chunk) { run.output.append(chunk); });
+  run.ran = outcome.ran;
+  run.exitCode = outcome.exitCode;
+  return run;
+}
+
 }  // namespace pendrok

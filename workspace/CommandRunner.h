@@ -42,4 +42,13 @@ class CommandRunner {
   SinkFactory sinkFactory_;
 };
 
+// A run whose output is kept rather than logged (a tool's answer that Pendrok
+// reads itself).
+struct CapturedRun {
+  bool ran = false;  // as CommandRunner::run
+  int exitCode = -1;
+  Bytes output;
+};
+CapturedRun runCapturingOutput(const CommandLine& command);
+
 }  // namespace pendrok

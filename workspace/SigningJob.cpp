@@ -7,7 +7,7 @@
 
 #include "app/MainForm.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "workspace/CommandRunner.h"
 #include "settings/FileAccess.h"
 #include "workspace/Keystore.h"
 #include "workspace/Workspace.h"
@@ -41,12 +41,9 @@ std::optional<Text> packageToSign(MainForm& form, const Text& programDirectory,
 // Runs apksigner verify on the signed package and logs the schemes that
 // verified; true when at least one did.
 bool verifySigned(MainForm& form, const Text& programDirectory, const Text& signedOutput) {
-  Bytes output;
-  platform::ProcessOutcome outcome =
-      platform::runProcess(Apksigner::verify(programDirectory, signedOutput).toProcessSpec(),
-                           [&output](BytesView chunk) { output.append(chunk); });
-  std::vector<std::string> schemes = Apksigner::verifiedSchemes(output);
-  if (!outcome.ran || outcome.exitCode != 0 || schemes.empty()) {
+  const CapturedRun run = runCapturingOutput(Apksigner::verify(programDirectory, signedOutput));
+  std::vector<std::string> schemes = Apksigner::verifiedSchemes(run.output);
+  if (!run.ran || run.exitCode != 0 || schemes.empty()) {
     form.log().appendFailure(u"\r\n签名校验失败\r\n");
     return false;
   }

@@ -9,16 +9,14 @@ namespace pendrok {
 CommandLine Apksigner::sign(const Text& programDirectory, const Text& keystorePath,
                             const Text& password, const Text& signedOutput,
                             const Text& buildOutput) {
-  CommandLine line(u"java");
-  line.arg(u"-jar")
-      .quotedArg(programPath(programDirectory, ProgramFile::Apksigner))
-      .arg(u"sign")
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner));
+  line.arg(u"sign")
       .arg(u"--ks").quotedArg(keystorePath)
       .arg(u"--ks-pass").arg(Text(u"env:") + kKeystorePasswordVariable)
       .arg(u"--out").quotedArg(signedOutput)
       .quotedArg(buildOutput)
       .environment(kKeystorePasswordVariable, password);
-  return withUtf8LocaleForJava(line);
+  return line;
 }
 
 }  // namespace pendrok
@@ -26,13 +24,9 @@ CommandLine Apksigner::sign(const Text& programDirectory, const Text& keystorePa
 namespace pendrok {
 
 CommandLine Apksigner::verify(const Text& programDirectory, const Text& package) {
-  CommandLine line(u"java");
-  line.arg(u"-jar")
-      .quotedArg(programPath(programDirectory, ProgramFile::Apksigner))
-      .arg(u"verify")
-      .arg(u"--verbose")
-      .quotedArg(package);
-  return withUtf8LocaleForJava(line);
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner));
+  line.arg(u"verify").arg(u"--verbose").quotedArg(package);
+  return line;
 }
 
 std::vector<std::string> Apksigner::verifiedSchemes(BytesView verboseOutput) {

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/Process.h"
+#include "workspace/CommandRunner.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/JavaLocale.h"
 
@@ -12,28 +12,17 @@ namespace pendrok {
 
 CommandLine Apktool::decode(const Text& programDirectory, const Text& apkPath,
                             const Text& projectDirectory) {
-  CommandLine line(u"java");
-  line.arg(u"-jar")
-      .quotedArg(programPath(programDirectory, ProgramFile::ApktoolForUnpack))
-      .arg(u"d")
-      .quotedArg(apkPath)
-      .arg(u"-o")
-      .quotedArg(projectDirectory)
-      .arg(u"-f");
-  return withUtf8LocaleForJava(line);
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForUnpack));
+  line.arg(u"d").quotedArg(apkPath).arg(u"-o").quotedArg(projectDirectory).arg(u"-f");
+  return line;
 }
 
 CommandLine Apktool::build(const Text& programDirectory, const Text& projectDirectory,
                            const Text& apkFileName, bool acceptsUseAapt1) {
-  CommandLine line(u"java");
-  line.arg(u"-jar")
-      .quotedArg(programPath(programDirectory, ProgramFile::ApktoolForRepack))
-      .arg(u"b")
-      .quotedArg(projectDirectory)
-      .arg(u"-o")
-      .quotedArg(buildOutputPath(projectDirectory, apkFileName));
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForRepack));
+  line.arg(u"b").quotedArg(projectDirectory).arg(u"-o").quotedArg(buildOutputPath(projectDirectory, apkFileName));
   if (acceptsUseAapt1) line.arg(u"--use-aapt1");
-  return withUtf8LocaleForJava(line);
+  return line;
 }
 
 bool Apktool::versionAcceptsUseAapt1(BytesView versionOutput) {
@@ -59,14 +48,11 @@ bool Apktool::acceptsUseAapt1(const Text& programDirectory) {
   std::lock_guard lock(mutex);
   if (auto known = answers.find(jar); known != answers.end()) return known->second;
 
-  CommandLine probe(u"java");
-  probe.arg(u"-jar").quotedArg(jar).arg(u"--version");
-  withUtf8LocaleForJava(probe);
-  Bytes output;
-  platform::ProcessOutcome outcome = platform::runProcess(
-      probe.toProcessSpec(), [&output](BytesView chunk) { output.append(chunk); });
-  if (!outcome.ran) return true;  // no java yet: ask again next time
-  bool accepts = outcome.exitCode != 0 || versionAcceptsUseAapt1(output);
+  CommandLine probe = javaJarCommand(jar);
+  probe.arg(u"--version");
+  const CapturedRun run = runCapturingOutput(probe);
+  if (!run.ran) return true;  // no java yet: ask again next time
+  bool accepts = run.exitCode != 0 || versionAcceptsUseAapt1(run.output);
   answers.emplace(jar, accepts);
   return accepts;
 }

@@ -34,4 +34,11 @@ inline CommandLine& withUtf8LocaleForJava(CommandLine& line) {
   return line;
 }
 
+// `java -jar "<jar>"`, with the locale above: how every Java tool starts.
+inline CommandLine javaJarCommand(const Text& jar) {
+  CommandLine line(u"java");
+  line.arg(u"-jar").quotedArg(jar);
+  return withUtf8LocaleForJava(line);
+}
+
 }  // namespace pendrok
