@@ -6,26 +6,11 @@
 // a directory. Window thread.
 #include "app/MainForm.h"
 #include "platform/Files.h"
+#include "workspace/Workspace.h"
 
 namespace pendrok {
 
 namespace {
-
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-// Whether the file name of `path` ends in `extension` (lower case, with its
-// dot), in any case, after a name of at least one character: ".apk" alone
-// would make the package's own directory the project directory.
-bool hasExtension(const Text& path, TextView extension) {
-  const std::size_t lastSeparator = path.find_last_of(Text{platform::kPathSeparator, u'/'});
-  const std::size_t nameStart = lastSeparator == Text::npos ? 0 : lastSeparator + 1;
-  if (path.size() - nameStart <= extension.size()) return false;
-  const std::size_t start = path.size() - extension.size();
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (asciiLower(path[start + i]) != extension[i]) return false;
-  }
-  return true;
-}
 
 bool namesAFile(const Text& path) { return platform::pathExists(path) && !platform::isDirectory(path); }
 

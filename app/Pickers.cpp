@@ -61,6 +61,14 @@ void MainForm::takeApk(const Text& path) {
   setBoxText(编辑框EX_APK路径, path);
   Text apkPath = boxText(编辑框EX_APK路径);
   if (apkPath.empty()) return;
+  // The project directory is the path without ".apk": any other file (one
+  // typed into the dialog) would make an existing folder the directory that
+  // the unpack clears. Refused like a cancelled dialog, and said why.
+  if (!hasExtension(apkPath, u".apk")) {
+    setBoxText(编辑框EX_APK路径, Text());
+    log_.appendFailure(u"\r\n所选文件不是apk文件：" + apkPath + u"\r\n");
+    return;
+  }
   rememberDirectory(Picker::Apk, apkPath);
   apkChosen_.store(true);
   kit_.ControlSetDisabled(按钮EX_反编译, false);

@@ -1,21 +1,13 @@
 #include "app/cli/CommandLineArguments.h"
 
 #include "platform/CodePages.h"
+#include "workspace/Workspace.h"
 
 namespace pendrok::cli {
 
 namespace {
 
 bool isHelp(const Text& argument) { return argument == u"--help" || argument == u"-h"; }
-
-bool namesAnApk(const Text& path) {
-  if (path.size() <= 4) return false;
-  Text suffix = path.substr(path.size() - 4);
-  for (char16_t& unit : suffix) {
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  }
-  return suffix == u".apk";
-}
 
 ParsedArguments usageError(std::string message) {
   return {ParsedArguments::Outcome::UsageError, {}, std::move(message)};
@@ -55,7 +47,7 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
   if (positional.size() != wanted) {
     return usageError(name + " takes " + std::string(command->arguments));
   }
-  if (!namesAnApk(positional[0])) {
+  if (!hasExtension(positional[0], u".apk")) {
     return usageError("APK must name an .apk file: " + platform::encodeUtf8(positional[0]));
   }
   invocation.apk = positional[0];

@@ -163,6 +163,24 @@ TEST_F(MainFormTest, ACancelledApkDialogEmptiesThePathBoxAndKeepsTheEarlierChoic
   EXPECT_EQ(form.apkFileName(), u"X.APK");
 }
 
+TEST_F(MainFormTest, AFileThatIsNotAPackageIsRefusedAndTheEarlierChoiceStays) {
+  const Text folder = Text(1, platform::kPathSeparator) + u"games" + platform::kPathSeparator;
+  dialog.answer(folder + u"client.apk");
+  ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+  // Each would make an existing folder (here "games" itself) the project directory.
+  for (const Text name : {u".apk", u"game", u"a.ap", u"client.apk.bak"}) {
+    SCOPED_TRACE(test::utf8(name));
+    kit.setText(u"编辑框EX_信息显示", Text());
+    dialog.answer(folder + name);
+    ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+    EXPECT_EQ(box(u"编辑框EX_APK路径"), u"");
+    EXPECT_EQ(box(u"编辑框EX_信息显示"), u"\r\n所选文件不是apk文件：" + folder + name + u"\r\n");
+    EXPECT_EQ(form.projectDirectory(), folder + u"client");
+    EXPECT_EQ(form.apkFileName(), u"client.apk");
+  }
+  EXPECT_EQ(form.log().failures(), 4);
+}
+
 TEST_F(MainFormTest, ACancelledFirstApkDialogLeavesTheUnpackButtonDisabled) {
   kit.setText(u"编辑框EX_APK路径", u"left over");
   kit.click(u"按钮EX_apk选择");

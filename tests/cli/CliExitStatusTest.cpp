@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"MissingChangeFile", {"rebrand", "a.apk"}},
                     UsageCase{"ApplyWithoutChangeFile", {"apply", "a.apk"}},
                     UsageCase{"ExtraArgument", {"build", "a.apk", "b.apk"}},
+                    UsageCase{"PackageWithoutAName", {"unpack", "/tmp/.apk"}},
                     UsageCase{"JsonOnACommandWithoutIt", {"unpack", "a.apk", "--json"}},
                     UsageCase{"UnknownOption", {"show", "a.apk", "--verbose"}},
                     UsageCase{"PackageThatIsNoApk", {"unpack", "/tmp/client"}}),
