@@ -88,12 +88,25 @@ struct Bench {
   explicit Bench(const fs::path& directory)
       : form(kit, dialog, FormServices{[directory] { return textOf(directory) + u"/"; },
                                        [](const Text&) {}, u"brelun"}) {
-    form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()));
+    std::string error;
+    if (!form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) {
+      std::fprintf(stderr, "settings_read_large: no form: %s\n", error.c_str());
+      std::exit(2);
+    }
+  }
+
+  // A click that does not reach the form would time nothing.
+  void press(TextView button) {
+    if (!kit.click(button)) {
+      std::fprintf(stderr, "settings_read_large: the click on %s was not taken\n",
+                   platform::encodeUtf8(Text(button)).c_str());
+      std::exit(2);
+    }
   }
 
   void pick(TextView picker, const fs::path& file) {
     dialog.queue(textOf(file));
-    kit.click(picker);
+    press(picker);
   }
 
   // Median milliseconds of a change: type each value in turn, press the button.
@@ -103,7 +116,7 @@ struct Bench {
     for (int run = 0; run < kRuns; ++run) {
       std::size_t box = 0;
       for (TextView name : boxes) kit.setText(name, values[box++][run % 2]);
-      runs.push_back(bench::secondsOf([&] { kit.click(button); }) * 1e3);
+      runs.push_back(bench::secondsOf([&] { press(button); }) * 1e3);
     }
     return bench::median(runs);
   }
@@ -113,7 +126,7 @@ struct Bench {
     std::vector<double> runs;
     for (int run = 0; run < kRuns; ++run) {
       pick(picker, sources[run % 2]);
-      runs.push_back(bench::secondsOf([&] { kit.click(button); }) * 1e3);
+      runs.push_back(bench::secondsOf([&] { press(button); }) * 1e3);
     }
     return bench::median(runs);
   }

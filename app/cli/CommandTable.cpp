@@ -90,7 +90,10 @@ std::string helpText() {
 std::string commandHelpText(const CommandInfo& command) {
   std::string text = "usage: " + usageLine(command) + "\n  " + std::string(command.summary) + "\n\n" +
                      std::string(kPackageNote);
-  if (command.takesChangeFile) text += "\n" + changeFileText();
+  if (command.takesChangeFile) {
+    text += '\n';
+    text += changeFileText();
+  }
   return text + "\n" + std::string(kOutputNote);
 }
 
