@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/CodePages.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace pendrok::platform {
 
@@ -32,35 +33,6 @@ std::optional<std::string> nativePath(const Text& path) {
   return encodeUtf8(path);
 }
 
-// Owns one file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  // Closes the descriptor; false when the close reported an error (a write
-  // that the system could not complete).
-  bool reset() {
-    if (fd_ < 0) return true;
-    return ::close(std::exchange(fd_, -1)) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Opens a regular file. O_NONBLOCK keeps the open itself from waiting on a
 // FIFO; it is cleared again once the file is known to be regular.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "platform/posix/UniqueFd.h"
 
 extern char** environ;
 
@@ -37,24 +38,6 @@ constexpr std::size_t kChunkSize = 4096;
 constexpr std::size_t kReadSize = 16 * kChunkSize;
 
 std::string native(const Text& text) { return encodeUtf8(text); }
-
-// A file descriptor closed when it goes out of scope.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // Standard output and standard error to the pipe's write end, standard input
 // from /dev/null, no other descriptor of ours (whatever another thread has
