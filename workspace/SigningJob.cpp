@@ -117,7 +117,11 @@ void MainForm::startSigning() {
   const KeystorePaths keystore = keystorePaths(services_.programDirectory());
   if (!fileExists(keystore.forCheck)) {
     log_.append(u"\r\n本机签名文件不存在，重新生成中……\r\n");
-    if (!runner_.run(Keytool::generateKeystore(keystore.forCheck, services_.keystorePassword))) {
+    // keytool that ran but failed, or wrote no keystore, is a failed generation
+    // too: signing without the keystore could only fail later, for no reason given.
+    int exitCode = -1;
+    if (!runner_.run(Keytool::generateKeystore(keystore.forCheck, services_.keystorePassword), &exitCode) ||
+        exitCode != 0 || !fileExists(keystore.forCheck)) {
       log_.appendFailure(u"\r\n生成签名秘钥失败，请自行准备秘钥放到运行目录更名为：tavo.keystore\r\n");
       endJob(JobKind::Sign, false);
       return;
