@@ -12,7 +12,7 @@ namespace pendrok {
 
 namespace {
 
-bool namesAFile(const Text& path) { return platform::pathExists(path) && !platform::isDirectory(path); }
+bool namesAFile(const Text& path) { return platform::isFile(path); }
 
 }  // namespace
 

@@ -8,20 +8,21 @@
 #include "platform/Text.h"
 #include "ui/UiKit.h"
 #include "workspace/CommandRunner.h"
+#include "workspace/JobLog.h"
 
 namespace pendrok {
 
-class LogPanel {
+class LogPanel : public JobLog {
  public:
   // `editBox` is the form's member that the window binds; it is read at every append.
   LogPanel(ui::UiKit& kit, const ui::Handle& editBox) : kit_(kit), editBox_(editBox) {}
 
   // Adds the text at the end; callable from any thread.
-  void append(const Text& text);
+  void append(const Text& text) override;
 
   // Adds a message that reports a failure, and counts it, so that a front end
   // without a screen can tell that something failed.
-  void appendFailure(const Text& text);
+  void appendFailure(const Text& text) override;
   // How many failure messages have been added.
   int failures() const { return failures_.load(); }
 

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/SettingBindings.h"
 #include "app/ToolsCheck.h"
 #include "platform/Environment.h"
 #include "platform/Shell.h"
@@ -87,22 +88,11 @@ const std::array<MainForm::ControlMember, MainForm::kControlCount> MainForm::kCo
 #undef PENDROK_CONTROL
 #undef PENDROK_UTF16
 
-// Compared in this order; the first entry whose button is the sender runs.
-const std::array<MainForm::EventMapEntry, 18> MainForm::kEventMap = {{
-    {&MainForm::按钮EX_背景视频修改, &MainForm::changeLoginVideo},
+// The buttons that are not a setting's change; those are in changeBindings().
+const std::array<MainForm::EventMapEntry, 7> MainForm::kEventMap = {{
     {&MainForm::按钮EX_背景视频选择, &MainForm::pickVideo},
-    {&MainForm::按钮EX_背景修改, &MainForm::changeBackground},
-    {&MainForm::按钮EX_图标修改, &MainForm::changeIcon},
     {&MainForm::按钮EX_背景选择, &MainForm::pickBackground},
     {&MainForm::按钮EX_图标选择, &MainForm::pickIcon},
-    {&MainForm::按钮EX_注册地址修改, &MainForm::changeRegistrationAddress},
-    {&MainForm::按钮EX_SDK域名修改, &MainForm::changeSdkDomain},
-    {&MainForm::按钮EX_备用地址, &MainForm::changeBackupAddress},
-    {&MainForm::按钮EX_备用IP, &MainForm::changeBackupIp},
-    {&MainForm::按钮EX_补丁地址修改, &MainForm::changePatchAddress},
-    {&MainForm::按钮EX_热更修改, &MainForm::changeHotUpdateServer},
-    {&MainForm::按钮EX_版本号, &MainForm::changeVersion},
-    {&MainForm::按钮EX_名称包名修改, &MainForm::changeAppNameAndPackage},
     {&MainForm::按钮EX_签名, &MainForm::startSigning},
     {&MainForm::按钮EX_编译, &MainForm::startBuild},
     {&MainForm::按钮EX_反编译, &MainForm::startDecompile},
@@ -177,6 +167,9 @@ void MainForm::reportMissingTools() {
 
 MainForm::Operation MainForm::operationFor(ui::Handle sender) const {
   if (sender == 0) return nullptr;
+  for (const ChangeBinding& binding : changeBindings()) {
+    if (this->*binding.button == sender) return binding.operation;
+  }
   for (const EventMapEntry& entry : kEventMap) {
     if (this->*entry.sender == sender) return entry.operation;
   }
@@ -214,8 +207,12 @@ void MainForm::setGuarded(Text& field, Text value) {
   field = std::move(value);
 }
 
-Text MainForm::projectDirectory() const { return guarded(projectDirectory_); }
-Text MainForm::apkFileName() const { return guarded(apkFileName_); }
+ProjectLayout MainForm::project() const {
+  std::lock_guard lock(stateMutex_);
+  return project_;
+}
+
+JobContext MainForm::jobContext() { return {runner_, log_, services_.programDirectory()}; }
 Text MainForm::currentAppName() const { return guarded(currentAppName_); }
 void MainForm::setCurrentAppName(Text value) { setGuarded(currentAppName_, std::move(value)); }
 Text MainForm::currentRegistrationAddress() const { return guarded(currentRegistrationAddress_); }
@@ -228,11 +225,5 @@ Text MainForm::backgroundSourcePath() const { return guarded(backgroundSourcePat
 void MainForm::setBackgroundSourcePath(Text value) { setGuarded(backgroundSourcePath_, std::move(value)); }
 Text MainForm::videoSourcePath() const { return guarded(videoSourcePath_); }
 void MainForm::setVideoSourcePath(Text value) { setGuarded(videoSourcePath_, std::move(value)); }
-
-void MainForm::setApkChoice(Text projectDirectory, Text apkFileName) {
-  std::lock_guard lock(stateMutex_);
-  projectDirectory_ = std::move(projectDirectory);
-  apkFileName_ = std::move(apkFileName);
-}
 
 }  // namespace pendrok

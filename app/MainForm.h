@@ -19,6 +19,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,10 +28,13 @@
 
 #include "app/LogPanel.h"
 #include "platform/Text.h"
-#include "settings/LineFile.h"
+#include "settings/ClientSettings.h"
+#include "settings/ChangeOutcome.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/UiKit.h"
 #include "workspace/CommandRunner.h"
+#include "workspace/ProjectJobs.h"
+#include "workspace/ProjectLayout.h"
 #include "workspace/ToolJob.h"
 
 namespace pendrok {
@@ -134,14 +139,33 @@ class MainForm : public ui::EventSink {
   // start project work; false, with the busy line, when a job holds it. The
   // activity indicator shows the job by its name from here until endJob.
   bool beginJob(JobKind kind);
-  // Runs the job on its own thread; gives the project back if none can start.
-  void launchJob(JobKind kind, void (*job)(MainForm&));
+  // Runs the job on its own thread and ends it once the job returns, with the
+  // job's answer as its success (false when it throws); gives the project
+  // back at once if no thread can start.
+  void launchJob(JobKind kind, std::function<bool()> job);
   // The job has ended: records its outcome, enables the controls again and
-  // gives the project back. Called on the job's thread (or where it failed to start).
+  // gives the project back. launchJob calls it, on the job's thread (or where
+  // it failed to start); a start handler that refuses before launching calls it too.
   void endJob(JobKind kind, bool succeeded);
   // Whether the last run of a job succeeded (its tool ran and reported
   // success, and its product exists); nullopt before its first run.
   std::optional<bool> lastJobSucceeded(JobKind kind) const;
+
+  // Whether the last change click changed everything it was asked to (its
+  // outcomes, not its log lines); false when it was refused or failed in
+  // part; nullopt before the first.
+  std::optional<bool> lastChangeSucceeded() const;
+
+  // ---- the settings ---------------------------------------------------------
+  // Reads the project's settings and shows them (showSettings); any thread.
+  void fillForm();
+  // Shows the settings in the boxes and remembers what the changes use: the
+  // current application name and registration address, the icon and
+  // background files (until the operator picks others).
+  void showSettings(const ClientSettings& settings);
+  // The settings as the form holds them now: the boxes' texts, the icon and
+  // background files the changes would copy, the login video's box.
+  ClientSettings shownSettings();
 
   // ---- access for jobs, the settings reader and the edits ----------------
   ui::UiKit& kit() { return kit_; }
@@ -150,8 +174,12 @@ class MainForm : public ui::EventSink {
   JobTracker& jobs() { return jobs_; }
   const FormServices& services() const { return services_; }
 
-  Text projectDirectory() const;
-  Text apkFileName() const;
+  // The project of the chosen package.
+  ProjectLayout project() const;
+  Text projectDirectory() const { return project().projectDirectory(); }
+  Text apkFileName() const { return project().apkFileName(); }
+  // What a job needs of the form: its runner and log, the program directory.
+  JobContext jobContext();
   Text currentAppName() const;
   void setCurrentAppName(Text value);
   Text currentRegistrationAddress() const;
@@ -240,7 +268,7 @@ class MainForm : public ui::EventSink {
     ui::Handle MainForm::*sender;
     Operation operation;
   };
-  static const std::array<EventMapEntry, 18> kEventMap;
+  static const std::array<EventMapEntry, 7> kEventMap;
 
   bool designFitsForm(const ui::Bin& design, std::string* error) const;
   void bindControl(ui::Handle handle, const ui::ControlDesign& design);
@@ -263,8 +291,14 @@ class MainForm : public ui::EventSink {
   // Reading and writing one state field under stateMutex_.
   Text guarded(const Text& field) const;
   void setGuarded(Text& field, Text value);
-  // Both paths that an APK choice fixes, changed together.
-  void setApkChoice(Text projectDirectory, Text apkFileName);
+  // True when a change may run now; otherwise the busy line, and the click
+  // counts as a failed change.
+  bool beginChange();
+  // Turns the outcomes of one change click into its log lines and records
+  // whether all of them succeeded.
+  void finishChange(std::initializer_list<std::pair<Setting, ChangeOutcome>> outcomes);
+  void finishCopy(Setting setting, ChangeOutcome outcome);
+  void recordChange(bool succeeded);
   void setProjectControlsDisabled(bool disabled);
 
   ui::UiKit& kit_;
@@ -278,14 +312,14 @@ class MainForm : public ui::EventSink {
 
   // State of the work in hand; guarded by stateMutex_.
   mutable std::mutex stateMutex_;
-  Text projectDirectory_;
-  Text apkFileName_;
+  ProjectLayout project_;
   Text currentAppName_;
   Text currentRegistrationAddress_;
   Text iconSourcePath_;
   Text backgroundSourcePath_;
   Text videoSourcePath_;
   std::array<std::optional<bool>, 3> jobResults_;  // by JobKind
+  std::optional<bool> lastChange_;
 
   std::atomic<bool> jobRunning_{false};  // a job holds the project
   std::atomic<bool> apkChosen_{false};   // a package has been chosen: the unpack button may be enabled
@@ -293,11 +327,6 @@ class MainForm : public ui::EventSink {
 
   // Directory of the last file each picker took, by Picker; window thread only.
   std::array<Text, kPickerCount> lastDirectories_;
-
- public:
-  // The line file of the SDK-domain change; used only on the window's thread,
-  // opened and closed within one click.
-  LineFile sdkDomainFile;
 };
 
 }  // namespace pendrok

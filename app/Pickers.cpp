@@ -3,6 +3,7 @@
 // chosen path; a file dropped onto the window is taken the same way
 // (FileDrops.cpp). All run on the window's thread.
 #include "app/MainForm.h"
+#include "platform/PathText.h"
 #include "platform/Files.h"
 #include "settings/FileAccess.h"
 #include "workspace/Workspace.h"
@@ -27,13 +28,6 @@ constexpr PickerQuestion kVideoQuestion{u"选择视频", u"mp4(*.mp4)", u"*.mp4"
 constexpr const PickerQuestion* kQuestions[] = {&kApkQuestion, &kPictureQuestion, &kPictureQuestion,
                                                 &kVideoQuestion};
 
-// The directory part of a path, with its trailing separator ("/games/" for
-// "/games/client.apk"); empty for a bare file name.
-Text directoryOf(const Text& path) {
-  std::size_t last = path.find_last_of(Text{platform::kPathSeparator, u'/'});
-  return last == Text::npos ? Text() : path.substr(0, last + 1);
-}
-
 }  // namespace
 
 Text MainForm::pickFile(const Text& title, const Text& initialFile,
@@ -50,7 +44,7 @@ Text MainForm::ask(Picker picker) {
 }
 
 void MainForm::rememberDirectory(Picker picker, const Text& path) {
-  if (!path.empty()) lastDirectories_[static_cast<std::size_t>(picker)] = directoryOf(path);
+  if (!path.empty()) lastDirectories_[static_cast<std::size_t>(picker)] = platform::directoryPart(path);
 }
 
 void MainForm::pickApk() { takeApk(ask(Picker::Apk)); }
@@ -72,8 +66,8 @@ void MainForm::takeApk(const Text& path) {
   rememberDirectory(Picker::Apk, apkPath);
   apkChosen_.store(true);
   kit_.ControlSetDisabled(按钮EX_反编译, false);
-  ApkChoice choice = deriveFromApkPath(apkPath);
-  setApkChoice(std::move(choice.projectDirectory), std::move(choice.apkFileName));
+  std::lock_guard lock(stateMutex_);
+  project_ = ProjectLayout::forPackage(apkPath);
 }
 
 void MainForm::takePicture(Picker picker, const Text& path, void (MainForm::*setSourcePath)(Text),

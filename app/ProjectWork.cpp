@@ -6,6 +6,7 @@
 // window, or a click already on its way). The activity indicator, when the
 // form has one, shows the job by its name from its start to its end.
 #include "app/MainForm.h"
+#include "app/SettingBindings.h"
 
 namespace pendrok {
 
@@ -13,14 +14,9 @@ namespace {
 
 constexpr char16_t kBusyLine[] = u"\r\n有任务正在运行，请等待其结束后再操作\r\n";
 
-// The controls that start work on the project.
-constexpr ui::Handle MainForm::* kProjectWorkControls[] = {
-    &MainForm::按钮EX_apk选择,       &MainForm::按钮EX_反编译,     &MainForm::按钮EX_编译,
-    &MainForm::按钮EX_签名,          &MainForm::按钮EX_名称包名修改, &MainForm::按钮EX_热更修改,
-    &MainForm::按钮EX_补丁地址修改,  &MainForm::按钮EX_SDK域名修改, &MainForm::按钮EX_注册地址修改,
-    &MainForm::按钮EX_背景修改,      &MainForm::按钮EX_图标修改,   &MainForm::按钮EX_背景视频修改,
-    &MainForm::按钮EX_备用IP,        &MainForm::按钮EX_备用地址,   &MainForm::按钮EX_版本号,
-};
+// The controls that start work on the project besides the change buttons.
+constexpr ui::Handle MainForm::* kJobControls[] = {
+    &MainForm::按钮EX_apk选择, &MainForm::按钮EX_反编译, &MainForm::按钮EX_编译, &MainForm::按钮EX_签名};
 
 // The job's name as the operator knows it from its button.
 Text jobName(MainForm::JobKind kind) {
@@ -54,8 +50,19 @@ bool MainForm::beginJob(JobKind kind) {
   return true;
 }
 
-void MainForm::launchJob(JobKind kind, void (*job)(MainForm&)) {
-  if (!jobs_.start([this, job] { job(*this); })) {
+void MainForm::launchJob(JobKind kind, std::function<bool()> job) {
+  auto body = [this, kind, job = std::move(job)] {
+    // The job ends exactly once, whatever way its body leaves.
+    bool succeeded = false;
+    struct EndsJob {
+      MainForm& form;
+      JobKind kind;
+      const bool& succeeded;
+      ~EndsJob() { form.endJob(kind, succeeded); }
+    } endsJob{*this, kind, succeeded};
+    succeeded = job();
+  };
+  if (!jobs_.start(std::move(body))) {
     log_.appendFailure(u"\r\n无法启动任务线程\r\n");
     endJob(kind, false);
   }
@@ -81,11 +88,12 @@ std::optional<bool> MainForm::lastJobSucceeded(JobKind kind) const {
 
 void MainForm::setProjectControlsDisabled(bool disabled) {
   const bool apkChosen = apkChosen_.load();
-  for (ui::Handle MainForm::*control : kProjectWorkControls) {
+  for (ui::Handle MainForm::*control : kJobControls) {
     // The unpack button stays disabled until a package has been chosen.
     if (control == &MainForm::按钮EX_反编译 && !disabled && !apkChosen) continue;
     kit_.ControlSetDisabled(this->*control, disabled);
   }
+  for (const ChangeBinding& binding : changeBindings()) kit_.ControlSetDisabled(this->*binding.button, disabled);
 }
 
 }  // namespace pendrok

@@ -41,7 +41,7 @@ bool isPresent(const RequiredTool& tool, const Text& programDirectory) {
   if (tool.name == u"zipalign") return Zipalign::locate(programDirectory).has_value();
   if (!tool.jar) return platform::findProgramInSearchPath(Text(tool.name)).has_value();
   const Text path = programPath(programDirectory, *tool.jar);
-  return platform::pathExists(path) && !platform::isDirectory(path);
+  return platform::isFile(path);
 }
 
 Text missingMessage(const RequiredTool& tool, const Text& programDirectory) {

@@ -2,8 +2,8 @@
 //
 // Lays out a project whose smali tree holds 20,000 generated classes, 50 MB
 // in all, around the real sample's settings files, then times
-// SettingsReader::fillForm and one change of each kind, each driven through
-// the form as the operator drives it (type into the box, press its button).
+// readClientSettings and one change of each kind, each run on the project as
+// the front ends run it.
 // Every figure is the median of several runs; each change alternates between
 // two values so that every run really rewrites its files. The read has a
 // goal; the changes are reported for scale: each synced rewrite of a file
@@ -19,12 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "app/cli/QueuedFileDialog.h"
 #include "bench/BenchTable.h"
 #include "platform/CodePages.h"
-#include "settings/SettingsReader.h"
-#include "ui/memory/MemoryUiKit.h"
+#include "settings/ClientSettings.h"
+#include "settings/SettingChanges.h"
 
 namespace {
 
@@ -80,57 +78,21 @@ void layOutLargeProject(const fs::path& sample, const fs::path& project) {
   }
 }
 
-struct Bench {
-  ui::MemoryUiKit kit;
-  cli::QueuedFileDialog dialog;
-  MainForm form;
-
-  explicit Bench(const fs::path& directory)
-      : form(kit, dialog, FormServices{[directory] { return textOf(directory) + u"/"; },
-                                       [](const Text&) {}, u"brelun"}) {
-    std::string error;
-    if (!form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) {
-      std::fprintf(stderr, "settings_read_large: no form: %s\n", error.c_str());
+// Median milliseconds of a change run kRuns times with alternating values;
+// `change(run)` makes the change and returns whether it succeeded.
+template <class Change>
+double changeMs(const char* what, Change change) {
+  std::vector<double> runs;
+  for (int run = 0; run < kRuns; ++run) {
+    bool succeeded = false;
+    runs.push_back(bench::secondsOf([&] { succeeded = change(run); }) * 1e3);
+    if (!succeeded) {
+      std::fprintf(stderr, "settings_read_large: the change of the %s failed\n", what);
       std::exit(2);
     }
   }
-
-  // A click that does not reach the form would time nothing.
-  void press(TextView button) {
-    if (!kit.click(button)) {
-      std::fprintf(stderr, "settings_read_large: the click on %s was not taken\n",
-                   platform::encodeUtf8(Text(button)).c_str());
-      std::exit(2);
-    }
-  }
-
-  void pick(TextView picker, const fs::path& file) {
-    dialog.queue(textOf(file));
-    press(picker);
-  }
-
-  // Median milliseconds of a change: type each value in turn, press the button.
-  double changeMs(std::initializer_list<TextView> boxes, const std::vector<std::vector<Text>>& values,
-                  TextView button) {
-    std::vector<double> runs;
-    for (int run = 0; run < kRuns; ++run) {
-      std::size_t box = 0;
-      for (TextView name : boxes) kit.setText(name, values[box++][run % 2]);
-      runs.push_back(bench::secondsOf([&] { press(button); }) * 1e3);
-    }
-    return bench::median(runs);
-  }
-
-  // Median milliseconds of a file change: pick each file in turn, press the button.
-  double copyMs(TextView picker, const std::vector<fs::path>& sources, TextView button) {
-    std::vector<double> runs;
-    for (int run = 0; run < kRuns; ++run) {
-      pick(picker, sources[run % 2]);
-      runs.push_back(bench::secondsOf([&] { press(button); }) * 1e3);
-    }
-    return bench::median(runs);
-  }
-};
+  return bench::median(runs);
+}
 
 void reportChange(const std::string& what, double ms) {
   bench::printInformation("change on the large client: " + what, bench::formatted("%.2f ms", ms));
@@ -168,16 +130,16 @@ int main(int argc, char* argv[]) {
   // fsync and charged to it.
   ::sync();
 
-  Bench bench(directory);
-  bench.pick(u"按钮EX_apk选择", directory / "client.apk");
+  const ProjectLayout layout(textOf(project), u"client.apk");
 
   std::vector<double> reads;
+  ClientSettings settings;
   for (int run = 0; run < kRuns; ++run) {
-    reads.push_back(bench::secondsOf([&] { SettingsReader::fillForm(bench.form); }) * 1e3);
+    reads.push_back(bench::secondsOf([&] { settings = readClientSettings(layout); }) * 1e3);
   }
   const double readMs = bench::median(reads);
   const bool pass = readMs < kReadGoalMs;
-  bench::printRow("settings read (fillForm), 20,000 classes, 50 MB of smali",
+  bench::printRow("settings read (readClientSettings), 20,000 classes, 50 MB of smali",
                   bench::formatted("< %.0f ms", kReadGoalMs), bench::formatted("%.2f ms", readMs), pass);
 
   const std::vector<Text> names{u"大龙城", u"龙城霸业"};
@@ -187,50 +149,45 @@ int main(int argc, char* argv[]) {
   const std::vector<Text> addresses{u"http://a.example.com/", u"http://b.example.com/"};
   const std::vector<Text> versions{u"2.0.0", u"2.0.1"};
   const std::vector<Text> registrations{u"http://reg.example.com/a", u"http://reg.example.com/b"};
-  struct TextChange {
-    const char* what;
-    std::initializer_list<TextView> boxes;
-    std::vector<std::vector<Text>> values;
-    TextView button;
-  };
-  const TextChange changes[] = {
-      {"application name and package", {u"编辑框EX_app名称", u"编辑框EX_包名"}, {names, packages},
-       u"按钮EX_名称包名修改"},
-      {"hot-update server and port", {u"编辑框EX_热更ip", u"编辑框EX_端口"}, {hosts, ports},
-       u"按钮EX_热更修改"},
-      {"patch address", {u"编辑框EX_补丁地址"}, {addresses}, u"按钮EX_补丁地址修改"},
-      {"backup IP", {u"编辑框EX_备用IP"}, {hosts}, u"按钮EX_备用IP"},
-      {"backup address", {u"编辑框EX_备用地址"}, {addresses}, u"按钮EX_备用地址"},
-      {"client version", {u"编辑框EX_版本号"}, {versions}, u"按钮EX_版本号"},
-      {"SDK domain", {u"编辑框EX_SDK域名"}, {hosts}, u"按钮EX_SDK域名修改"},
-      {"registration address", {u"编辑框EX_注册地址"}, {registrations}, u"按钮EX_注册地址修改"},
-  };
-  for (const TextChange& change : changes) {
-    reportChange(change.what, bench.changeMs(change.boxes, change.values, change.button));
-  }
-  struct FileChange {
-    const char* what;
-    TextView picker;
-    const char* file;
-    TextView button;
-  };
-  const FileChange copies[] = {
-      {"launcher icon (6 densities)", u"按钮EX_图标选择", "icon.png", u"按钮EX_图标修改"},
-      {"loading background", u"按钮EX_背景选择", "background.png", u"按钮EX_背景修改"},
-      {"login video", u"按钮EX_背景视频选择", "login.mp4", u"按钮EX_背景视频修改"},
-  };
-  for (const FileChange& copy : copies) {
-    reportChange(copy.what,
-                 bench.copyMs(copy.picker, {sources / "a" / copy.file, sources / "b" / copy.file}, copy.button));
-  }
 
-  const Text log = bench.kit.text(u"编辑框EX_信息显示");
-  const bool anyFailure = bench.form.log().failures() > 0 || !bench.kit.messageBoxes().empty();
+  Text currentName = settings.value(Setting::AppName);
+  reportChange("application name and package", changeMs("name", [&](int run) {
+                 const IdentityOutcome outcome = changeIdentity(layout, currentName, names[run % 2], packages[run % 2]);
+                 currentName = names[run % 2];
+                 return outcome.name.changed() && outcome.package.changed();
+               }));
+  reportChange("hot-update server and port", changeMs("server", [&](int run) {
+                 const HotUpdateOutcome outcome = changeHotUpdateServer(layout, hosts[run % 2], ports[run % 2]);
+                 return outcome.server.changed() && outcome.port.changed();
+               }));
+  reportChange("patch address", changeMs("patch address", [&](int run) {
+                 return changePatchAddress(layout, addresses[run % 2]).changed();
+               }));
+  reportChange("backup IP", changeMs("backup IP", [&](int run) { return changeBackupIp(layout, hosts[run % 2]).changed(); }));
+  reportChange("backup address", changeMs("backup address", [&](int run) {
+                 return changeBackupAddress(layout, addresses[run % 2]).changed();
+               }));
+  reportChange("client version", changeMs("version", [&](int run) { return changeVersion(layout, versions[run % 2]).changed(); }));
+  reportChange("SDK domain", changeMs("SDK domain", [&](int run) { return changeSdkDomain(layout, hosts[run % 2]).changed(); }));
+  Text currentRegistration = settings.value(Setting::RegistrationAddress);
+  reportChange("registration address", changeMs("registration address", [&](int run) {
+                 const bool changed =
+                     changeRegistrationAddress(layout, currentRegistration, registrations[run % 2]).changed();
+                 currentRegistration = registrations[run % 2];
+                 return changed;
+               }));
+  auto source = [&sources](int run, const char* file) { return textOf(sources / (run % 2 ? "b" : "a") / file); };
+  reportChange("launcher icon (6 densities)", changeMs("icon", [&](int run) {
+                 return replaceIcon(layout, source(run, "icon.png")).changed();
+               }));
+  reportChange("loading background", changeMs("background", [&](int run) {
+                 return replaceBackground(layout, source(run, "background.png")).changed();
+               }));
+  reportChange("login video", changeMs("login video", [&](int run) {
+                 return replaceLoginVideo(layout, source(run, "login.mp4")).changed();
+               }));
+
   std::error_code ignored;
   fs::remove_all(directory, ignored);
-  if (anyFailure) {
-    std::fprintf(stderr, "settings_read_large: a change failed:\n%s\n", platform::encodeUtf8(log).c_str());
-    return 2;
-  }
   return pass ? 0 : 1;
 }

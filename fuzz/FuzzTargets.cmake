@@ -19,7 +19,7 @@ function(pendrok_fuzz_entries library)
   set(dir ${PROJECT_SOURCE_DIR}/fuzz)
   add_library(${library} STATIC
     ${dir}/support/FuzzCheck.cpp
-    ${dir}/support/FuzzForm.cpp
+    ${dir}/support/FuzzProject.cpp
     ${dir}/support/FuzzInput.cpp
     ${dir}/support/ReferenceLines.cpp
     ${dir}/support/ReferenceText.cpp

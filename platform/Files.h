@@ -29,6 +29,9 @@ bool writeWholeFileAtomically(const Text& path, BytesView bytes);
 bool pathExists(const Text& path);
 bool isDirectory(const Text& path);
 
+// Whether the path names something that exists and is not a directory.
+bool isFile(const Text& path);
+
 enum class FsStatus { Ok, AlreadyExists, PathNotFound, Failed };
 
 // Copies `source` over `destination`, replacing an existing file (atomically,
@@ -38,6 +41,10 @@ FsStatus copyFileReplacing(const Text& source, const Text& destination);
 
 // Creates one directory; its parent must exist.
 FsStatus createDirectory(const Text& path);
+
+// Creates a directory and every missing directory above it; true when it
+// exists afterwards (a bare root always does). A trailing separator is allowed.
+bool createDirectoryChain(const Text& directory);
 
 // Deletes a file (not a directory). False when it is missing or cannot be deleted.
 bool removeFile(const Text& path);

@@ -19,6 +19,11 @@ using BytesView = std::string_view;
 // names the intent where a Text is built from a literal.
 inline Text text(const char16_t* literal) { return Text(literal); }
 
+// The ASCII letters A-Z made lower case; every other unit as it is.
+inline char16_t asciiLower(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
 // A number in decimal digits.
 inline Text decimalText(long long value) {
   const std::string digits = std::to_string(value);

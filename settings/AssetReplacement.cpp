@@ -2,55 +2,41 @@
 // the login video by the files the operator picked.
 #include <initializer_list>
 
-#include "app/MainForm.h"
 #include "settings/FileAccess.h"
-#include "workspace/Workspace.h"
+#include "settings/SettingChanges.h"
 
 namespace pendrok {
 
 namespace {
 
-// Copies the source to every target, creating missing directories; true when
-// every copy succeeded. Without a chosen package there is no project to copy
-// into (the targets would land at the root of the file system).
-bool copyToProject(const Text& project, const Text& source, std::initializer_list<ProjectFile> targets) {
-  if (project.empty()) return false;
+// Copies the source to every target, creating missing directories. Without a
+// project there is nothing to copy into (the targets would land at the root
+// of the file system).
+ChangeOutcome copyToProject(const ProjectLayout& project, const Text& source,
+                            std::initializer_list<ProjectFile> targets) {
+  if (project.empty() || source.empty()) return {ChangeStatus::MissingFile};
   bool copied = true;
   for (ProjectFile target : targets) {
-    copied = copyFileCreatingDirectories(source, projectPath(project, target)) && copied;
+    copied = copyFileCreatingDirectories(source, project.file(target)) && copied;
   }
-  return copied;
-}
-
-// "\r\n修改<what>成功\r\n", or the failure line that names the likely cause.
-void reportCopy(LogPanel& log, bool copied, TextView what) {
-  if (copied) {
-    log.append(u"\r\n修改" + Text(what) + u"成功\r\n");
-  } else {
-    log.appendFailure(u"\r\n修改" + Text(what) + u"失败，请检查文件是否存在\r\n");
-  }
+  if (copied) return kChanged;
+  return {fileExists(source) ? ChangeStatus::WriteFailed : ChangeStatus::MissingFile};
 }
 
 }  // namespace
 
-void MainForm::changeIcon() {
-  if (!projectWorkAllowed()) return;
-  bool copied = copyToProject(projectDirectory(), iconSourcePath(),
-                              {ProjectFile::IconHdpi, ProjectFile::IconLdpi, ProjectFile::IconMdpi,
-                               ProjectFile::IconXhdpi, ProjectFile::IconXxhdpi, ProjectFile::IconXxxhdpi});
-  reportCopy(log_, copied, u"图标");
+ChangeOutcome replaceIcon(const ProjectLayout& project, const Text& picture) {
+  return copyToProject(project, picture,
+                       {ProjectFile::IconHdpi, ProjectFile::IconLdpi, ProjectFile::IconMdpi, ProjectFile::IconXhdpi,
+                        ProjectFile::IconXxhdpi, ProjectFile::IconXxxhdpi});
 }
 
-void MainForm::changeBackground() {
-  if (!projectWorkAllowed()) return;
-  bool copied = copyToProject(projectDirectory(), backgroundSourcePath(), {ProjectFile::LoadingBackground});
-  reportCopy(log_, copied, u"背景");
+ChangeOutcome replaceBackground(const ProjectLayout& project, const Text& picture) {
+  return copyToProject(project, picture, {ProjectFile::LoadingBackground});
 }
 
-void MainForm::changeLoginVideo() {
-  if (!projectWorkAllowed()) return;
-  bool copied = copyToProject(projectDirectory(), videoSourcePath(), {ProjectFile::LoginVideo});
-  reportCopy(log_, copied, u"背景视频");
+ChangeOutcome replaceLoginVideo(const ProjectLayout& project, const Text& video) {
+  return copyToProject(project, video, {ProjectFile::LoginVideo});
 }
 
 }  // namespace pendrok

@@ -5,23 +5,13 @@
 
 #include "platform/CodePages.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 
 namespace pendrok {
 
 namespace {
 
 using platform::FsStatus;
-using platform::kPathSeparator;
-
-// Drops one trailing separator, unless it follows a drive's colon or is the
-// whole path.
-Text withoutTrailingSeparator(const Text& path) {
-  const std::size_t size = path.size();
-  if (size >= 2 && path[size - 1] == kPathSeparator && path[size - 2] != u':') {
-    return path.substr(0, size - 1);
-  }
-  return path;
-}
 
 // One copy attempt. A destination that names the source itself is not copied
 // (copying a file onto itself through a second name would otherwise read a
@@ -58,40 +48,17 @@ bool writeAnsiTextFile(const Text& path, TextView text) {
 }
 
 bool fileExists(const Text& path) {
-  return !path.empty() && platform::pathExists(withoutTrailingSeparator(path));
+  return !path.empty() && platform::pathExists(platform::withoutTrailingSeparator(path));
 }
 
 bool copyFileCreatingDirectories(const Text& source, const Text& destination) {
   const FsStatus first = copyOnce(source, destination);
   if (first == FsStatus::Ok) return true;
   if (first != FsStatus::PathNotFound) return false;
-  const auto lastSeparator = destination.rfind(kPathSeparator);
-  const Text directory =
-      lastSeparator == Text::npos ? Text() : destination.substr(0, lastSeparator + 1);
-  return createDirectoryChain(directory) && copyOnce(source, destination) == FsStatus::Ok;
+  return createDirectoryChain(platform::directoryPart(destination)) && copyOnce(source, destination) == FsStatus::Ok;
 }
 
-bool createDirectoryChain(const Text& directory) {
-  if (directory.empty()) return false;
-  const Text path = withoutTrailingSeparator(directory);
-  if (platform::isBareRoot(path)) return true;
-  switch (platform::createDirectory(path)) {
-    case FsStatus::Ok:
-    case FsStatus::AlreadyExists:
-      return true;
-    case FsStatus::PathNotFound: {
-      const auto lastSeparator = path.rfind(kPathSeparator);
-      if (lastSeparator == Text::npos || !createDirectoryChain(path.substr(0, lastSeparator))) {
-        return false;
-      }
-      const FsStatus retried = platform::createDirectory(path);
-      return retried == FsStatus::Ok || retried == FsStatus::AlreadyExists;
-    }
-    case FsStatus::Failed:
-      break;
-  }
-  return false;
-}
+bool createDirectoryChain(const Text& directory) { return platform::createDirectoryChain(directory); }
 
 bool deleteFile(const Text& path) { return platform::removeFile(path); }
 

@@ -2,21 +2,16 @@
 // string resources, the manifest and apktool's description of the project.
 #include <optional>
 
-#include "app/MainForm.h"
-#include "settings/ChangeReport.h"
 #include "settings/FileAccess.h"
 #include "settings/PackageName.h"
 #include "settings/ProjectSettings.h"
 #include "settings/RewritableText.h"
 #include "settings/TextOperations.h"
-#include "workspace/Workspace.h"
+#include "settings/SettingChanges.h"
 
 namespace pendrok {
 
 namespace {
-
-constexpr TextView kNameWhat = u"应用名字";
-constexpr TextView kPackageWhat = u"应用包";
 
 // Sets the value of the manifest's package attribute: everything between the
 // first two double quotes after the first "package". False when they are missing.
@@ -51,52 +46,53 @@ bool setRenamedPackage(Text& description, TextView packageName) {
 
 }  // namespace
 
-void MainForm::changeAppNameAndPackage() {
-  if (!projectWorkAllowed()) return;
-  const Text newName = boxText(编辑框EX_app名称);
-  const Text newPackage = boxText(编辑框EX_包名);
-  const Text oldName = currentAppName();
-  const Text project = projectDirectory();
-  const Text stringsPath = projectPath(project, ProjectFile::StringsXml);
-  const Text manifestPath = projectPath(project, ProjectFile::AndroidManifest);
-  const Text descriptionPath = projectPath(project, ProjectFile::ApktoolYml);
-
+IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& currentName, const Text& newName,
+                               const Text& newPackage) {
   // A package name that is not one would corrupt the manifest (a quote) or
   // make the package unbuildable: nothing changes.
   if (!isValidPackageName(newPackage)) {
-    reportChange(log_, kNameWhat, false);
-    reportChange(log_, kPackageWhat, false);
-    return;
+    return {{ChangeStatus::RefusedValue}, {ChangeStatus::RefusedValue}};
   }
+  const Text stringsPath = project.file(ProjectFile::StringsXml);
+  const Text manifestPath = project.file(ProjectFile::AndroidManifest);
+  const Text descriptionPath = project.file(ProjectFile::ApktoolYml);
 
   // The name is replaced wherever the current one stands in the string
   // resources and the manifest; it must stand in the string resources.
+  IdentityOutcome outcome;
   std::optional<Text> strings = readTextForRewrite(stringsPath);
-  bool nameChanges = strings && !oldName.empty() && findText(*strings, oldName, 0) >= 0;
-  if (nameChanges) {
-    replaceAll(*strings, oldName, newName);
-    nameChanges = writeTextFile(stringsPath, *strings);
+  if (!strings) {
+    outcome.name = {ChangeStatus::MissingFile};
+  } else if (currentName.empty() || findText(*strings, currentName, 0) < 0) {
+    outcome.name = {ChangeStatus::AnchorNotFound};
+  } else {
+    replaceAll(*strings, currentName, newName);
+    if (!writeTextFile(stringsPath, *strings)) outcome.name = {ChangeStatus::WriteFailed};
   }
+  const bool nameChanges = outcome.name.changed();
 
   std::optional<Text> manifest = readTextForRewrite(manifestPath);
   std::optional<Text> description = readTextForRewrite(descriptionPath);
   // The name first, then the package: a new package that holds the old name
   // (com.game.play with the name game) must reach the manifest as typed.
-  if (manifest && nameChanges) replaceAll(*manifest, oldName, newName);
+  if (manifest && nameChanges) replaceAll(*manifest, currentName, newName);
   // Each setter changes its text only when it finds its anchor, so the
   // manifest carries the new package only when both anchors were found.
-  bool packageChanges = manifest && description && setRenamedPackage(*description, newPackage) &&
-                        setPackageAttribute(*manifest, newPackage);
-  if (manifest && (nameChanges || packageChanges)) {
-    bool written = writeTextFile(manifestPath, *manifest);
-    nameChanges = nameChanges && written;
-    packageChanges = packageChanges && written;
+  if (!manifest || !description) {
+    outcome.package = {ChangeStatus::MissingFile};
+  } else if (!setRenamedPackage(*description, newPackage) || !setPackageAttribute(*manifest, newPackage)) {
+    outcome.package = {ChangeStatus::AnchorNotFound};
   }
-  if (packageChanges) packageChanges = writeTextFile(descriptionPath, *description);
-
-  if (nameChanges) setCurrentAppName(newName);
-  reportChange(log_, kNameWhat, nameChanges);
-  reportChange(log_, kPackageWhat, packageChanges);
+  if (manifest && (nameChanges || outcome.package.changed())) {
+    if (!writeTextFile(manifestPath, *manifest)) {
+      if (nameChanges) outcome.name = {ChangeStatus::WriteFailed};
+      if (outcome.package.changed()) outcome.package = {ChangeStatus::WriteFailed};
+    }
+  }
+  if (outcome.package.changed() && !writeTextFile(descriptionPath, *description)) {
+    outcome.package = {ChangeStatus::WriteFailed};
+  }
+  return outcome;
 }
 
 }  // namespace pendrok

@@ -3,11 +3,9 @@
 // INI files of the client's assets.
 #include <initializer_list>
 
-#include "app/MainForm.h"
-#include "settings/ChangeReport.h"
 #include "settings/IniProfile.h"
 #include "settings/ProjectSettings.h"
-#include "workspace/Workspace.h"
+#include "settings/SettingChanges.h"
 
 namespace pendrok {
 
@@ -22,13 +20,13 @@ struct IniValue {
 // Writes the values in order and stops at the first that fails. The INI
 // writer creates a missing file but never a missing directory, so a project
 // without the INI directory gets nothing written.
-bool writeIniValues(const Text& project, std::initializer_list<IniValue> values) {
+ChangeOutcome writeIniValues(const ProjectLayout& project, std::initializer_list<IniValue> values) {
   for (const IniValue& value : values) {
-    if (!iniWriteString(projectPath(project, value.file), kIniSection, value.key, value.value)) {
-      return false;
+    if (!iniWriteString(project.file(value.file), kIniSection, value.key, value.value)) {
+      return {ChangeStatus::WriteFailed};
     }
   }
-  return true;
+  return kChanged;
 }
 
 constexpr TextView kMd5List = u"myupdate/md5.txt";
@@ -48,7 +46,7 @@ constexpr PatchAddressKeys kBackupPatchKeys{u"ResDefaultAddress",       u"BinDef
                                             u"ResDefaultAddressMd5",    u"ResDefaultAddress",
                                             u"ResDefaultLibAddressMd5", u"ResDefaultLibAddress"};
 
-bool writePatchAddress(const Text& project, const PatchAddressKeys& keys, const Text& address) {
+ChangeOutcome writePatchAddress(const ProjectLayout& project, const PatchAddressKeys& keys, const Text& address) {
   return writeIniValues(project, {{ProjectFile::AutoUpdateIni, keys.address, address},
                                   {ProjectFile::AutoUpdateIni, keys.binAddress, address},
                                   {ProjectFile::MyUpdateIni, keys.md5List, joined(address, kMd5List)},
@@ -59,31 +57,21 @@ bool writePatchAddress(const Text& project, const PatchAddressKeys& keys, const 
 
 }  // namespace
 
-void MainForm::changeHotUpdateServer() {
-  if (!projectWorkAllowed()) return;
-  const Text project = projectDirectory();
-  reportChange(log_, u"热更ip",
-               writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"server1", boxText(编辑框EX_热更ip)}}));
-  reportChange(log_, u"热更端口",
-               writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"port1", boxText(编辑框EX_端口)}}));
+HotUpdateOutcome changeHotUpdateServer(const ProjectLayout& project, const Text& server, const Text& port) {
+  return {writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"server1", server}}),
+          writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"port1", port}})};
 }
 
-void MainForm::changePatchAddress() {
-  if (!projectWorkAllowed()) return;
-  reportChange(log_, u"补丁地址", writePatchAddress(projectDirectory(), kPatchKeys, boxText(编辑框EX_补丁地址)));
+ChangeOutcome changePatchAddress(const ProjectLayout& project, const Text& address) {
+  return writePatchAddress(project, kPatchKeys, address);
 }
 
-void MainForm::changeBackupIp() {
-  if (!projectWorkAllowed()) return;
-  reportChange(log_, u"备用热更IP",
-               writeIniValues(projectDirectory(),
-                              {{ProjectFile::AutoUpdateIni, u"DefaultServerIp", boxText(编辑框EX_备用IP)}}));
+ChangeOutcome changeBackupIp(const ProjectLayout& project, const Text& server) {
+  return writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"DefaultServerIp", server}});
 }
 
-void MainForm::changeBackupAddress() {
-  if (!projectWorkAllowed()) return;
-  reportChange(log_, u"备用补丁地址",
-               writePatchAddress(projectDirectory(), kBackupPatchKeys, boxText(编辑框EX_备用地址)));
+ChangeOutcome changeBackupAddress(const ProjectLayout& project, const Text& address) {
+  return writePatchAddress(project, kBackupPatchKeys, address);
 }
 
 }  // namespace pendrok

@@ -1,7 +1,7 @@
 #include "workspace/Keystore.h"
 
 #include "platform/Environment.h"
-#include "settings/FileAccess.h"
+#include "platform/Files.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok {
@@ -15,11 +15,11 @@ KeystorePaths pathsIn(const Text& directory) {
 
 KeystorePaths keystorePaths(const Text& programDirectory) {
   KeystorePaths inProgramDirectory = pathsIn(programDirectory);
-  if (fileExists(inProgramDirectory.forCheck) || platform::isDirectoryWritable(programDirectory)) {
+  if (platform::pathExists(inProgramDirectory.forCheck) || platform::isDirectoryWritable(programDirectory)) {
     return inProgramDirectory;
   }
   Text userDirectory = platform::userDataDirectory();
-  if (userDirectory.empty() || !createDirectoryChain(userDirectory)) return inProgramDirectory;
+  if (userDirectory.empty() || !platform::createDirectoryChain(userDirectory)) return inProgramDirectory;
   return pathsIn(userDirectory);
 }
 

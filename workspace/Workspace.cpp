@@ -122,7 +122,6 @@ ApkChoice deriveFromApkPath(const Text& apkPath, char16_t separator) {
 }
 
 bool hasExtension(TextView path, TextView lowerExtension) {
-  auto asciiLower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
   const std::size_t lastSeparator = path.find_last_of(Text{platform::kPathSeparator, u'/'});
   const std::size_t nameStart = lastSeparator == TextView::npos ? 0 : lastSeparator + 1;
   if (path.size() - nameStart <= lowerExtension.size()) return false;

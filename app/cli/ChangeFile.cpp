@@ -4,14 +4,27 @@
 
 #include "platform/CodePages.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "settings/IniProfile.h"
+#include "settings/SettingsTable.h"
 
 namespace pendrok::cli {
 
-const std::vector<std::string> kChangeKeys = {
-    "appName",  "packageName",   "hotUpdateIp", "port",      "patchAddress",
-    "backupIp", "backupAddress", "version",     "sdkDomain", "registrationAddress",
-    "icon",     "background",    "loginVideo"};
+namespace {
+// The settings table's keys in the order of their changes (a change's own
+// settings in the table's order).
+std::vector<std::string> keysInChangeOrder() {
+  std::vector<std::string> keys;
+  for (std::size_t change = 0; change < kSettingChangeCount; ++change) {
+    for (const SettingInfo& info : settingsTable()) {
+      if (static_cast<std::size_t>(info.change) == change) keys.emplace_back(info.key);
+    }
+  }
+  return keys;
+}
+}  // namespace
+
+const std::vector<std::string> kChangeKeys = keysInChangeOrder();
 
 namespace {
 
@@ -34,34 +47,23 @@ std::optional<std::string> settingKey(std::string_view written) {
   return std::nullopt;
 }
 
-bool isSeparator(char16_t unit) {
-  return unit == platform::kPathSeparator || (platform::kPathSeparator == u'\\' && unit == u'/');
-}
-
 bool isAbsolutePath(TextView path) {
-  if (!path.empty() && isSeparator(path.front())) return true;
+  if (!path.empty() && platform::isPathSeparator(path.front())) return true;
   // A drive letter on Windows, such as D: or D:\.
   return platform::kPathSeparator == u'\\' && path.size() >= 2 && path[1] == u':';
-}
-
-// The directory part of a path with its last separator, or empty text.
-Text directoryPart(const Text& path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (isSeparator(path[i - 1])) return path.substr(0, i);
-  }
-  return {};
 }
 
 // A file named by the change file: a relative name is taken from the change
 // file's directory.
 Text resolvedFileName(const Text& changeFilePath, const Text& name) {
-  return isAbsolutePath(name) ? name : directoryPart(changeFilePath) + name;
+  return isAbsolutePath(name) ? name : platform::directoryPart(changeFilePath) + name;
 }
 
 }  // namespace
 
 bool namesAFile(std::string_view key) {
-  return key == "icon" || key == "background" || key == "loginVideo";
+  const std::optional<Setting> setting = settingForKey(key);
+  return setting && settingInfo(*setting).kind != SettingKind::Text;
 }
 
 std::optional<std::vector<Change>> readChangeFile(const Text& path, std::string* error) {

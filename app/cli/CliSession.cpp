@@ -8,7 +8,8 @@
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "settings/FileAccess.h"
-#include "settings/SettingsReader.h"
+#include "app/SettingBindings.h"
+#include "settings/SettingsTable.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok::cli {
@@ -48,7 +49,7 @@ bool CliSession::hasProject() const { return platform::isDirectory(form_.project
 
 bool CliSession::unpack() { return runJob(form_.按钮EX_反编译, MainForm::JobKind::Decompile); }
 
-void CliSession::readSettings() { SettingsReader::fillForm(form_); }
+void CliSession::readSettings() { form_.fillForm(); }
 
 bool CliSession::build() { return runJob(form_.按钮EX_编译, MainForm::JobKind::Build); }
 
@@ -57,58 +58,36 @@ bool CliSession::sign() {
 }
 
 bool CliSession::apply(const std::vector<Change>& changes) {
-  const int failuresBefore = form_.log().failures();
-  bool everyPressTaken = true;
-  // Types the values the file gives into their boxes and presses the button;
-  // nothing when the file names none of the boxes.
-  auto change = [&](std::initializer_list<std::pair<std::string_view, ui::Handle>> boxes,
-                    ui::Handle button) {
-    bool any = false;
-    for (const auto& [key, box] : boxes) {
-      if (std::optional<Text> value = valueOf(changes, key)) {
-        type(box, *value);
-        any = true;
+  bool everyChangeSucceeded = true;
+  // Each change the file asks for, in the changes' order: the values typed
+  // into their boxes (a missing half of a pair keeps what the box shows), or
+  // the file picked, then the change's button pressed.
+  for (const ChangeBinding& binding : changeBindings()) {
+    bool asked = false;
+    bool picked = true;
+    for (const SettingInfo& info : settingsTable()) {
+      if (info.change != binding.change) continue;
+      std::optional<Text> value = valueOf(changes, info.key);
+      if (!value) continue;
+      asked = true;
+      if (binding.picker) {
+        picked = pick(form_.*binding.picker, *value);
+      } else {
+        type(form_.*boxOf(info.setting), *value);
       }
     }
-    if (any) everyPressTaken = press(button) && everyPressTaken;
-  };
-  auto replace = [&](std::string_view key, ui::Handle picker, ui::Handle button) {
-    if (std::optional<Text> source = valueOf(changes, key)) {
-      everyPressTaken = pick(picker, *source) && press(button) && everyPressTaken;
-    }
-  };
-
-  change({{"appName", form_.编辑框EX_app名称}, {"packageName", form_.编辑框EX_包名}},
-         form_.按钮EX_名称包名修改);
-  change({{"hotUpdateIp", form_.编辑框EX_热更ip}, {"port", form_.编辑框EX_端口}}, form_.按钮EX_热更修改);
-  change({{"patchAddress", form_.编辑框EX_补丁地址}}, form_.按钮EX_补丁地址修改);
-  change({{"backupIp", form_.编辑框EX_备用IP}}, form_.按钮EX_备用IP);
-  change({{"backupAddress", form_.编辑框EX_备用地址}}, form_.按钮EX_备用地址);
-  change({{"version", form_.编辑框EX_版本号}}, form_.按钮EX_版本号);
-  change({{"sdkDomain", form_.编辑框EX_SDK域名}}, form_.按钮EX_SDK域名修改);
-  change({{"registrationAddress", form_.编辑框EX_注册地址}}, form_.按钮EX_注册地址修改);
-  replace("icon", form_.按钮EX_图标选择, form_.按钮EX_图标修改);
-  replace("background", form_.按钮EX_背景选择, form_.按钮EX_背景修改);
-  replace("loginVideo", form_.按钮EX_背景视频选择, form_.按钮EX_背景视频修改);
-  return everyPressTaken && form_.log().failures() == failuresBefore && !failed();
+    if (!asked) continue;
+    everyChangeSucceeded = picked && press(form_.*binding.button) &&
+                           form_.lastChangeSucceeded().value_or(false) && everyChangeSucceeded;
+  }
+  return everyChangeSucceeded && !failed();
 }
 
 Settings CliSession::settings() {
-  return {
-      {"appName", form_.boxText(form_.编辑框EX_app名称)},
-      {"version", form_.boxText(form_.编辑框EX_版本号)},
-      {"packageName", form_.boxText(form_.编辑框EX_包名)},
-      {"hotUpdateIp", form_.boxText(form_.编辑框EX_热更ip)},
-      {"port", form_.boxText(form_.编辑框EX_端口)},
-      {"backupIp", form_.boxText(form_.编辑框EX_备用IP)},
-      {"patchAddress", form_.boxText(form_.编辑框EX_补丁地址)},
-      {"backupAddress", form_.boxText(form_.编辑框EX_备用地址)},
-      {"registrationAddress", form_.boxText(form_.编辑框EX_注册地址)},
-      {"sdkDomain", form_.boxText(form_.编辑框EX_SDK域名)},
-      {"icon", form_.iconSourcePath()},
-      {"background", form_.backgroundSourcePath()},
-      {"loginVideo", form_.boxText(form_.编辑框EX_背景视频)},
-  };
+  const ClientSettings shown = form_.shownSettings();
+  Settings settings;
+  for (const SettingInfo& info : settingsTable()) settings.emplace_back(info.key, shown.value(info.setting));
+  return settings;
 }
 
 Text CliSession::signedOutput() const {
@@ -117,15 +96,13 @@ Text CliSession::signedOutput() const {
 
 bool CliSession::failed() {
   std::lock_guard lock(outputMutex_);
-  return messageBoxes_ > 0 || form_.log().failures() > 0;
+  return messageBoxes_ > 0;
 }
 
 bool CliSession::runJob(ui::Handle button, MainForm::JobKind kind) {
-  const int failuresBefore = form_.log().failures();
   if (!press(button)) return false;
   form_.jobs().waitUntilIdle();
-  return form_.lastJobSucceeded(kind).value_or(false) && form_.log().failures() == failuresBefore &&
-         !failed();
+  return form_.lastJobSucceeded(kind).value_or(false) && !failed();
 }
 
 bool CliSession::press(ui::Handle button) { return kit_.click(button); }

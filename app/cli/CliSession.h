@@ -4,10 +4,10 @@
 // output as UTF-8 and message boxes go to standard error as
 // "<caption>: <message>".
 //
-// The session judges success by what it can see: a failure line in the log, a
-// message box, a job whose tool could not be started or failed (its exit
-// status), a button that did not take the press, an expected output that is
-// missing.
+// The session judges success by the outcomes the form records: a change whose
+// outcome is a failure, a job whose tool could not be started or failed, a
+// message box, a button that did not take the press, an expected output that
+// is missing. It never counts the log's lines.
 #pragma once
 
 #include <iosfwd>
@@ -47,9 +47,9 @@ class CliSession {
   bool unpack();
   // Runs the settings reader on the project as it stands.
   void readSettings();
-  // Applies the changes in the order of kChangeKeys; the two pairs
-  // appName/packageName and hotUpdateIp/port are one change each, whose
-  // missing half keeps the value the form shows.
+  // Applies the changes in the order of the settings table's changes; the
+  // two pairs appName/packageName and hotUpdateIp/port are one change each,
+  // whose missing half keeps the value the form shows.
   bool apply(const std::vector<Change>& changes);
   bool build();
   bool sign();
@@ -57,7 +57,7 @@ class CliSession {
   Settings settings();
   Text signedOutput() const;
 
-  // Whether anything failed so far.
+  // Whether a message box has reported a failure so far.
   bool failed();
 
  private:

@@ -5,11 +5,12 @@
 
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "fuzz/support/FuzzForm.h"
+#include "fuzz/support/FuzzProject.h"
 #include "fuzz/support/ProjectFiles.h"
 #include "fuzz/support/ReferenceText.h"
 #include "fuzz/support/ReferenceUtf8.h"
 #include "settings/PackageName.h"
+#include "settings/SettingChanges.h"
 
 namespace pendrok::fuzz {
 
@@ -82,11 +83,6 @@ Outcome expectedOutcome(const Outcome& before, const Text& oldName, const Text& 
   return after;
 }
 
-bool logs(const Text& log, TextView what, bool succeeded) {
-  Text line = u"\r\n" + Text(what) + (succeeded ? u"修改成功\r\n" : u"修改失败\r\n");
-  return log.find(line) != Text::npos;
-}
-
 }  // namespace
 
 void fuzzIdentityEdit(BytesView data) {
@@ -99,27 +95,19 @@ void fuzzIdentityEdit(BytesView data) {
   const Text newName = input.text();
   const Text newPackage = input.text();
 
-  FuzzForm& fuzzForm = FuzzForm::instance();
-  MainForm& form = fuzzForm.form();
-  fuzzForm.setFile(ProjectFile::StringsXml, before.strings);
-  fuzzForm.setFile(ProjectFile::AndroidManifest, before.manifest);
-  fuzzForm.setFile(ProjectFile::ApktoolYml, before.description);
-  form.setCurrentAppName(oldName);
-  form.setBoxText(form.编辑框EX_app名称, newName);
-  form.setBoxText(form.编辑框EX_包名, newPackage);
-  fuzzForm.clearLog();
+  FuzzProject& project = FuzzProject::instance();
+  project.setFile(ProjectFile::StringsXml, before.strings);
+  project.setFile(ProjectFile::AndroidManifest, before.manifest);
+  project.setFile(ProjectFile::ApktoolYml, before.description);
 
-  check(fuzzForm.kit().click(u"按钮EX_名称包名修改"), "the change button did not react");
+  const IdentityOutcome outcome = changeIdentity(project.layout(), oldName, newName, newPackage);
 
   const Outcome expected = expectedOutcome(before, oldName, newName, newPackage);
-  check(fuzzForm.file(ProjectFile::StringsXml) == expected.strings, "strings.xml");
-  check(fuzzForm.file(ProjectFile::AndroidManifest) == expected.manifest, "AndroidManifest.xml");
-  check(fuzzForm.file(ProjectFile::ApktoolYml) == expected.description, "apktool.yml");
-  check(form.currentAppName() == (expected.nameChanged ? newName : oldName),
-        "remembered application name");
-  const Text log = fuzzForm.log();
-  check(logs(log, u"应用名字", expected.nameChanged), "the name change's log line");
-  check(logs(log, u"应用包", expected.packageChanged), "the package change's log line");
+  check(project.file(ProjectFile::StringsXml) == expected.strings, "strings.xml");
+  check(project.file(ProjectFile::AndroidManifest) == expected.manifest, "AndroidManifest.xml");
+  check(project.file(ProjectFile::ApktoolYml) == expected.description, "apktool.yml");
+  check(outcome.name.changed() == expected.nameChanged, "the name change's outcome");
+  check(outcome.package.changed() == expected.packageChanged, "the package change's outcome");
 }
 
 }  // namespace pendrok::fuzz

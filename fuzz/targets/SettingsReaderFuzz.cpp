@@ -7,13 +7,13 @@
 
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "fuzz/support/FuzzForm.h"
+#include "fuzz/support/FuzzProject.h"
 #include "fuzz/support/ProjectFiles.h"
 #include "fuzz/support/ReferenceLines.h"
 #include "fuzz/support/ReferenceText.h"
 #include "fuzz/support/ReferenceUtf8.h"
 #include "platform/CodePages.h"
-#include "settings/SettingsReader.h"
+#include "settings/ClientSettings.h"
 
 namespace pendrok::fuzz {
 
@@ -24,11 +24,12 @@ constexpr std::array kReadFiles{
     ProjectFile::AutoUpdateIni, ProjectFile::ConstantSmali,       ProjectFile::NdlhApiCreatorSmali,
     ProjectFile::IconXhdpi,     ProjectFile::LoadingBackground,   ProjectFile::LoginVideo,
 };
-constexpr TextView kVideoBox = u"编辑框EX_背景视频";
-constexpr TextView kVideoBoxBefore = u"(the video box before the reader ran)";
-
-Text quotedAfter(const std::optional<Bytes>& file, TextView anchor) {
-  return reference::textBetween(platform::decodeUtf8(file.value_or(Bytes())), anchor, u"\"", u"\"");
+// The reference reading: the text between `opening` and `closing` after the
+// anchor, and nothing when the anchor is missing.
+Text afterAnchor(const std::optional<Bytes>& file, TextView anchor, TextView opening, TextView closing) {
+  const Text text = platform::decodeUtf8(file.value_or(Bytes()));
+  if (reference::findText(text, anchor, 0) < 0) return {};
+  return reference::textBetween(text, anchor, opening, closing);
 }
 
 }  // namespace
@@ -36,47 +37,36 @@ Text quotedAfter(const std::optional<Bytes>& file, TextView anchor) {
 void fuzzSettingsReader(BytesView data) {
   FuzzInput input(data);
   ::setenv("PENDROK_ANSI_CODEPAGE", "UTF-8", 1);
-  FuzzForm& fuzzForm = FuzzForm::instance();
-  MainForm& form = fuzzForm.form();
+  FuzzProject& project = FuzzProject::instance();
   std::array<std::optional<Bytes>, kReadFiles.size()> files;
   for (std::size_t i = 0; i < kReadFiles.size(); ++i) {
     files[i] = projectFileFrom(input);
-    fuzzForm.setFile(kReadFiles[i], files[i]);
+    project.setFile(kReadFiles[i], files[i]);
   }
-  fuzzForm.kit().setText(kVideoBox, Text(kVideoBoxBefore));
 
-  SettingsReader::fillForm(form);
+  const ClientSettings settings = readClientSettings(project.layout());
 
   for (std::size_t i = 0; i < kReadFiles.size(); ++i) {
-    check(fuzzForm.file(kReadFiles[i]) == files[i], "the settings reader changed a file");
+    check(project.file(kReadFiles[i]) == files[i], "the settings reader changed a file");
   }
   const auto& [strings, version, manifest, ini, constant, creator, icon, background, video] = files;
-  const Text appName = reference::textBetween(platform::decodeUtf8(strings.value_or(Bytes())),
-                                              u"app_name", u">", u"<");
-  check(form.boxText(form.编辑框EX_app名称) == appName, "application name");
-  check(form.currentAppName() == appName, "remembered application name");
-  check(form.boxText(form.编辑框EX_版本号) == platform::decodeAnsi(version.value_or(Bytes())),
-        "version");
-  check(form.boxText(form.编辑框EX_包名) == quotedAfter(manifest, u"package"), "package name");
-  const Text registration = quotedAfter(constant, u"public static addressBaseUrl");
-  check(form.boxText(form.编辑框EX_注册地址) == registration, "registration address");
-  check(form.currentRegistrationAddress() == registration, "remembered registration address");
+  check(settings.value(Setting::AppName) == afterAnchor(strings, u"app_name", u">", u"<"), "application name");
+  check(settings.value(Setting::Version) == platform::decodeAnsi(version.value_or(Bytes())), "version");
+  check(settings.value(Setting::PackageName) == afterAnchor(manifest, u"package", u"\"", u"\""), "package name");
+  check(settings.value(Setting::RegistrationAddress) ==
+            afterAnchor(constant, u"public static addressBaseUrl", u"\"", u"\""),
+        "registration address");
   Text sdkDomainLine;
   if (creator) {
     const reference::LineSpan line = reference::lineAt(*creator, 738);
     sdkDomainLine = reference::decodeUtf8(BytesView(*creator).substr(line.begin, line.end - line.begin));
   }
-  const Text sdkDomain = reference::textBetween(sdkDomainLine, u"", u"\"", u"\"");
-  check(form.boxText(form.编辑框EX_SDK域名) == sdkDomain, "SDK domain");
-  check(fuzzForm.kit().picture(u"图片框EX_图标") == icon.value_or(Bytes()), "icon picture");
-  check(fuzzForm.kit().picture(u"图片框EX_背景") == background.value_or(Bytes()),
-        "background picture");
-  check(form.iconSourcePath() == fuzzForm.path(ProjectFile::IconXhdpi), "icon source path");
-  check(form.backgroundSourcePath() == fuzzForm.path(ProjectFile::LoadingBackground),
-        "background source path");
-  check(fuzzForm.kit().text(kVideoBox) ==
-            (video ? fuzzForm.path(ProjectFile::LoginVideo) : Text(kVideoBoxBefore)),
-        "login video box");
+  check(settings.value(Setting::SdkDomain) == reference::textBetween(sdkDomainLine, u"", u"\"", u"\""),
+        "SDK domain");
+  check(settings.value(Setting::Icon) == project.path(ProjectFile::IconXhdpi), "icon file");
+  check(settings.value(Setting::Background) == project.path(ProjectFile::LoadingBackground), "background file");
+  check(settings.value(Setting::LoginVideo) == (video ? project.path(ProjectFile::LoginVideo) : Text()),
+        "login video");
 }
 
 }  // namespace pendrok::fuzz

@@ -9,7 +9,6 @@
 #include <random>
 #include <stdexcept>
 
-#include "settings/SettingsReader.h"
 
 namespace pendrok::road {
 
@@ -107,7 +106,7 @@ void UnpackedSampleTest::SetUp() {
   fs::copy(unpackedSample(), project, fs::copy_options::recursive);
   road = std::make_unique<RoadForm>(programDirectory);
   road->pickApk(test::textPath(apk));
-  SettingsReader::fillForm(road->form());
+  road->form().fillForm();
 }
 
 }  // namespace pendrok::road

@@ -22,7 +22,7 @@ CommandLine Zipalign::align(const Text& program, const Text& input, const Text& 
 std::optional<Text> Zipalign::locate(const Text& programDirectory) {
   if (auto found = platform::findProgramInSearchPath(kProgramName)) return found;
   Text beside = programDirectory + kProgramName;
-  if (!programDirectory.empty() && platform::pathExists(beside) && !platform::isDirectory(beside)) {
+  if (!programDirectory.empty() && platform::isFile(beside)) {
     return beside;
   }
   return std::nullopt;

@@ -1,0 +1,31 @@
+// Where the form shows each setting of the settings table, and which button
+// runs each change (and, for a file, which picker chooses it). The event map,
+// the reader's display, the command line's typing and pressing, and the
+// controls a job disables all follow these two tables.
+#pragma once
+
+#include <array>
+
+#include "app/MainForm.h"
+#include "settings/SettingsTable.h"
+
+namespace pendrok {
+
+struct SettingBinding {
+  Setting setting;
+  ui::Handle MainForm::*box;  // the edit box, or the picture box of a picture
+};
+// In the order of Setting.
+const std::array<SettingBinding, kSettingCount>& settingBindings();
+ui::Handle MainForm::*boxOf(Setting setting);
+
+struct ChangeBinding {
+  SettingChange change;
+  ui::Handle MainForm::*button;   // its "改" button
+  MainForm::Operation operation;  // what the button runs
+  ui::Handle MainForm::*picker;   // the picker of its file; null for typed values
+};
+// In the order of SettingChange.
+const std::array<ChangeBinding, kSettingChangeCount>& changeBindings();
+
+}  // namespace pendrok

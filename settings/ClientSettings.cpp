@@ -1,0 +1,63 @@
+#include "settings/ClientSettings.h"
+
+#include "settings/FileAccess.h"
+#include "settings/IniProfile.h"
+#include "settings/LineFile.h"
+#include "settings/ProjectSettings.h"
+#include "settings/TextOperations.h"
+
+namespace pendrok {
+
+namespace {
+
+// Line `lineNumber` of a line file (the last line when it has fewer), or empty text.
+Text lineOf(const Text& path, int lineNumber) {
+  LineFile file;
+  Text line;
+  if (file.open(path)) line = file.readLine(lineNumber);
+  file.close();
+  return line;
+}
+
+// textBetween, but only where the anchor stands: without it, empty text.
+Text textAfterAnchor(TextView text, TextView anchor, TextView opening, TextView closing) {
+  if (findText(text, anchor, 0) < 0) return {};
+  return textBetween(text, anchor, opening, closing);
+}
+
+}  // namespace
+
+ClientSettings readClientSettings(const ProjectLayout& project) {
+  ClientSettings settings;
+  auto set = [&settings](Setting setting, Text value) { settings.setValue(setting, std::move(value)); };
+
+  set(Setting::AppName, textAfterAnchor(readTextFile(project.file(ProjectFile::StringsXml)),
+                                        kAppNameAnchor, u">", u"<"));
+  // The whole file, line end included.
+  set(Setting::Version, readAnsiTextFile(project.file(ProjectFile::VersionDat)));
+  // The first quoted value after the first "package".
+  set(Setting::PackageName, textAfterAnchor(readTextFile(project.file(ProjectFile::AndroidManifest)),
+                                            kPackageAnchor, u"\"", u"\""));
+
+  const Text ini = project.file(ProjectFile::AutoUpdateIni);
+  set(Setting::HotUpdateIp, iniReadString(ini, kIniSection, u"server1"));
+  set(Setting::Port, iniReadString(ini, kIniSection, u"port1"));
+  set(Setting::BackupIp, iniReadString(ini, kIniSection, u"DefaultServerIp"));
+  set(Setting::PatchAddress, iniReadString(ini, kIniSection, u"ResAddress"));
+  set(Setting::BackupAddress, iniReadString(ini, kIniSection, u"ResDefaultAddress"));
+
+  set(Setting::RegistrationAddress,
+      textAfterAnchor(readTextFile(project.file(ProjectFile::ConstantSmali)), kRegistrationAnchor,
+                      u"\"", u"\""));
+  // The first quoted text of its fixed line.
+  set(Setting::SdkDomain,
+      textBetween(lineOf(project.file(ProjectFile::NdlhApiCreatorSmali), kSdkDomainLine), u"", u"\"", u"\""));
+
+  set(Setting::Icon, project.file(ProjectFile::IconXhdpi));
+  set(Setting::Background, project.file(ProjectFile::LoadingBackground));
+  const Text video = project.file(ProjectFile::LoginVideo);
+  if (fileExists(video)) set(Setting::LoginVideo, video);
+  return settings;
+}
+
+}  // namespace pendrok

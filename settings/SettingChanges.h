@@ -1,0 +1,64 @@
+// The setting changes: each a function over the project and the new value(s)
+// that rewrites the project's files and returns what it did. They log
+// nothing, read no form and keep no state, so any caller (the window, the
+// command line, a batch of projects) may run them, one project per thread.
+// Two changes on one project at once are the caller's to prevent.
+//
+// A file a change rewrites is replaced whole and atomically: it holds either
+// its old content or its new one, never a part.
+#pragma once
+
+#include "platform/Text.h"
+#include "settings/ChangeOutcome.h"
+#include "workspace/ProjectLayout.h"
+
+namespace pendrok {
+
+// The application name and the package name, in one change. The name is
+// replaced wherever `currentName` (what the reader or the last change saw)
+// stands in the string resources and the manifest; it must stand in the
+// string resources. The package is the manifest's package attribute and
+// apktool's renameManifestPackage line; a value that is not a package name
+// refuses both halves, and nothing changes.
+struct IdentityOutcome {
+  ChangeOutcome name;
+  ChangeOutcome package;
+};
+IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& currentName, const Text& newName,
+                               const Text& newPackage);
+
+// The hot-update server and its port, in autoupdate.ini.
+struct HotUpdateOutcome {
+  ChangeOutcome server;
+  ChangeOutcome port;
+};
+HotUpdateOutcome changeHotUpdateServer(const ProjectLayout& project, const Text& server, const Text& port);
+
+// The patch address: twice in autoupdate.ini, and the lists and folder under
+// it in myupdate.ini. The backup patch address likewise, under its own keys.
+ChangeOutcome changePatchAddress(const ProjectLayout& project, const Text& address);
+ChangeOutcome changeBackupAddress(const ProjectLayout& project, const Text& address);
+
+// The backup server, in autoupdate.ini.
+ChangeOutcome changeBackupIp(const ProjectLayout& project, const Text& server);
+
+// The whole content of version.dat, in the ANSI code page. An empty version
+// changes nothing; a missing file is not created.
+ChangeOutcome changeVersion(const ProjectLayout& project, const Text& version);
+
+// The const-string line at the SDK domain's fixed line of its class. A class
+// too short to have that line is not the class this change knows: it is left
+// as it is (AnchorNotFound).
+ChangeOutcome changeSdkDomain(const ProjectLayout& project, const Text& domain);
+
+// Every occurrence of `currentAddress` in the registration class.
+ChangeOutcome changeRegistrationAddress(const ProjectLayout& project, const Text& currentAddress,
+                                        const Text& newAddress);
+
+// Copies a picture or video over the project's own, creating missing folders:
+// the icon at every density, the loading background, the login video.
+ChangeOutcome replaceIcon(const ProjectLayout& project, const Text& picture);
+ChangeOutcome replaceBackground(const ProjectLayout& project, const Text& picture);
+ChangeOutcome replaceLoginVideo(const ProjectLayout& project, const Text& video);
+
+}  // namespace pendrok

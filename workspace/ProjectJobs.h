@@ -1,0 +1,67 @@
+// The jobs on a project: unpack, build, make the keystore, sign. Each runs its
+// tools through the runner (whose output goes where the runner's binding
+// sends it), appends its own lines to the job log and returns its outcome; it
+// reads no form and shows no message. What the operator sees beyond the log
+// (the settings, a message box, an opened folder) is the caller's to do.
+//
+// A job runs to its end on the calling thread. Jobs on different projects may
+// run at once on different threads; two jobs on one project are the caller's
+// to prevent.
+#pragma once
+
+#include "platform/Text.h"
+#include "workspace/CommandRunner.h"
+#include "workspace/JobLog.h"
+#include "workspace/Keystore.h"
+#include "workspace/ProjectLayout.h"
+
+namespace pendrok {
+
+// What every job needs: the runner, the log, and the directory that holds
+// apktool.jar and apksigner.jar (ending in a separator).
+struct JobContext {
+  const CommandRunner& runner;
+  JobLog& log;
+  Text programDirectory;
+};
+
+struct ToolOutcome {
+  bool ran = false;        // the tool was started and has ended
+  bool succeeded = false;  // ...and reported success, and its product exists
+};
+
+// apktool unpacks the package into the project directory (clearing it first).
+// When apktool ran, the log gets the storage-path line and the end line.
+ToolOutcome unpackPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project);
+
+// apktool builds the project into dist/<package>. When apktool ran, the log
+// gets the end line.
+ToolOutcome buildPackage(const JobContext& context, const ProjectLayout& project);
+
+// The signing key: the keystore file and its password.
+struct SigningKey {
+  KeystorePaths keystore;
+  Text storePassword;
+};
+
+// Makes the keystore when `key.keystore` names none, logging the check,
+// the generation and a failure. Safe when several signings want it at once:
+// one makes it, the others wait for it and use it. False when it is missing
+// and could not be made (keytool failed or wrote no file).
+bool ensureKeystore(const JobContext& context, const SigningKey& key);
+
+enum class SigningResult {
+  Signed,              // aligned (when zipalign is at hand), signed and verified
+  MissingBuildOutput,  // nothing to sign: dist/<package> does not exist
+  AlignFailed,
+  SignerNotRun,        // apksigner could not be started
+  SignFailed,
+  VerifyFailed,
+};
+
+// Aligns dist/<package> when zipalign is at hand, signs it into
+// dist/new_<package> and verifies the result. The unsigned package is removed
+// only once the signed one verifies.
+SigningResult signPackage(const JobContext& context, const ProjectLayout& project, const SigningKey& key);
+
+}  // namespace pendrok

@@ -1,0 +1,26 @@
+// The unpack: apktool unpacks the chosen package into the project directory.
+#include <thread>
+
+#include "workspace/ProjectJobs.h"
+#include "workspace/tools/Apktool.h"
+
+namespace pendrok {
+
+ToolOutcome unpackPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project) {
+  // The build asks apktool once whether it takes --use-aapt1, one more start
+  // of java; asked while the unpack runs, the answer is ready by then.
+  std::thread versionQuestion([programDirectory = context.programDirectory] {
+    Apktool::acceptsUseAapt1(programDirectory);
+  });
+  int exitCode = -1;
+  const bool ran =
+      context.runner.run(Apktool::decode(context.programDirectory, apkPath, project.projectDirectory()), &exitCode);
+  versionQuestion.join();
+  if (ran) {
+    context.log.append(u"\r\n存放路径：" + project.projectDirectory());
+    context.log.append(u"\r\n==========完成==========\r\n");
+  }
+  return {ran, ran && exitCode == 0};
+}
+
+}  // namespace pendrok
