@@ -6,6 +6,10 @@
 // file's own line end (CR LF for a new file). Lines that begin with ';' or '#'
 // are comments. A file is read and written in the ANSI code page, or in UTF-8
 // or UTF-16 LE when it starts with that byte-order mark.
+//
+// Each file operation here reads the whole file, and a write replaces it, once
+// per key; IniFile (IniFile.h) reads a file once for many keys and writes it
+// once for many changes, by the same rules.
 #pragma once
 
 #include <utility>
