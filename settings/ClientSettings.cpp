@@ -1,7 +1,7 @@
 #include "settings/ClientSettings.h"
 
 #include "settings/FileAccess.h"
-#include "settings/IniProfile.h"
+#include "settings/IniFile.h"
 #include "settings/LineFile.h"
 #include "settings/ProjectSettings.h"
 #include "settings/TextOperations.h"
@@ -39,12 +39,12 @@ ClientSettings readClientSettings(const ProjectLayout& project) {
   set(Setting::PackageName, textAfterAnchor(readTextFile(project.file(ProjectFile::AndroidManifest)),
                                             kPackageAnchor, u"\"", u"\""));
 
-  const Text ini = project.file(ProjectFile::AutoUpdateIni);
-  set(Setting::HotUpdateIp, iniReadString(ini, kIniSection, u"server1"));
-  set(Setting::Port, iniReadString(ini, kIniSection, u"port1"));
-  set(Setting::BackupIp, iniReadString(ini, kIniSection, u"DefaultServerIp"));
-  set(Setting::PatchAddress, iniReadString(ini, kIniSection, u"ResAddress"));
-  set(Setting::BackupAddress, iniReadString(ini, kIniSection, u"ResDefaultAddress"));
+  const IniFile ini = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
+  set(Setting::HotUpdateIp, ini.value(kIniSection, u"server1"));
+  set(Setting::Port, ini.value(kIniSection, u"port1"));
+  set(Setting::BackupIp, ini.value(kIniSection, u"DefaultServerIp"));
+  set(Setting::PatchAddress, ini.value(kIniSection, u"ResAddress"));
+  set(Setting::BackupAddress, ini.value(kIniSection, u"ResDefaultAddress"));
 
   set(Setting::RegistrationAddress,
       textAfterAnchor(readTextFile(project.file(ProjectFile::ConstantSmali)), kRegistrationAnchor,

@@ -1,9 +1,8 @@
 // The update-server changes: the hot-update server and port, the patch
 // address, the backup server and the backup patch address, kept in the two
 // INI files of the client's assets.
-#include <initializer_list>
-
-#include "settings/IniProfile.h"
+#include "settings/IniFile.h"
+#include "settings/IniFilePair.h"
 #include "settings/ProjectSettings.h"
 #include "settings/SettingChanges.h"
 
@@ -11,22 +10,20 @@ namespace pendrok {
 
 namespace {
 
-struct IniValue {
-  ProjectFile file;
-  TextView key;
-  Text value;
-};
+// A failed save: the file is as it was.
+constexpr ChangeOutcome kWriteFailed{ChangeStatus::WriteFailed};
 
-// Writes the values in order and stops at the first that fails. The INI
-// writer creates a missing file but never a missing directory, so a project
-// without the INI directory gets nothing written.
-ChangeOutcome writeIniValues(const ProjectLayout& project, std::initializer_list<IniValue> values) {
-  for (const IniValue& value : values) {
-    if (!iniWriteString(project.file(value.file), kIniSection, value.key, value.value)) {
-      return {ChangeStatus::WriteFailed};
-    }
-  }
-  return kChanged;
+// Why a set() was refused: the file could not be read, or the value (a line
+// break, say) cannot be written into it.
+ChangeOutcome refusal(const IniFile& ini) {
+  return {ini.source() == IniFile::Source::Unreadable ? ChangeStatus::MissingFile : ChangeStatus::RefusedValue};
+}
+
+// Sets one key of autoupdate.ini and saves it.
+ChangeOutcome writeAutoUpdateValue(const ProjectLayout& project, TextView key, const Text& value) {
+  IniFile ini = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
+  if (!ini.set(kIniSection, key, value)) return refusal(ini);
+  return ini.save() ? kChanged : kWriteFailed;
 }
 
 constexpr TextView kMd5List = u"myupdate/md5.txt";
@@ -46,20 +43,35 @@ constexpr PatchAddressKeys kBackupPatchKeys{u"ResDefaultAddress",       u"BinDef
                                             u"ResDefaultAddressMd5",    u"ResDefaultAddress",
                                             u"ResDefaultLibAddressMd5", u"ResDefaultLibAddress"};
 
+// One patch address: both files are changed in memory first, then saved
+// together, so that the address lands in both or, where that can be helped,
+// in neither.
 ChangeOutcome writePatchAddress(const ProjectLayout& project, const PatchAddressKeys& keys, const Text& address) {
-  return writeIniValues(project, {{ProjectFile::AutoUpdateIni, keys.address, address},
-                                  {ProjectFile::AutoUpdateIni, keys.binAddress, address},
-                                  {ProjectFile::MyUpdateIni, keys.md5List, joined(address, kMd5List)},
-                                  {ProjectFile::MyUpdateIni, keys.directory, joined(address, kUpdateDirectory)},
-                                  {ProjectFile::MyUpdateIni, keys.libMd5List, joined(address, kLibMd5List)},
-                                  {ProjectFile::MyUpdateIni, keys.libDirectory, joined(address, kUpdateDirectory)}});
+  IniFile autoUpdate = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
+  IniFile myUpdate = IniFile::load(project.file(ProjectFile::MyUpdateIni));
+  const bool accepted = autoUpdate.set(kIniSection, keys.address, address) &&
+                        autoUpdate.set(kIniSection, keys.binAddress, address) &&
+                        myUpdate.set(kIniSection, keys.md5List, joined(address, kMd5List)) &&
+                        myUpdate.set(kIniSection, keys.directory, joined(address, kUpdateDirectory)) &&
+                        myUpdate.set(kIniSection, keys.libMd5List, joined(address, kLibMd5List)) &&
+                        myUpdate.set(kIniSection, keys.libDirectory, joined(address, kUpdateDirectory));
+  if (!accepted) return refusal(autoUpdate.source() == IniFile::Source::Unreadable ? autoUpdate : myUpdate);
+  return saveBoth(autoUpdate, myUpdate) == IniPairSave::Saved ? kChanged : kWriteFailed;
 }
 
 }  // namespace
 
 HotUpdateOutcome changeHotUpdateServer(const ProjectLayout& project, const Text& server, const Text& port) {
-  return {writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"server1", server}}),
-          writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"port1", port}})};
+  // One read and one write for both values; each is reported on its own.
+  IniFile ini = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
+  HotUpdateOutcome outcome;
+  if (!ini.set(kIniSection, u"server1", server)) outcome.server = refusal(ini);
+  if (!ini.set(kIniSection, u"port1", port)) outcome.port = refusal(ini);
+  if (ini.hasChanges() && !ini.save()) {
+    if (outcome.server.changed()) outcome.server = kWriteFailed;
+    if (outcome.port.changed()) outcome.port = kWriteFailed;
+  }
+  return outcome;
 }
 
 ChangeOutcome changePatchAddress(const ProjectLayout& project, const Text& address) {
@@ -67,7 +79,7 @@ ChangeOutcome changePatchAddress(const ProjectLayout& project, const Text& addre
 }
 
 ChangeOutcome changeBackupIp(const ProjectLayout& project, const Text& server) {
-  return writeIniValues(project, {{ProjectFile::AutoUpdateIni, u"DefaultServerIp", server}});
+  return writeAutoUpdateValue(project, u"DefaultServerIp", server);
 }
 
 ChangeOutcome changeBackupAddress(const ProjectLayout& project, const Text& address) {
