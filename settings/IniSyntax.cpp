@@ -21,10 +21,6 @@ TextView trimmed(TextView text) {
   return text;
 }
 
-char16_t asciiLower(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
-
 // Section and key names match after trimming, without regard to ASCII case.
 bool sameName(TextView stored, TextView wanted) {
   stored = trimmed(stored);
