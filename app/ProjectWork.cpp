@@ -76,7 +76,7 @@ void MainForm::endJob(JobKind kind, bool succeeded) {
   // Indicator and controls first, then the flag: a click in between is
   // refused with the busy line, never let through while this job still
   // touches the indicator or the controls.
-  if (ui::ActivityIndicator* indicator = activityIndicator_.load()) indicator->activityEnded();
+  if (ui::ActivityIndicator* indicator = activityIndicator_.load()) indicator->activityEnded(succeeded);
   setProjectControlsDisabled(false);
   jobRunning_.store(false);
 }

@@ -17,8 +17,9 @@ class ActivityIndicator {
   virtual ~ActivityIndicator() = default;
   // The work named `what` (for example u"编译") has begun.
   virtual void activityStarted(const Text& what) = 0;
-  // The work begun last has ended, whether it succeeded or not.
-  virtual void activityEnded() = 0;
+  // The work begun last has ended; `succeeded` tells whether it did what it
+  // was for (its tool ran and reported success, its product exists).
+  virtual void activityEnded(bool succeeded) = 0;
 };
 
 }  // namespace pendrok::ui

@@ -14,5 +14,12 @@ inline Text elapsedMessage(long long seconds) { return u"已用时 " + decimalTe
 inline Text endedMessage(const Text& what, long long seconds) {
   return what + u"已结束，用时 " + decimalText(seconds) + u" 秒";
 }
+inline Text failedMessage(const Text& what, long long seconds) {
+  return what + u"失败，用时 " + decimalText(seconds) + u" 秒";
+}
+// What the status bar says when a job has ended.
+inline Text finishedMessage(const Text& what, long long seconds, bool succeeded) {
+  return succeeded ? endedMessage(what, seconds) : failedMessage(what, seconds);
+}
 
 }  // namespace pendrok::ui

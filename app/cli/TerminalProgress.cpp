@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/CodePages.h"
+#include "ui/ActivityMessages.h"
 
 namespace pendrok::cli {
 
@@ -48,14 +49,22 @@ void TerminalProgress::activityStarted(const Text& what) {
   changed_.notify_all();
 }
 
-void TerminalProgress::activityEnded() {
+void TerminalProgress::activityEnded(bool succeeded) {
+  std::string what;
+  long long seconds = 0;
   {
     std::lock_guard lock(stateMutex_);
     active_ = false;
+    what = what_;
+    seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count();
   }
   changed_.notify_all();
   std::lock_guard output(outputMutex_);
   clearLine();
+  // A failed job leaves its line, so the terminal says which job failed.
+  if (!succeeded) {
+    err_ << platform::encodeUtf8(ui::failedMessage(platform::decodeUtf8(what), seconds)) << std::endl;
+  }
 }
 
 void TerminalProgress::clearLine() {

@@ -26,7 +26,7 @@ class TerminalProgress : public ui::ActivityIndicator {
   ~TerminalProgress() override;
 
   void activityStarted(const Text& what) override;
-  void activityEnded() override;
+  void activityEnded(bool succeeded) override;
 
   // Removes the progress line, if one is shown; the caller holds the output mutex.
   void clearLine();

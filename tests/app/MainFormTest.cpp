@@ -364,8 +364,12 @@ TEST_F(MainFormTest, TheIndicatorShowsEachJobByItsNameFromItsStartToItsEnd) {
     EXPECT_EQ(kit.currentActivity(), Text(name));
     form.endJob(kind, false);
     EXPECT_EQ(kit.currentActivity(), std::nullopt);
+    EXPECT_EQ(kit.lastActivitySucceeded(), false);  // the indicator learns how the job ended
   }
   EXPECT_EQ(kit.startedActivities(), (std::vector<Text>{u"反编译", u"编译", u"签名"}));
+  ASSERT_TRUE(form.beginJob(MainForm::JobKind::Build));
+  form.endJob(MainForm::JobKind::Build, true);
+  EXPECT_EQ(kit.lastActivitySucceeded(), true);
 }
 
 TEST_F(MainFormTest, AJobThreadEndsTheActivityThatItsButtonStarted) {
@@ -374,6 +378,7 @@ TEST_F(MainFormTest, AJobThreadEndsTheActivityThatItsButtonStarted) {
   form.jobs().waitUntilIdle();
   EXPECT_EQ(kit.startedActivities(), std::vector<Text>{u"编译"});
   EXPECT_EQ(kit.currentActivity(), std::nullopt);
+  EXPECT_EQ(kit.lastActivitySucceeded(), false);  // nothing to build: the job failed
 }
 
 // ---- run() refuses a design that does not fit the form -----------------------

@@ -146,7 +146,11 @@ void writeSlowJava(const std::filesystem::path& directory, int seconds) {
                     "case \"$*\" in *--version*) echo 2.9.3; exit 0;; esac\n"
                     "echo 'I: Building resources...'\n"
                     "sleep " + std::to_string(seconds) + "\n"
-                    "echo 'I: Building apk file...'\n");
+                    "echo 'I: Building apk file...'\n"
+                    // The package it was asked for, as apktool writes it.
+                    "out=; previous=; for argument in \"$@\"; do [ \"$previous\" = -o ] && out=$argument; previous=$argument; done\n"
+                    "[ -n \"$out\" ] && mkdir -p \"$(dirname \"$out\")\" && echo apk > \"$out\"\n"
+                    "exit 0\n");
 }
 
 // The stand-in java goes before the search path while the object lives.

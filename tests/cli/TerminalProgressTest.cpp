@@ -28,11 +28,25 @@ TEST(TerminalProgress, ShowsTheRunningJobAndClearsItsLineWhenItEnds) {
 
   progress.activityStarted(u"编译");
   ASSERT_TRUE(eventuallyHolds(err, mutex, "编译 进行中… 0 秒"));
-  progress.activityEnded();
+  progress.activityEnded(true);
 
   std::lock_guard lock(mutex);
   const std::string shown = err.str();
   EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
+}
+
+TEST(TerminalProgress, AFailedJobLeavesALineThatSaysItFailed) {
+  std::ostringstream err;
+  std::mutex mutex;
+  TerminalProgress progress(err, mutex);
+
+  progress.activityStarted(u"签名");
+  ASSERT_TRUE(eventuallyHolds(err, mutex, "签名 进行中… 0 秒"));
+  progress.activityEnded(false);
+
+  std::lock_guard lock(mutex);
+  const std::string shown = err.str();
+  EXPECT_TRUE(shown.ends_with("\r\033[K签名失败，用时 0 秒\n")) << shown;
 }
 
 TEST(TerminalProgress, ClearsTheLineBeforeOtherOutputAndOnlyWhenOneIsShown) {

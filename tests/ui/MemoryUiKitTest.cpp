@@ -102,10 +102,12 @@ TEST_F(MemoryUiKitTest, ADroppedFileGoesToAPictureBoxOrSingleLineEditBoxElseToTh
 
 TEST_F(MemoryUiKitTest, RecordsTheActivityThatRunsAndEveryOneStarted) {
   EXPECT_EQ(kit.currentActivity(), std::nullopt);
+  EXPECT_EQ(kit.lastActivitySucceeded(), std::nullopt);
   kit.activityStarted(u"编译");
   EXPECT_EQ(kit.currentActivity(), u"编译");
-  kit.activityEnded();
+  kit.activityEnded(false);
   EXPECT_EQ(kit.currentActivity(), std::nullopt);
+  EXPECT_EQ(kit.lastActivitySucceeded(), false);
   std::thread job([&] { kit.activityStarted(u"签名"); });
   job.join();
   EXPECT_EQ(kit.currentActivity(), u"签名");

@@ -309,7 +309,7 @@ TEST_F(QtUiKitTest, TheStatusBarShowsAJobWithABusyBarAndItsSecondsUntilItEnds) {
   EXPECT_EQ(bar->elapsedText(), QStringLiteral("已用时 0 秒"));
   EXPECT_TRUE(test::processEventsUntil([&] { return bar->elapsedText() == QStringLiteral("已用时 1 秒"); }));
 
-  fromAJobThread([&] { kit.activityEnded(); });
+  fromAJobThread([&] { kit.activityEnded(true); });
   EXPECT_FALSE(bar->isBusy());
   EXPECT_FALSE(bar->busyBar()->isVisible());
   EXPECT_TRUE(bar->message().startsWith(QStringLiteral("编译已结束，用时 "))) << bar->message().toStdString();
@@ -317,11 +317,16 @@ TEST_F(QtUiKitTest, TheStatusBarShowsAJobWithABusyBarAndItsSecondsUntilItEnds) {
 
   // A second end changes nothing; the next job starts from zero.
   QString ended = bar->message();
-  kit.activityEnded();
+  kit.activityEnded(true);
   EXPECT_EQ(bar->message(), ended);
   kit.activityStarted(u"签名");
   EXPECT_EQ(bar->message(), QStringLiteral("正在签名……"));
   EXPECT_EQ(bar->elapsedText(), QStringLiteral("已用时 0 秒"));
+
+  // A job that failed says so.
+  fromAJobThread([&] { kit.activityEnded(false); });
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_EQ(bar->message(), QStringLiteral("签名失败，用时 0 秒"));
 }
 
 TEST_F(QtUiKitTest, ClosingTheWindowStopsTheStatusBar) {

@@ -92,7 +92,7 @@ TYPED_TEST_P(WindowThreadContract, AfterTheWindowIsClosedCallsFromJobThreadsRetu
       window.kit.ControlSetDisabled(buildButton, true);
       window.kit.MsgBox_Ex(u"caption", u"message", u"确认");
       window.kit.activityStarted(u"编译");
-      window.kit.activityEnded();
+      window.kit.activityEnded(true);
       (void)window.kit.GetAttribute_EditBoxEx(log);
     }
   });

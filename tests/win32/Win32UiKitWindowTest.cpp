@@ -67,7 +67,7 @@ TEST_F(Win32UiKitTest, TheStatusStripShowsAJobWithABusyBarAndItsSecondsUntilItEn
   EXPECT_TRUE(test::pumpMessagesUntil([&] { return bar->elapsedText() == u"已用时 1 秒"; }));
   (void)test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-during-job.png");
 
-  fromAJobThread([&] { kit.activityEnded(); });
+  fromAJobThread([&] { kit.activityEnded(true); });
   EXPECT_FALSE(bar->isBusy());
   EXPECT_FALSE(IsWindowVisible(bar->busyBar()));
   EXPECT_EQ(bar->message().rfind(u"编译已结束，用时 ", 0), 0u) << test::utf8(bar->message());
@@ -76,11 +76,16 @@ TEST_F(Win32UiKitTest, TheStatusStripShowsAJobWithABusyBarAndItsSecondsUntilItEn
 
   // A second end changes nothing; the next job starts from zero.
   const Text ended = bar->message();
-  kit.activityEnded();
+  kit.activityEnded(true);
   EXPECT_EQ(bar->message(), ended);
   kit.activityStarted(u"签名");
   EXPECT_EQ(bar->message(), u"正在签名……");
   EXPECT_EQ(bar->elapsedText(), u"已用时 0 秒");
+
+  // A job that failed says so.
+  fromAJobThread([&] { kit.activityEnded(false); });
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_EQ(bar->message(), u"签名失败，用时 0 秒");
 }
 
 TEST_F(Win32UiKitTest, ClosingTheWindowStopsTheStatusStrip) {

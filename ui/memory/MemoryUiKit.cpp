@@ -126,9 +126,15 @@ void MemoryUiKit::activityStarted(const Text& what) {
   startedActivities_.push_back(what);
 }
 
-void MemoryUiKit::activityEnded() {
+void MemoryUiKit::activityEnded(bool succeeded) {
   std::lock_guard lock(mutex_);
   currentActivity_.reset();
+  lastActivitySucceeded_ = succeeded;
+}
+
+std::optional<bool> MemoryUiKit::lastActivitySucceeded() const {
+  std::lock_guard lock(mutex_);
+  return lastActivitySucceeded_;
 }
 
 std::optional<Text> MemoryUiKit::currentActivity() const {

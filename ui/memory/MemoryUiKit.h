@@ -46,7 +46,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
 
   // Records the activity; see currentActivity().
   void activityStarted(const Text& what) override;
-  void activityEnded() override;
+  void activityEnded(bool succeeded) override;
 
   // ---- for tests and front ends --------------------------------------------
   // Clicks a button as the operator would: true when the click reached the
@@ -66,6 +66,8 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   std::optional<Text> currentActivity() const;
   // Every activity started so far, in order.
   std::vector<Text> startedActivities() const;
+  // Whether the activity that ended last succeeded; nullopt before the first end.
+  std::optional<bool> lastActivitySucceeded() const;
 
   // The handle of a design name, or 0.
   Handle handleOf(TextView name) const;
@@ -107,6 +109,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   std::vector<MessageBox> messageBoxes_;
   std::optional<Text> currentActivity_;
   std::vector<Text> startedActivities_;
+  std::optional<bool> lastActivitySucceeded_;
   AppendObserver appendObserver_;
   MessageBoxObserver messageBoxObserver_;
 

@@ -46,12 +46,12 @@ void ActivityStatusBar::start(const QString& what) {
   ticker_.start();
 }
 
-void ActivityStatusBar::stop() {
+void ActivityStatusBar::stop(bool succeeded) {
   if (!isBusy()) return;
   ticker_.stop();
   busyBar_->hide();
   elapsed_->hide();
-  message_->setText(toQString(endedMessage(toText(what_), elapsedSeconds())));
+  message_->setText(toQString(finishedMessage(toText(what_), elapsedSeconds(), succeeded)));
 }
 
 void ActivityStatusBar::showElapsed() {

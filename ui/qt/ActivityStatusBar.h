@@ -21,8 +21,9 @@ class ActivityStatusBar : public QStatusBar {
 
   // The job named `what` has begun: "正在<what>……", the busy bar, "已用时 0 秒".
   void start(const QString& what);
-  // The running job has ended: "<what>已结束，用时 N 秒"; nothing when none runs.
-  void stop();
+  // The running job has ended: "<what>已结束，用时 N 秒", or
+  // "<what>失败，用时 N 秒" for a job that failed; nothing when none runs.
+  void stop(bool succeeded);
 
   bool isBusy() const { return ticker_.isActive(); }
   QString message() const { return message_->text(); }

@@ -70,7 +70,7 @@ void QtUiKit::buildWindow(const WindowDesign& design, const CreationCallback& on
 
 void QtUiKit::windowClosed() {
   gate_.close();
-  if (statusBar_) statusBar_->stop();
+  if (statusBar_) statusBar_->stop(true);
   if (closedLoop_) closedLoop_->quit();
 }
 
@@ -129,9 +129,9 @@ void QtUiKit::activityStarted(const Text& what) {
   });
 }
 
-void QtUiKit::activityEnded() {
+void QtUiKit::activityEnded(bool succeeded) {
   gate_.run([&] {
-    if (statusBar_) statusBar_->stop();
+    if (statusBar_) statusBar_->stop(succeeded);
   });
 }
 

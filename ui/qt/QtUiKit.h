@@ -61,7 +61,7 @@ class QtUiKit : public UiKit, public ActivityIndicator {
 
   // The status bar; any thread.
   void activityStarted(const Text& what) override;
-  void activityEnded() override;
+  void activityEnded(bool succeeded) override;
 
   // ---- GUI thread only ---------------------------------------------------
   // The native window; null before LoadControlEx.

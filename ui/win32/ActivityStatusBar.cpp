@@ -62,14 +62,14 @@ void ActivityStatusBar::start(const Text& what) {
   SetTimer(bar_, kTicker, kTickMilliseconds, nullptr);
 }
 
-void ActivityStatusBar::stop() {
+void ActivityStatusBar::stop(bool succeeded) {
   if (!busy_) return;
   busy_ = false;
   KillTimer(bar_, kTicker);
   SendMessageW(busyBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(busyBar_, SW_HIDE);
   setPart(kElapsedPart, u"");
-  setPart(kMessagePart, endedMessage(what_, elapsedSeconds()));
+  setPart(kMessagePart, finishedMessage(what_, elapsedSeconds(), succeeded));
 }
 
 long long ActivityStatusBar::elapsedSeconds() const {

@@ -25,8 +25,9 @@ class ActivityStatusBar {
 
   // The job named `what` has begun: "正在<what>……", the busy bar, "已用时 0 秒".
   void start(const Text& what);
-  // The running job has ended: "<what>已结束，用时 N 秒"; nothing when none runs.
-  void stop();
+  // The running job has ended: "<what>已结束，用时 N 秒", or
+  // "<what>失败，用时 N 秒" for a job that failed; nothing when none runs.
+  void stop(bool succeeded);
 
   bool isBusy() const { return busy_; }
   HWND window() const { return bar_; }

@@ -128,7 +128,7 @@ void Win32UiKit::runUntilClosed() {
 
 void Win32UiKit::windowClosed() {
   gate_.close();
-  if (statusBar_) statusBar_->stop();
+  if (statusBar_) statusBar_->stop(true);
 }
 
 void Win32UiKit::deliver(const std::function<void(EventSink&)>& event) {
@@ -237,9 +237,9 @@ void Win32UiKit::activityStarted(const Text& what) {
   });
 }
 
-void Win32UiKit::activityEnded() {
+void Win32UiKit::activityEnded(bool succeeded) {
   gate_.run([&] {
-    if (statusBar_) statusBar_->stop();
+    if (statusBar_) statusBar_->stop(succeeded);
   });
 }
 

@@ -77,7 +77,7 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
 
   // The status strip; any thread.
   void activityStarted(const Text& what) override;
-  void activityEnded() override;
+  void activityEnded(bool succeeded) override;
 
   // Whether the window has been closed; any thread.
   bool isClosed() const { return gate_.isClosed(); }
