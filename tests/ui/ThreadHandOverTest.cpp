@@ -217,7 +217,15 @@ TEST_P(ThreadHandOverEnding, ReleasesEveryWaitingCallerWithoutRunningItsCall) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, ThreadHandOverEnding,
                          ::testing::Values(Ending::CloseOnWindowThread, Ending::CloseOnAnotherThread,
-                                           Ending::Destroy));
+                                           Ending::Destroy),
+                         [](const ::testing::TestParamInfo<Ending>& info) -> std::string {
+                           switch (info.param) {
+                             case Ending::CloseOnWindowThread: return "CloseOnTheWindowThread";
+                             case Ending::CloseOnAnotherThread: return "CloseOnAnotherThread";
+                             case Ending::Destroy: return "DestroyTheHandOver";
+                           }
+                           return "Unknown";
+                         });
 
 TEST_F(ThreadHandOverTest, ACallTheWindowThreadHasBegunIsWaitedForAcrossAClose) {
   // The first call closes the window while it runs, as the operator does during
