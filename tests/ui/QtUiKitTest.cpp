@@ -216,6 +216,7 @@ struct QtWindow {
   void close() { kit.window()->close(); }
   // Closing drops the calls that wait, without carrying them out.
   void destroy() { close(); }
+  bool runOnWindowThread(const std::function<void()>& operation) { return kit.runOnGuiThread(operation); }
 
   QtUiKit kit{QtUiKit::Options{.runModalLoop = false}};
   RecordingSink sink;

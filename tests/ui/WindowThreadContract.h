@@ -1,7 +1,7 @@
 // The thread rules every window kit keeps, as one typed suite: a call from a
-// job thread is carried out on the window's thread while the job waits, and
-// once the window is closed no call waits at all, so a job can never hang on a
-// window that is gone.
+// job thread is carried out on the window's thread while the job waits, what
+// it throws there is thrown again in the job, and once the window is closed no
+// call waits at all, so a job can never hang on a window that is gone.
 //
 // A backend instantiates the suite with a type that opens its main window
 // (built from the embedded design and shown, without the modal loop) and
@@ -15,6 +15,9 @@
 //   void close();                                  as the operator closes it
 //   void destroy();                                ends the window without first
 //                                                  carrying out waiting calls
+//   bool runOnWindowThread(std::function<void()>); runs an operation through the
+//                                                  kit's door to the window thread,
+//                                                  as the kit's operations run
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/Text.h"
@@ -47,6 +52,20 @@ class WindowThreadContract : public ::testing::Test {
       std::abort();
     }
     return false;
+  }
+
+  // Lets the window thread work until a job has ended. A job that does not
+  // end would hang the test binary too, which is then ended; so it is when an
+  // exception leaves the window thread's loop, as the job then waits for ever.
+  void endsWhileTheWindowThreadWorks(std::future<void>& job) {
+    using namespace std::chrono_literals;
+    try {
+      if (window.workUntil([&] { return job.wait_for(0s) == std::future_status::ready; })) return;
+      std::fprintf(stderr, "a job thread is stuck in the UI kit; ending the test binary\n");
+    } catch (...) {
+      std::fprintf(stderr, "an exception left the window thread's loop; ending the test binary\n");
+    }
+    std::abort();
   }
 
   Window window;
@@ -133,8 +152,38 @@ TYPED_TEST_P(WindowThreadContract, ClosingTheWindowWhileAJobKeepsAppendingNeverH
   EXPECT_EQ(window.logText().find(u"after close"), Text::npos);
 }
 
+TYPED_TEST_P(WindowThreadContract, WhatAnOperationThrowsOnTheWindowThreadIsThrownInTheJobAndTheWindowGoesOn) {
+  auto& window = this->window;
+  const std::thread::id windowThread = std::this_thread::get_id();
+  std::thread::id ranOn;
+  auto job = std::async(std::launch::async, [&] {
+    window.runOnWindowThread([&] {
+      ranOn = std::this_thread::get_id();
+      throw std::runtime_error("failed on the window thread");
+    });
+  });
+  this->endsWhileTheWindowThreadWorks(job);
+  EXPECT_EQ(ranOn, windowThread);
+  try {
+    job.get();
+    ADD_FAILURE() << "the job got no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "failed on the window thread");
+  }
+
+  // The window is still open and a job's next call is carried out.
+  EXPECT_FALSE(window.kit.isClosed());
+  auto next = std::async(std::launch::async, [&] {
+    window.kit.InsertText_EditBoxEx(window.handle(u"编辑框EX_信息显示"), u"after the failure");
+  });
+  this->endsWhileTheWindowThreadWorks(next);
+  next.get();
+  EXPECT_EQ(window.logText(), u"after the failure");
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WindowThreadContract, AnAppendFromAJobThreadWaitsUntilTheWindowThreadHasMadeIt,
                             ReadsFromAJobThreadGiveTheWindowThreadsValue,
+                            WhatAnOperationThrowsOnTheWindowThreadIsThrownInTheJobAndTheWindowGoesOn,
                             AfterTheWindowIsClosedCallsFromJobThreadsReturnAtOnce,
                             ClosingTheWindowReleasesAJobThatIsWaiting,
                             ClosingTheWindowWhileAJobKeepsAppendingNeverHangs);

@@ -36,6 +36,7 @@ struct Win32Window {
   void close() { SendMessageW(kit.window(), WM_CLOSE, 0, 0); }
   // As a close does, without dispatching the waiting calls first.
   void destroy() { DestroyWindow(kit.window()); }
+  bool runOnWindowThread(const std::function<void()>& operation) { return kit.runOnWindowThread(operation); }
 
   test::GdiplusForTests gdiplus;
   Win32UiKit kit{Win32UiKit::Options{.runModalLoop = false}};

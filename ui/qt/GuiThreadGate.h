@@ -1,50 +1,45 @@
-// The one door through which any thread gets work done on the GUI thread.
+// The one door through which any thread gets work done on the GUI thread: a
+// ThreadHandOver (see there for the rules: direct run on the GUI thread, the
+// waiting caller, the exception handed back, close() releasing every waiting
+// caller, a begun call waited for) woken through Qt's event loop.
 //
-// run(): called on the GUI thread, the operation runs directly. Called from
-// another thread, it is posted to the GUI thread and the caller waits until it
-// has run. Once close() has been called (the window was closed, or the kit is
-// going away) run() returns at once without running anything, and callers
-// already waiting are released; an operation that the GUI thread has already
-// begun is waited for, so the caller's data outlives every use of it.
-//
-// Shared state: the closed flag and the state of every posted call live in a
-// block shared (std::shared_ptr) by the gate, the posted calls and the waiting
-// callers, guarded by its mutex; a caller released by close() therefore never
-// touches a destroyed gate. Posted calls are delivered through a QObject that
-// lives on the GUI thread; when the gate is destroyed Qt drops those still
-// pending.
+// Wake-up: a queued invocation of an object that lives on the GUI thread, so
+// any event loop of that thread runs the queued calls, including those of
+// message boxes and file dialogs. When the gate is destroyed Qt drops the
+// invocations still pending; they carry no data, so nothing is lost.
 #pragma once
 
 #include <QObject>
 #include <functional>
-#include <memory>
+
+#include "ui/ThreadHandOver.h"
 
 namespace pendrok::ui {
 
-class GuiThreadGate {
+class GuiThreadGate : private ThreadHandOver::WakeUp {
  public:
   // Construct on the GUI thread.
   GuiThreadGate();
-  ~GuiThreadGate();
+  ~GuiThreadGate() override;
   GuiThreadGate(const GuiThreadGate&) = delete;
   GuiThreadGate& operator=(const GuiThreadGate&) = delete;
 
   // Runs `operation` on the GUI thread and returns when it has run; false,
-  // without running it, once the gate has been closed.
-  bool run(const std::function<void()>& operation);
+  // without running it, once the gate has been closed. Throws what the
+  // operation threw.
+  bool run(const std::function<void()>& operation) { return handOver_.run(operation); }
 
-  // From now on run() does nothing; releases every waiting caller. Idempotent.
-  void close();
-  bool isClosed() const;
+  // From now on run() does nothing; releases every waiting caller. Idempotent; any thread.
+  void close() { handOver_.close(); }
+  bool isClosed() const { return handOver_.isClosed(); }
 
-  bool onGuiThread() const;
+  bool onGuiThread() const { return handOver_.onWindowThread(); }
 
  private:
-  struct Shared;
-  struct Call;
+  bool wake() override;
 
-  std::shared_ptr<Shared> shared_;
-  QObject deliverer_;
+  QObject deliverer_;  // lives on the GUI thread
+  ThreadHandOver handOver_{*this};
 };
 
 }  // namespace pendrok::ui

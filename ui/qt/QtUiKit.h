@@ -8,13 +8,14 @@
 // the GUI thread (the thread of the QApplication). Every operation may be
 // called from any thread and goes through one GuiThreadGate: on the GUI thread
 // it runs directly; from another thread it is queued to the GUI thread and the
-// caller waits until it is done. When the window is closed (or the kit is
-// destroyed) the gate closes: from then on every operation returns at once
-// without effect, and callers already waiting are released, so a job that
-// outlives the window never hangs. The widgets and the handle table are touched
-// only on the GUI thread; the event sink is an atomic pointer. The activity
-// calls go through the same gate, so the status bar too is touched only on the
-// GUI thread, and a job that ends after the window has closed never waits.
+// caller waits until it is done, and an exception thrown there is thrown again
+// in the caller. When the window is closed (or the kit is destroyed) the gate
+// closes: from then on every operation returns at once without effect, and
+// callers already waiting are released, so a job that outlives the window
+// never hangs. The widgets and the handle table are touched only on the GUI
+// thread; the event sink is an atomic pointer. The activity calls go through
+// the same gate, so the status bar too is touched only on the GUI thread, and
+// a job that ends after the window has closed never waits.
 // The kit itself must outlive every thread that calls it: the program ends the
 // process rather than destroy the kit under a running job.
 #pragma once
@@ -73,6 +74,10 @@ class QtUiKit : public UiKit, public ActivityIndicator {
 
   // Whether the window has been closed; any thread.
   bool isClosed() const { return gate_.isClosed(); }
+  // Runs `operation` on the GUI thread through the kit's gate, as every
+  // operation runs; any thread. False, without running it, once the window
+  // has been closed; throws what the operation threw.
+  bool runOnGuiThread(const std::function<void()>& operation) { return gate_.run(operation); }
 
  private:
   void buildWindow(const WindowDesign& design, const CreationCallback& onCreated);

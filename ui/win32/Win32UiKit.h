@@ -10,14 +10,15 @@
 // thread and goes through one WindowThreadGate: on the window thread it runs
 // directly; from another thread it is handed to the window thread and the
 // caller waits until it is done (any message loop of the window thread does
-// it, including those of message boxes and file dialogs). When the main
-// window is destroyed (the operator closed it) or the kit is destroyed, the
-// gate closes: from then on every operation returns at once without effect,
-// and callers already waiting are released, so a job that outlives the window
-// never hangs. The windows and the handle table are touched only on the
-// window thread; the event sink is an atomic pointer. The kit itself must
-// outlive every thread that calls it: the program ends the process rather
-// than destroy the kit under a running job.
+// it, including those of message boxes and file dialogs), and an exception
+// thrown there is thrown again in the caller. When the main window is
+// destroyed (the operator closed it) or the kit is destroyed, the gate closes:
+// from then on every operation returns at once without effect, and callers
+// already waiting are released, so a job that outlives the window never hangs.
+// The windows and the handle table are touched only on the window thread; the
+// event sink is an atomic pointer. The kit itself must outlive every thread
+// that calls it: the program ends the process rather than destroy the kit
+// under a running job.
 #pragma once
 
 #include <windows.h>
@@ -83,6 +84,10 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   bool isClosed() const { return gate_.isClosed(); }
   // Whether the calling thread is the window thread; any thread.
   bool onWindowThread() const { return gate_.onWindowThread(); }
+  // Runs `operation` on the window thread through the kit's gate, as every
+  // operation runs; any thread. False, without running it, once the window
+  // has been closed; throws what the operation threw.
+  bool runOnWindowThread(const std::function<void()>& operation) { return gate_.run(operation); }
 
   // ---- window thread only ----------------------------------------------------
   // The main window; null before LoadControlEx and once it has been destroyed.
