@@ -1,0 +1,120 @@
+// The jobs on a project with a log of their own: a signing with nothing to
+// sign, tools that cannot be started, and (POSIX) two signings that both
+// find no keystore.
+#include "workspace/ProjectJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+#include "platform/Files.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#ifndef _WIN32
+#include "tests/app/ToolStandIns.h"
+#endif
+
+namespace pendrok::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A search path that holds no program: no tool can be started.
+class JobsWithoutTools : public ::testing::Test {
+ protected:
+  Text programDirectory() const { return programDirectory_.text() + platform::kPathSeparator; }
+
+  test::TempDir emptySearchPath_;
+  test::ScopedVariable path_{"PATH", emptySearchPath_.path().string()};
+  test::TempDir programDirectory_;
+  SmallProject project_;
+  CommandRunner runner_;
+  RecordingLog log_;
+  JobContext context_{runner_, log_, programDirectory()};
+};
+
+TEST_F(JobsWithoutTools, SigningWithoutABuildReportsItAndLogsNoFailure) {
+  const SigningKey key{keystorePaths(programDirectory()), u"password"};
+  const TreeContent before = treeContent(project_.directory());
+
+  EXPECT_EQ(signPackage(context_, project_.layout(), key), SigningResult::MissingBuildOutput);
+
+  EXPECT_EQ(log_.failures(), 0);
+  EXPECT_EQ(treeDifferences(before, treeContent(project_.directory())), "");
+}
+
+TEST_F(JobsWithoutTools, AnUnpackThatCannotStartEndsNothingAndLeavesTheProject) {
+  const fs::path apk = project_.directory().parent_path() / "client.apk";
+  test::writeRaw(apk, "PK\x03\x04 not really a package");
+  const TreeContent before = treeContent(project_.directory());
+
+  const ToolOutcome outcome = unpackPackage(context_, test::textPath(apk), project_.layout());
+
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_TRUE(log_.lines().empty()) << test::utf8(log_.lines().front().text);
+  EXPECT_EQ(treeDifferences(before, treeContent(project_.directory())), "");
+}
+
+TEST_F(JobsWithoutTools, ABuildThatCannotStartEndsNothing) {
+  const ToolOutcome outcome = buildPackage(context_, project_.layout());
+
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_TRUE(log_.lines().empty()) << test::utf8(log_.lines().front().text);
+  EXPECT_FALSE(fs::exists(test::fsPath(project_.layout().distDirectory())));
+}
+
+#ifndef _WIN32
+
+const Text kCheckLine = u"\r\n检测本机签名文件是否存在……\r\n";
+const Text kGenerationLine = u"\r\n本机签名文件不存在，重新生成中……\r\n";
+
+TEST(EnsureKeystore, TwoSigningsThatFindNoKeystoreMakeItOnce) {
+  test::TempDir tools;
+  test::TempDir programDirectory;
+  test::ScopedVariable path("PATH", tools.path().string());
+  const fs::path runs = tools.path() / "runs";
+  // A slow keytool: the second signing asks while the first one's runs.
+  test::writeScript(tools.path() / "keytool",
+                    "keystore=\n"
+                    "while [ $# -gt 0 ]; do\n"
+                    "  if [ \"$1\" = -keystore ]; then keystore=$2; fi\n"
+                    "  shift\n"
+                    "done\n"
+                    "echo run >> '" + runs.string() + "'\n"
+                    "/bin/sleep 1\n"
+                    "printf keystore > \"$keystore\"\n");
+  CommandRunner runner;
+  RecordingLog log;
+  const JobContext context{runner, log, programDirectory.text() + u"/"};
+  const SigningKey key{keystorePaths(context.programDirectory), u"password"};
+  ASSERT_FALSE(fs::exists(test::fsPath(key.keystore.forCheck)));
+
+  std::latch start(2);
+  bool made[2] = {false, false};
+  std::thread signings[2];
+  for (int i = 0; i < 2; ++i) {
+    signings[i] = std::thread([&, i] {
+      start.arrive_and_wait();
+      made[i] = ensureKeystore(context, key);
+    });
+  }
+  for (std::thread& signing : signings) signing.join();
+
+  EXPECT_TRUE(made[0]);
+  EXPECT_TRUE(made[1]);
+  EXPECT_EQ(test::readRaw(runs), "run\n");
+  EXPECT_EQ(test::readRaw(test::fsPath(key.keystore.forCheck)), "keystore");
+  EXPECT_EQ(log.count(kCheckLine), 2);
+  EXPECT_EQ(log.count(kGenerationLine), 1);
+  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.failures(), 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace pendrok::core
