@@ -10,18 +10,26 @@ namespace pendrok {
 
 namespace {
 
-// Line `lineNumber` of a line file (the last line when it has fewer), or empty text.
+// Line `lineNumber` of a line file, or empty text when the file has fewer
+// lines: such a class is not the one the SDK-domain change rewrites.
 Text lineOf(const Text& path, int lineNumber) {
   LineFile file;
   Text line;
-  if (file.open(path)) line = file.readLine(lineNumber);
+  if (file.open(path) && file.lineCount() >= lineNumber) line = file.readLine(lineNumber);
   file.close();
   return line;
 }
 
-// textBetween, but only where the anchor stands: without it, empty text.
+// The text between the first `opening` at or after the first `anchor` and the
+// next `closing` after it; empty text unless all three stand there (a value
+// found without them would be some other text, which a change would replace).
 Text textAfterAnchor(TextView text, TextView anchor, TextView opening, TextView closing) {
-  if (findText(text, anchor, 0) < 0) return {};
+  const int anchorAt = findText(text, anchor, 0);
+  if (anchorAt < 0) return {};
+  const int openingAt = findText(text, opening, anchorAt);
+  if (openingAt < 0) return {};
+  const int closingAt = findText(text, closing, openingAt + static_cast<int>(opening.size()));
+  if (closingAt < 0) return {};
   return textBetween(text, anchor, opening, closing);
 }
 
@@ -51,7 +59,7 @@ ClientSettings readClientSettings(const ProjectLayout& project) {
                       u"\"", u"\""));
   // The first quoted text of its fixed line.
   set(Setting::SdkDomain,
-      textBetween(lineOf(project.file(ProjectFile::NdlhApiCreatorSmali), kSdkDomainLine), u"", u"\"", u"\""));
+      textAfterAnchor(lineOf(project.file(ProjectFile::NdlhApiCreatorSmali), kSdkDomainLine), u"", u"\"", u"\""));
 
   set(Setting::Icon, project.file(ProjectFile::IconXhdpi));
   set(Setting::Background, project.file(ProjectFile::LoadingBackground));

@@ -7,6 +7,9 @@
 namespace pendrok {
 
 ChangeOutcome changeSdkDomain(const ProjectLayout& project, const Text& domain) {
+  // A line break would end the string and the line early and add a line to
+  // the class: the domain is refused and the class stays as it is.
+  if (domain.find_first_of(u"\r\n") != Text::npos) return {ChangeStatus::RefusedValue};
   LineFile file;
   ChangeOutcome outcome;
   if (!file.open(project.file(ProjectFile::NdlhApiCreatorSmali))) {

@@ -48,7 +48,7 @@ ChangeOutcome changeVersion(const ProjectLayout& project, const Text& version);
 
 // The const-string line at the SDK domain's fixed line of its class. A class
 // too short to have that line is not the class this change knows: it is left
-// as it is (AnchorNotFound).
+// as it is (AnchorNotFound). A domain with a line break is refused.
 ChangeOutcome changeSdkDomain(const ProjectLayout& project, const Text& domain);
 
 // Every occurrence of `currentAddress` in the registration class.

@@ -25,11 +25,17 @@ constexpr std::array kReadFiles{
     ProjectFile::IconXhdpi,     ProjectFile::LoadingBackground,   ProjectFile::LoginVideo,
 };
 // The reference reading: the text between `opening` and `closing` after the
-// anchor, and nothing when the anchor is missing.
-Text afterAnchor(const std::optional<Bytes>& file, TextView anchor, TextView opening, TextView closing) {
-  const Text text = platform::decodeUtf8(file.value_or(Bytes()));
-  if (reference::findText(text, anchor, 0) < 0) return {};
+// anchor, and nothing unless all three are there.
+Text between(const Text& text, TextView anchor, TextView opening, TextView closing) {
+  const long long anchorAt = reference::findText(text, anchor, 0);
+  if (anchorAt < 0) return {};
+  const long long openingAt = reference::findText(text, opening, anchorAt);
+  if (openingAt < 0 || reference::findText(text, closing, openingAt + 1) < 0) return {};
   return reference::textBetween(text, anchor, opening, closing);
+}
+
+Text afterAnchor(const std::optional<Bytes>& file, TextView anchor, TextView opening, TextView closing) {
+  return between(platform::decodeUtf8(file.value_or(Bytes())), anchor, opening, closing);
 }
 
 }  // namespace
@@ -56,12 +62,13 @@ void fuzzSettingsReader(BytesView data) {
   check(settings.value(Setting::RegistrationAddress) ==
             afterAnchor(constant, u"public static addressBaseUrl", u"\"", u"\""),
         "registration address");
+  // The line only when the class has that many lines.
   Text sdkDomainLine;
-  if (creator) {
+  if (creator && reference::linesOf(*creator).size() >= 738) {
     const reference::LineSpan line = reference::lineAt(*creator, 738);
     sdkDomainLine = reference::decodeUtf8(BytesView(*creator).substr(line.begin, line.end - line.begin));
   }
-  check(settings.value(Setting::SdkDomain) == reference::textBetween(sdkDomainLine, u"", u"\"", u"\""),
+  check(settings.value(Setting::SdkDomain) == between(sdkDomainLine, u"", u"\"", u"\""),
         "SDK domain");
   check(settings.value(Setting::Icon) == project.path(ProjectFile::IconXhdpi), "icon file");
   check(settings.value(Setting::Background) == project.path(ProjectFile::LoadingBackground), "background file");
