@@ -30,6 +30,16 @@ void reportCopy(LogPanel& log, Setting setting, ChangeOutcome outcome) {
   }
 }
 
+// One line naming the icon's XML variants (adaptive icons) that the change
+// removed so that the new picture shows on every Android version; nothing
+// when there were none.
+void reportRemovedIconXml(LogPanel& log, const std::vector<Text>& removed) {
+  if (removed.empty()) return;
+  Text names;
+  for (const Text& name : removed) names += (names.empty() ? u"" : u"、") + name;
+  log.append(u"\r\n已删除图标的自适应图标文件 " + names + u"，Android 8 及以上也显示新图标\r\n");
+}
+
 }  // namespace
 
 void MainForm::recordChange(bool succeeded) {
@@ -121,7 +131,9 @@ void MainForm::changeRegistrationAddress() {
 
 void MainForm::changeIcon() {
   if (!beginChange()) return;
-  finishCopy(Setting::Icon, replaceIcon(project(), iconSourcePath()));
+  const IconOutcome outcome = replaceIcon(project(), iconSourcePath());
+  finishCopy(Setting::Icon, outcome.outcome);
+  reportRemovedIconXml(log_, outcome.removedXml);
 }
 
 void MainForm::changeBackground() {

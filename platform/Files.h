@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -31,6 +32,19 @@ bool isDirectory(const Text& path);
 
 // Whether the path names something that exists and is not a directory.
 bool isFile(const Text& path);
+
+// One entry of a directory: its name and whether it is a directory itself (a
+// symbolic link counts as what it names).
+struct DirectoryEntry {
+  Text name;
+  bool directory = false;
+
+  friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
+// The entries of a directory, without "." and "..", sorted by name (unit by
+// unit). Fails (nullopt) when the path is not a directory that can be read.
+std::optional<std::vector<DirectoryEntry>> listDirectory(const Text& directory);
 
 enum class FsStatus { Ok, AlreadyExists, PathNotFound, Failed };
 

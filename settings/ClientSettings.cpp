@@ -1,5 +1,6 @@
 #include "settings/ClientSettings.h"
 
+#include "settings/BrandPictures.h"
 #include "settings/FileAccess.h"
 #include "settings/IniFile.h"
 #include "settings/LineFile.h"
@@ -44,8 +45,8 @@ ClientSettings readClientSettings(const ProjectLayout& project) {
   // The whole file, line end included.
   set(Setting::Version, readAnsiTextFile(project.file(ProjectFile::VersionDat)));
   // The first quoted value after the first "package".
-  set(Setting::PackageName, textAfterAnchor(readTextFile(project.file(ProjectFile::AndroidManifest)),
-                                            kPackageAnchor, u"\"", u"\""));
+  const Text manifest = readTextFile(project.file(ProjectFile::AndroidManifest));
+  set(Setting::PackageName, textAfterAnchor(manifest, kPackageAnchor, u"\"", u"\""));
 
   const IniFile ini = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
   set(Setting::HotUpdateIp, ini.value(kIniSection, u"server1"));
@@ -61,8 +62,13 @@ ClientSettings readClientSettings(const ProjectLayout& project) {
   set(Setting::SdkDomain,
       textAfterAnchor(lineOf(project.file(ProjectFile::NdlhApiCreatorSmali), kSdkDomainLine), u"", u"\"", u"\""));
 
-  set(Setting::Icon, project.file(ProjectFile::IconXhdpi));
-  set(Setting::Background, project.file(ProjectFile::LoadingBackground));
+  // The pictures wherever the resources keep them; without any, the paths
+  // their changes would fall back to.
+  const ResourceIndex resources = ResourceIndex::of(project);
+  set(Setting::Icon, previewPicture(resources, launcherIcon(manifest), u"xhdpi")
+                         .value_or(project.file(ProjectFile::IconXhdpi)));
+  set(Setting::Background, previewPicture(resources, loadingBackground(), u"mdpi")
+                               .value_or(project.file(ProjectFile::LoadingBackground)));
   const Text video = project.file(ProjectFile::LoginVideo);
   if (fileExists(video)) set(Setting::LoginVideo, video);
   return settings;

@@ -1,6 +1,8 @@
 // The settings of one client as a value: the thirteen of the settings table,
 // each as text. The icon and the background are the picture files the reader
-// found in the project (their changes copy those until others are chosen);
+// found in the project (their changes copy those until others are chosen):
+// the launcher icon's picture in xhdpi, else its largest, and the loading
+// background's in mdpi, else its largest (see BrandPictures.h);
 // the login video is the project's video, or empty text when it has none.
 #pragma once
 

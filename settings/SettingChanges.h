@@ -8,6 +8,8 @@
 // its old content or its new one, never a part.
 #pragma once
 
+#include <vector>
+
 #include "platform/Text.h"
 #include "settings/ChangeOutcome.h"
 #include "workspace/ProjectLayout.h"
@@ -55,10 +57,29 @@ ChangeOutcome changeSdkDomain(const ProjectLayout& project, const Text& domain);
 ChangeOutcome changeRegistrationAddress(const ProjectLayout& project, const Text& currentAddress,
                                         const Text& newAddress);
 
-// Copies a picture or video over the project's own, creating missing folders:
-// the icon at every density, the loading background, the login video.
-ChangeOutcome replaceIcon(const ProjectLayout& project, const Text& picture);
+// The icon and the background are resources of the project, wherever their
+// files lie (see BrandPictures.h): the picked picture replaces every picture
+// file of the resource in its own folder. A variant that is not a PNG (a
+// .webp, a .jpg) gives way to <name>.png beside it, as aapt takes one file of
+// a name per folder. Only a resource without any picture gets new folders,
+// the plain density folders (or those of the same configuration that the
+// project already has): the icon in all six, the background in mdpi.
+//
+// The icon change covers the round icon too, and removes the XML variants
+// of both (adaptive icons above all), which would otherwise show in place of
+// the new picture on the Android versions they serve; the resource keeps its
+// pictures, so every reference to it still resolves.
+struct IconOutcome {
+  ChangeOutcome outcome;
+  // The XML files removed, relative to res/ with '/' ("mipmap-anydpi-v26/ic_launcher.xml").
+  std::vector<Text> removedXml;
+
+  bool changed() const { return outcome.changed(); }
+};
+IconOutcome replaceIcon(const ProjectLayout& project, const Text& picture);
 ChangeOutcome replaceBackground(const ProjectLayout& project, const Text& picture);
+
+// Copies the video over the project's login video, creating missing folders.
 ChangeOutcome replaceLoginVideo(const ProjectLayout& project, const Text& video);
 
 }  // namespace pendrok

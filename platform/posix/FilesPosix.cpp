@@ -4,10 +4,12 @@
 // called from any thread.
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -200,6 +202,39 @@ bool pathExists(const Text& path) { return statusOf(path).has_value(); }
 bool isDirectory(const Text& path) {
   auto status = statusOf(path);
   return status && S_ISDIR(status->st_mode);
+}
+
+std::optional<std::vector<DirectoryEntry>> listDirectory(const Text& directory) {
+  auto native = nativePath(directory);
+  if (!native) return std::nullopt;
+  UniqueFd fd(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  DIR* stream = ::fdopendir(fd.get());
+  if (stream == nullptr) return std::nullopt;
+  const int streamFd = fd.release();  // closedir closes it
+  std::vector<DirectoryEntry> entries;
+  bool failed = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream);
+    if (entry == nullptr) {
+      failed = errno != 0;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool directory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat status {};
+      directory = ::fstatat(streamFd, name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
+    }
+    entries.push_back({decodeUtf8(name), directory});
+  }
+  ::closedir(stream);
+  if (failed) return std::nullopt;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 FsStatus copyFileReplacing(const Text& source, const Text& destination) {

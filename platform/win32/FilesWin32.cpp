@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/win32/PathForms.h"
@@ -186,6 +188,38 @@ bool writeWholeFileAtomically(const Text& named, BytesView bytes) {
 bool pathExists(const Text& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool isDirectory(const Text& path) { return isDirectoryAttributes(attributesOf(path)); }
+
+std::optional<std::vector<DirectoryEntry>> listDirectory(const Text& directory) {
+  if (!usable(directory) || !isDirectory(directory)) return std::nullopt;
+  Text pattern = directory;
+  if (pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
+  pattern += u'*';
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW(wide(pattern), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    // An empty root has no "." to find.
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional<std::vector<DirectoryEntry>>(std::in_place)
+                                                  : std::nullopt;
+  }
+  std::vector<DirectoryEntry> entries;
+  do {
+    Text name = win32::fromWide(found.cFileName);
+    if (name == u"." || name == u"..") continue;
+    bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A link or junction counts as what it names.
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      Text path = pattern.substr(0, pattern.size() - 1) + name;
+      isFolder = isDirectory(path);
+    }
+    entries.push_back({std::move(name), isFolder});
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return std::nullopt;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
 
 FsStatus copyFileReplacing(const Text& source, const Text& destination) {
   const DWORD sourceAttributes = attributesOf(source);

@@ -130,8 +130,10 @@ TEST_F(CliRebrand, SignsAPackageThatVerifiesAndUnpacksWithEveryChange) {
       ", " + jsonPair("backupAddress", expected("backupAddress")) + ", " +
       jsonPair("registrationAddress", expected("registrationAddress")) + ", " +
       jsonPair("sdkDomain", expected("sdkDomain")) + ", " +
-      jsonPair("icon", utf8Path(reunpacked / "res/drawable-xhdpi/ic_launcher.png")) + ", " +
-      jsonPair("background", utf8Path(reunpacked / "res/drawable-mdpi/myloadingbg.png")) + ", " +
+      // The files that hold the pictures: Pendrok's repack (aapt) gives the
+      // density folders a "-v4".
+      jsonPair("icon", utf8Path(reunpacked / "res/drawable-xhdpi-v4/ic_launcher.png")) + ", " +
+      jsonPair("background", utf8Path(reunpacked / "res/drawable-mdpi-v4/myloadingbg.png")) + ", " +
       jsonPair("loginVideo", utf8Path(reunpacked / "assets/sound/video/login.mp4")) + "}\n";
   EXPECT_EQ(show.out, json);
   EXPECT_EQ(show.err, "");

@@ -228,5 +228,32 @@ TEST(ModificationTime, FollowsAChangeOfTheFilesTime) {
   EXPECT_EQ(*later - *earlier, std::int64_t{24} * 3600 * 1000 * 1000 * 1000);
 }
 
+TEST(ListDirectory, GivesEveryEntrySortedWithItsKind) {
+  TempDir dir;
+  writeRaw(dir.path() / "b.png", "b");
+  writeRaw(dir.path() / u8"图标.webp", "c");
+  std::filesystem::create_directories(dir.path() / "a-v4" / "inner");
+  writeRaw(dir.path() / "a-v4" / "inner" / "deep.png", "d");
+  const auto entries = listDirectory(test::textPath(dir.path()));
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(*entries, (std::vector<DirectoryEntry>{{u"a-v4", true}, {u"b.png", false}, {u"图标.webp", false}}));
+}
+
+TEST(ListDirectory, GivesNothingForAnEmptyDirectory) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "empty");
+  const auto entries = listDirectory(test::textPath(dir.path() / "empty"));
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_TRUE(entries->empty());
+}
+
+TEST(ListDirectory, FailsForAFileAMissingPathAndAnEmptyPath) {
+  TempDir dir;
+  writeRaw(dir.path() / "file.png", "x");
+  EXPECT_FALSE(listDirectory(test::textPath(dir.path() / "file.png")).has_value());
+  EXPECT_FALSE(listDirectory(test::textPath(dir.path() / "missing")).has_value());
+  EXPECT_FALSE(listDirectory(Text()).has_value());
+}
+
 }  // namespace
 }  // namespace pendrok::platform

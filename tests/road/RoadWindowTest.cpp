@@ -146,5 +146,26 @@ TEST_F(RoadWindowTest, UnpackShowsTheSettingsAndTheChangeButtonsRewriteTheClient
   saveScreenshot("road-after-changes.png");
 }
 
+// A package packed as Pendrok repacks (with aapt: every density folder
+// unpacks with "-v4") shows both its pictures after the unpack.
+TEST_F(RoadWindowTest, UnpackingAPackagePackedWithAaptFillsBothPictureBoxes) {
+  fs::create_directories(apk.parent_path());
+  fs::copy_file(PENDROK_AAPT1_CLIENT_APK, apk);
+  dialog.queue(test::textPath(apk));
+  click(u"按钮EX_apk选择");
+  click(u"按钮EX_反编译");
+  ASSERT_TRUE(jobsEnded());
+  ASSERT_EQ(form.lastJobSucceeded(MainForm::JobKind::Decompile), true) << logText().toStdString();
+  ASSERT_TRUE(fs::is_directory(project / "res/drawable-xhdpi-v4"));
+
+  for (const char16_t* picture : {u"图片框EX_图标", u"图片框EX_背景"}) {
+    const QPixmap shown = qobject_cast<QLabel*>(widget(picture))->pixmap();
+    EXPECT_FALSE(shown.isNull()) << test::utf8(Text(picture));
+  }
+  EXPECT_EQ(form.iconSourcePath(), test::textPath(project / "res/drawable-xhdpi-v4/ic_launcher.png"));
+  EXPECT_EQ(form.backgroundSourcePath(), test::textPath(project / "res/drawable-mdpi-v4/myloadingbg.png"));
+  saveScreenshot("road-after-unpacking-an-aapt-package.png");
+}
+
 }  // namespace
 }  // namespace pendrok::road
