@@ -67,13 +67,16 @@ std::function<Statuses(const SmallProject&)> registration(std::string current, s
   };
 }
 
+ChangeStatus statusOf(const ChangeOutcome& outcome) { return outcome.status; }
+ChangeStatus statusOf(const IconOutcome& outcome) { return outcome.outcome.status; }
+
 // A file picked from outside the project; "" picks one that does not exist.
 template <typename Change>
 std::function<Statuses(const SmallProject&)> copy(Change change, std::string content) {
   return [change, content](const SmallProject& p) {
     const fs::path picked = p.outside() / "picked.bin";
     if (!content.empty()) test::writeRaw(picked, content);
-    return Statuses{change(p.layout(), test::textPath(picked)).status};
+    return Statuses{statusOf(change(p.layout(), test::textPath(picked)))};
   };
 }
 
