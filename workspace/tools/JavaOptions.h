@@ -1,18 +1,19 @@
 // The options of the Java virtual machine for each Java tool Pendrok runs.
 //
 // Every tool is a short batch run on one or two processors: java's defaults
-// (the optimising compiler, the parallel collector sized for a server, a heap
+// (the optimising compiler, the G1 collector with its concurrent threads, a heap
 // of a quarter of the memory) cost more processor time and memory than they
-// save. Measured on a 2-processor machine with OpenJDK 17 and apktool 2.7.0,
-// on the sample client and on a client of 20,000 smali classes
-// (bench/whole_road.py):
+// save:
 //   -XX:TieredStopAtLevel=1  the quick compiler only: the runs are too short
 //                            for the optimising one to pay for its own work;
 //   -XX:+UseSerialGC         one collector thread and a heap that grows only
-//                            as far as it must, instead of several threads
+//                            as far as it must, instead of G1's threads
 //                            competing with the compiler for two processors;
 //   -XX:-UsePerfData         no shared statistics file in the temp directory.
-// Both sizes win with each; none is kept that wins on one only.
+// On a 2-processor machine with OpenJDK 17 and apktool 2.7.0 the whole road
+// with these took about 0.7 of the time of the same commands with java's
+// defaults, and its largest process about 0.6 of the memory, on the sample
+// client (bench/whole_road.py, which measures the large client too).
 //
 // PENDROK_JAVA_OPTIONS adds the operator's own options after these, so that
 // a later one overrides Pendrok's (for java the last of two settings wins).
