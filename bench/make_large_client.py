@@ -88,7 +88,8 @@ def main():
     random.seed(14)
     (project / "assets" / "bench_data.bin").write_bytes(random.randbytes(asset_mb * 1024 * 1024))
     large_apk.unlink(missing_ok=True)
-    subprocess.run(["java", "-jar", str(apktool_jar), "b", str(project), "-o", str(large_apk)],
+    # aapt2, as the sample is packed: aapt would give every density directory a -v4 suffix.
+    subprocess.run(["java", "-jar", str(apktool_jar), "b", str(project), "-o", str(large_apk), "--use-aapt2"],
                    check=True, stdout=subprocess.DEVNULL)
     shutil.rmtree(project / "build", ignore_errors=True)
     print(f"{large_apk}: {large_apk.stat().st_size / 1e6:.1f} MB, {classes} classes, "

@@ -104,6 +104,7 @@ def main():
                 seconds, peak = timed(command, environment, work)
                 times[road].append(seconds)
                 peaks[road].append(peak)
+                print(f"whole_road: run {run + 1}, {road}: {seconds:.2f} s, {peak:.1f} MiB", file=sys.stderr, flush=True)
                 if not (work / "client/dist/new_client.apk").is_file():
                     sys.exit(f"whole_road: {road} made no signed package")
             if run == 0:
