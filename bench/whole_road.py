@@ -112,6 +112,9 @@ def main():
                 for relative in EDITED:
                     if not filecmp.cmp(ours / relative, theirs / relative, shallow=False):
                         sys.exit(f"whole_road: the roads differ in {relative}")
+            # A large client's two projects take hundreds of MB: gone before the next run.
+            for road in order:
+                shutil.rmtree(pathlib.Path(scratch) / f"{run}-{road.replace(' ', '-')}")
     passed = True
     for figure, values, unit, goal in (("whole road", times, "s", time_goal),
                                        ("peak memory of the largest process", peaks, "MiB", memory_goal)):
