@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Whole-road overhead: `pendrok-cli rebrand` on the sample client against the
-same road done by hand (whole_road_by_hand.sh).
+"""Whole road: `pendrok-cli rebrand` on a client against the same road done by
+hand (whole_road_by_hand.sh), whose java commands run with java's defaults.
 
 Each run starts from a fresh copy of the package and a fresh program
 directory (pendrok-cli and the two launcher jars, no keystore), so both roads
 unpack, edit, repack, make a keystore and sign. The two roads take turns, the
 one that goes first alternating, so that a slow spell of the machine falls on
 both alike. After the first pair the edited files of both projects must be
-the same, or the baseline would not be doing Pendrok's work. Prints one row of
-the benchmark table; exits non-zero on a miss.
+the same, or the baseline would not be doing Pendrok's work. Two figures,
+each the median of the runs: the wall time of the whole road, and the peak
+memory of the largest single process of the road (GNU time's maximum resident
+size, which covers every process the road waited for). Prints a row of the
+benchmark table for each; exits non-zero on a miss.
 
-usage: whole_road.py BIN_DIR SAMPLE_APK APKTOOL_DATA_HOME [RUNS]
+usage: whole_road.py BIN_DIR APK APKTOOL_DATA_HOME [RUNS [NAME [TIME_GOAL [MEMORY_GOAL]]]]
+  APK: the client's package, with the project it was packed from beside it
+  (for the pictures and video); NAME names the client in the table.
 """
 import filecmp
 import os
@@ -22,7 +27,6 @@ import sys
 import tempfile
 import time
 
-GOAL = 1.03
 HERE = pathlib.Path(__file__).resolve().parent
 EDITED = ["res/values/strings.xml", "AndroidManifest.xml", "apktool.yml", "assets/version.dat",
           "assets/updatebase/ini/autoupdate.ini", "assets/updatebase/ini/myupdate.ini",
@@ -65,21 +69,28 @@ def prepare(work, bin_dir, apk):
     return program, client, assets
 
 
-def timed(command, environment):
+def timed(command, environment, work):
+    """(wall seconds, peak MiB of the largest process) of one road."""
+    peak_file = work / "peak-kib"
     start = time.perf_counter()
-    result = subprocess.run(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(peak_file)] + command, env=environment,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     seconds = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit(f"whole_road: {command[0]} failed:\n{result.stderr.decode(errors='replace')}")
-    return seconds
+    return seconds, int(peak_file.read_text().split()[-1]) / 1024
 
 
 def main():
     bin_dir, apk, data_home = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    name = sys.argv[5] if len(sys.argv) > 5 else "the sample client"
+    time_goal = float(sys.argv[6]) if len(sys.argv) > 6 else 0.85
+    memory_goal = float(sys.argv[7]) if len(sys.argv) > 7 else None
     environment = dict(os.environ, XDG_DATA_HOME=str(data_home), LC_ALL="C.UTF-8",
                        PENDROK_KEYSTORE_PASSWORD="brelun")
     times = {"pendrok": [], "by hand": []}
+    peaks = {"pendrok": [], "by hand": []}
     with tempfile.TemporaryDirectory(prefix="pendrok-whole-road-") as scratch:
         for run in range(runs):
             order = ["pendrok", "by hand"] if run % 2 == 0 else ["by hand", "pendrok"]
@@ -90,7 +101,10 @@ def main():
                     command = [str(program / "pendrok-cli"), "rebrand", str(client), str(work / "changes.ini")]
                 else:
                     command = ["bash", str(HERE / "whole_road_by_hand.sh"), str(program), str(client), str(assets)]
-                times[road].append(timed(command, environment))
+                seconds, peak = timed(command, environment, work)
+                times[road].append(seconds)
+                peaks[road].append(peak)
+                print(f"whole_road: run {run + 1}, {road}: {seconds:.2f} s, {peak:.1f} MiB", file=sys.stderr, flush=True)
                 if not (work / "client/dist/new_client.apk").is_file():
                     sys.exit(f"whole_road: {road} made no signed package")
             if run == 0:
@@ -98,11 +112,21 @@ def main():
                 for relative in EDITED:
                     if not filecmp.cmp(ours / relative, theirs / relative, shallow=False):
                         sys.exit(f"whole_road: the roads differ in {relative}")
-    pendrok, by_hand = statistics.median(times["pendrok"]), statistics.median(times["by hand"])
-    ratio = pendrok / by_hand
-    passed = ratio <= GOAL
-    print(f"whole road: pendrok-cli rebrand ({pendrok:.2f} s) / the same road by hand ({by_hand:.2f} s), "
-          f"medians of {runs} | <= {GOAL:.2f} | {ratio:.3f} | {'pass' if passed else 'fail'}", flush=True)
+            # A large client's two projects take hundreds of MB: gone before the next run.
+            for road in order:
+                shutil.rmtree(pathlib.Path(scratch) / f"{run}-{road.replace(' ', '-')}")
+    passed = True
+    for figure, values, unit, goal in (("whole road", times, "s", time_goal),
+                                       ("peak memory of the largest process", peaks, "MiB", memory_goal)):
+        ours, theirs = statistics.median(values["pendrok"]), statistics.median(values["by hand"])
+        ratio = ours / theirs
+        spread = (f"pendrok {min(values['pendrok']):.2f}-{max(values['pendrok']):.2f}, "
+                  f"by hand {min(values['by hand']):.2f}-{max(values['by hand']):.2f} {unit}")
+        verdict = "-" if goal is None else ("pass" if ratio <= goal else "fail")
+        passed = passed and verdict != "fail"
+        print(f"{figure} on {name}: pendrok-cli rebrand ({ours:.2f} {unit}) / the same road by hand with "
+              f"java's defaults ({theirs:.2f} {unit}), medians of {runs} ({spread}) | "
+              f"{'-' if goal is None else f'<= {goal:.2f}'} | {ratio:.3f} | {verdict}", flush=True)
     return 0 if passed else 1
 
 

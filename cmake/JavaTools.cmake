@@ -6,7 +6,11 @@
 #   apktool.jar   - Debian's apktool has no runnable jar, only its classes in
 #                   /usr/share/apktool; this jar holds nothing but a manifest
 #                   whose Main-Class and Class-Path (absolute file: URLs of those
-#                   jars, found at configure time) run them.
+#                   jars, found at configure time) run them, and whose
+#                   Implementation-Version is apktool's version. The jar is
+#                   stored without compression, so Pendrok reads that version
+#                   from the file's bytes instead of starting java to ask
+#                   (workspace/tools/Apktool.cpp).
 #   apksigner.jar - a copy of Debian's runnable apksigner jar.
 #
 # apktool keeps the Android framework resources in $XDG_DATA_HOME/apktool/
@@ -47,16 +51,49 @@ list(SORT apktool_jars)
 list(TRANSFORM apktool_jars PREPEND "file:" OUTPUT_VARIABLE apktool_jar_urls)
 list(TRANSFORM apktool_jar_urls REPLACE " " "%20")
 list(JOIN apktool_jar_urls "\n  " apktool_class_path)
+
+# apktool's version: application.version of properties/apktool.properties in
+# apktool-lib.jar ("2.7.0-dirty" gives 2.7.0), else the version in the name of
+# a jar such as apktool-2.7.0.jar.
+set(apktool_version "")
+set(apktool_properties_dir ${PROJECT_BINARY_DIR}/java-tools/apktool-properties)
+file(REMOVE_RECURSE ${apktool_properties_dir})
+if(EXISTS ${PENDROK_APKTOOL_CLASS_DIR}/apktool-lib.jar)
+  # A new apktool-lib.jar (a new apktool) configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PENDROK_APKTOOL_CLASS_DIR}/apktool-lib.jar)
+  file(ARCHIVE_EXTRACT INPUT ${PENDROK_APKTOOL_CLASS_DIR}/apktool-lib.jar
+    DESTINATION ${apktool_properties_dir} PATTERNS properties/apktool.properties)
+endif()
+if(EXISTS ${apktool_properties_dir}/properties/apktool.properties)
+  file(STRINGS ${apktool_properties_dir}/properties/apktool.properties apktool_version_line
+    REGEX "^application\\.version=[0-9]+\\.[0-9]+")
+  string(REGEX MATCH "[0-9]+\\.[0-9]+(\\.[0-9]+)?" apktool_version "${apktool_version_line}")
+endif()
+if(NOT apktool_version)
+  foreach(jar IN LISTS apktool_jars)
+    get_filename_component(jar_name ${jar} NAME)
+    if(jar_name MATCHES "^apktool-([0-9]+\\.[0-9]+(\\.[0-9]+)?)\\.jar$")
+      set(apktool_version ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endif()
+if(apktool_version)
+  set(apktool_version_line "Implementation-Version: ${apktool_version}\n")
+else()
+  message(WARNING "apktool's version not found in ${PENDROK_APKTOOL_CLASS_DIR}: Pendrok will ask java")
+  set(apktool_version_line "")
+endif()
+
 set(apktool_manifest ${PROJECT_BINARY_DIR}/java-tools/apktool.manifest)
 file(CONFIGURE OUTPUT ${apktool_manifest} @ONLY CONTENT
 "Main-Class: brut.apktool.Main
-Class-Path: ${apktool_class_path}
+${apktool_version_line}Class-Path: ${apktool_class_path}
 ")
 
 add_custom_command(OUTPUT ${PENDROK_APKTOOL_JAR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PENDROK_TOOLS_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${PENDROK_APKTOOL_JAR}
-  COMMAND ${Java_JAR_EXECUTABLE} --create --file ${PENDROK_APKTOOL_JAR} --manifest ${apktool_manifest}
+  COMMAND ${Java_JAR_EXECUTABLE} --create --no-compress --file ${PENDROK_APKTOOL_JAR} --manifest ${apktool_manifest}
   DEPENDS ${apktool_manifest}
   COMMENT "Making the apktool launcher apktool.jar"
   VERBATIM)

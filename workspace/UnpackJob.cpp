@@ -7,8 +7,9 @@
 namespace pendrok {
 
 ToolOutcome unpackPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project) {
-  // The build asks apktool once whether it takes --use-aapt1, one more start
-  // of java; asked while the unpack runs, the answer is ready by then.
+  // The build needs to know once whether apktool takes --use-aapt1. Pendrok's
+  // own launcher names its version; any other apktool.jar is asked, one more
+  // start of java, which runs while the unpack does so the answer is ready.
   std::thread versionQuestion([programDirectory = context.programDirectory] {
     Apktool::acceptsUseAapt1(programDirectory);
   });

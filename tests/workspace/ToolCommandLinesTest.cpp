@@ -1,11 +1,17 @@
 // The command lines of the tools, for the program in C:\T\ (or /T/), the
 // project directory C:\A\x (or /A/x) and the package x.apk. The keystore
 // password never appears in them: it travels in the child's environment.
+// Every Java tool starts with the virtual machine's options of JavaOptions.h;
+// PENDROK_JAVA_OPTIONS is cleared for the exact lines and set where it is tested.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/ScopedEnvironment.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/Apktool.h"
+#include "workspace/tools/JavaOptions.h"
 #include "workspace/tools/Keytool.h"
 
 namespace pendrok {
@@ -41,32 +47,89 @@ bool passesPasswordInEnvironmentOnly(const CommandLine& line) {
 
 #ifdef _WIN32
 TEST(ToolCommandLines, AreTheWindowsLinesWithEveryPathQuoted) {
+  test::ScopedVariable noExtraOptions(Text(kJavaOptionsVariable), std::nullopt);
   EXPECT_EQ(Apktool::decode(kProgram, kApk, kProject).windowsCommandLine(),
-            u"java -jar \"C:\\T\\apktool.jar\" d \"C:\\A\\x.apk\" -o \"C:\\A\\x\" -f");
+            u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\apktool.jar\" d "
+            u"\"C:\\A\\x.apk\" -o \"C:\\A\\x\" -f");
   EXPECT_EQ(Apktool::build(kProgram, kProject, u"x.apk", true).windowsCommandLine(),
-            u"java -jar \"C:\\T\\\\apktool.jar\" b \"C:\\A\\x\" -o \"C:\\A\\x\\dist\\x.apk\" --use-aapt1");
+            u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\\\apktool.jar\" b "
+            u"\"C:\\A\\x\" -o \"C:\\A\\x\\dist\\x.apk\" --use-aapt1");
   EXPECT_EQ(Apktool::build(kProgram, kProject, u"x.apk", false).windowsCommandLine(),
-            u"java -jar \"C:\\T\\\\apktool.jar\" b \"C:\\A\\x\" -o \"C:\\A\\x\\dist\\x.apk\"");
+            u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\\\apktool.jar\" b "
+            u"\"C:\\A\\x\" -o \"C:\\A\\x\\dist\\x.apk\"");
   EXPECT_EQ(keystoreGeneration().windowsCommandLine(),
-            u"keytool -genkeypair -alias myapp -keyalg RSA -keysize 2048 -validity 3650 -keystore "
+            u"keytool -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC -J-XX:-UsePerfData -genkeypair -alias myapp "
+            u"-keyalg RSA -keysize 2048 -validity 3650 -keystore "
             u"\"C:\\T\\\\tavo.keystore\" -storepass:env PENDROK_KEYSTORE_PASSWORD -keypass:env "
             u"PENDROK_KEYSTORE_PASSWORD -dname \"CN=MyApp,OU=Dev,O=MyOrg,C=CN\" -noprompt");
   EXPECT_EQ(signing().windowsCommandLine(),
-            u"java -jar \"C:\\T\\apksigner.jar\" sign --ks \"C:\\T\\tavo.keystore\" --ks-pass "
+            u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\apksigner.jar\" sign "
+            u"--ks \"C:\\T\\tavo.keystore\" --ks-pass "
             u"env:PENDROK_KEYSTORE_PASSWORD --out \"C:\\A\\x\\dist\\new_x.apk\" \"C:\\A\\x\\dist\\x.apk\"");
 }
 #else
 TEST(ToolCommandLines, PassEveryPathAsOneArgument) {
+  test::ScopedVariable noExtraOptions(Text(kJavaOptionsVariable), std::nullopt);
   EXPECT_EQ(Apktool::decode(kProgram, kApk, kProject).argumentVector(),
-            (std::vector<Text>{u"-jar", u"/T/apktool.jar", u"d", u"/A/x.apk", u"-o", u"/A/x", u"-f"}));
+            (std::vector<Text>{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData", u"-jar",
+                               u"/T/apktool.jar", u"d", u"/A/x.apk", u"-o", u"/A/x", u"-f"}));
   EXPECT_EQ(Apktool::build(kProgram, kProject, u"x.apk", false).argumentVector(),
-            (std::vector<Text>{u"-jar", u"/T//apktool.jar", u"b", u"/A/x", u"-o", u"/A/x/dist/x.apk"}));
+            (std::vector<Text>{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData", u"-jar",
+                               u"/T//apktool.jar", u"b", u"/A/x", u"-o", u"/A/x/dist/x.apk"}));
   EXPECT_EQ(signing().argumentVector(),
-            (std::vector<Text>{u"-jar", u"/T/apksigner.jar", u"sign", u"--ks", u"/T/tavo.keystore",
+            (std::vector<Text>{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData", u"-jar",
+                               u"/T/apksigner.jar", u"sign", u"--ks", u"/T/tavo.keystore",
                                u"--ks-pass", u"env:PENDROK_KEYSTORE_PASSWORD", u"--out",
                                u"/A/x/dist/new_x.apk", u"/A/x/dist/x.apk"}));
+  EXPECT_EQ(keystoreGeneration().argumentVector(),
+            (std::vector<Text>{u"-J-XX:TieredStopAtLevel=1", u"-J-XX:+UseSerialGC", u"-J-XX:-UsePerfData",
+                               u"-genkeypair", u"-alias", u"myapp", u"-keyalg", u"RSA", u"-keysize", u"2048",
+                               u"-validity", u"3650", u"-keystore", u"/T//tavo.keystore", u"-storepass:env",
+                               u"PENDROK_KEYSTORE_PASSWORD", u"-keypass:env", u"PENDROK_KEYSTORE_PASSWORD",
+                               u"-dname", u"CN=MyApp,OU=Dev,O=MyOrg,C=CN", u"-noprompt"}));
 }
 #endif
+
+// The arguments of `line` before the first one that is not a VM option.
+std::vector<Text> leadingOptions(const CommandLine& line) {
+  std::vector<Text> options;
+  for (const Text& argument : line.argumentVector()) {
+    if (argument == u"-jar" || argument == u"-genkeypair") break;
+    options.push_back(argument);
+  }
+  return options;
+}
+
+// The operator's options come after Pendrok's, so that java lets them win;
+// keytool takes each as -J<option>. Blanks (spaces, tabs, runs of them)
+// separate options; there is no quoting.
+TEST(ToolCommandLines, AddTheOperatorsJavaOptionsAfterPendroksOwn) {
+  struct Case {
+    std::optional<Text> value;
+    std::vector<Text> added;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}},
+      {u"", {}},
+      {u" \t ", {}},
+      {u"-Xmx2g", {u"-Xmx2g"}},
+      {u"  -Xmx2g\t-XX:TieredStopAtLevel=4   -Dfile.encoding=UTF-8 ",
+       {u"-Xmx2g", u"-XX:TieredStopAtLevel=4", u"-Dfile.encoding=UTF-8"}},
+  };
+  for (const Case& c : cases) {
+    test::ScopedVariable extra(Text(kJavaOptionsVariable), c.value);
+    const std::vector<Text> own = ownJavaOptions(JavaTool::ApktoolUnpack);
+    std::vector<Text> expected = own;
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(leadingOptions(Apktool::decode(kProgram, kApk, kProject)), expected);
+    EXPECT_EQ(leadingOptions(Apktool::build(kProgram, kProject, u"x.apk", false)), expected);
+    EXPECT_EQ(leadingOptions(signing()), expected);
+    EXPECT_EQ(leadingOptions(Apksigner::verify(kProgram, kApk)), expected);
+    std::vector<Text> forKeytool;
+    for (const Text& option : expected) forKeytool.push_back(u"-J" + option);
+    EXPECT_EQ(leadingOptions(keystoreGeneration()), forKeytool);
+  }
+}
 
 TEST(ToolCommandLines, CarryTheKeystorePasswordOnlyInTheChildsEnvironment) {
   EXPECT_TRUE(passesPasswordInEnvironmentOnly(keystoreGeneration()));

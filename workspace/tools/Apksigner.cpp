@@ -9,7 +9,7 @@ namespace pendrok {
 CommandLine Apksigner::sign(const Text& programDirectory, const Text& keystorePath,
                             const Text& password, const Text& signedOutput,
                             const Text& buildOutput) {
-  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner));
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner), JavaTool::ApksignerSign);
   line.arg(u"sign")
       .arg(u"--ks").quotedArg(keystorePath)
       .arg(u"--ks-pass").arg(Text(u"env:") + kKeystorePasswordVariable)
@@ -24,7 +24,7 @@ CommandLine Apksigner::sign(const Text& programDirectory, const Text& keystorePa
 namespace pendrok {
 
 CommandLine Apksigner::verify(const Text& programDirectory, const Text& package) {
-  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner));
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner), JavaTool::ApksignerVerify);
   line.arg(u"verify").arg(u"--verbose").quotedArg(package);
   return line;
 }

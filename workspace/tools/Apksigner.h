@@ -13,14 +13,14 @@ namespace pendrok {
 
 class Apksigner {
  public:
-  // java -jar "<programDirectory>apksigner.jar" sign --ks "<keystorePath>"
+  // java <options> -jar "<programDirectory>apksigner.jar" sign --ks "<keystorePath>"
   //   --ks-pass env:V --out "<signed output>" "<build output>"
   // with V, holding the password, in the child's environment.
   static CommandLine sign(const Text& programDirectory, const Text& keystorePath,
                           const Text& password, const Text& signedOutput,
                           const Text& buildOutput);
 
-  // java -jar "<programDirectory>apksigner.jar" verify --verbose "<package>"
+  // java <options> -jar "<programDirectory>apksigner.jar" verify --verbose "<package>"
   static CommandLine verify(const Text& programDirectory, const Text& package);
 
   // The signature schemes that `verify --verbose` reports as verified, in the

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Files.h"
 #include "workspace/CommandRunner.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/JavaLocale.h"
@@ -12,14 +13,14 @@ namespace pendrok {
 
 CommandLine Apktool::decode(const Text& programDirectory, const Text& apkPath,
                             const Text& projectDirectory) {
-  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForUnpack));
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForUnpack), JavaTool::ApktoolUnpack);
   line.arg(u"d").quotedArg(apkPath).arg(u"-o").quotedArg(projectDirectory).arg(u"-f");
   return line;
 }
 
 CommandLine Apktool::build(const Text& programDirectory, const Text& projectDirectory,
                            const Text& apkFileName, bool acceptsUseAapt1) {
-  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForRepack));
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForRepack), JavaTool::ApktoolBuild);
   line.arg(u"b").quotedArg(projectDirectory).arg(u"-o").quotedArg(buildOutputPath(projectDirectory, apkFileName));
   if (acceptsUseAapt1) line.arg(u"--use-aapt1");
   return line;
@@ -40,6 +41,21 @@ bool Apktool::versionAcceptsUseAapt1(BytesView versionOutput) {
   return true;
 }
 
+std::optional<Bytes> Apktool::declaredVersion(BytesView jar) {
+  // A jar is a zip; an entry stored without compression keeps its text as it
+  // is, so the launcher's manifest line can be found in the file's bytes. A
+  // compressed manifest yields no such line.
+  constexpr std::string_view kKey = "Implementation-Version: ";
+  for (std::size_t at = jar.find(kKey); at != BytesView::npos; at = jar.find(kKey, at + 1)) {
+    if (at != 0 && jar[at - 1] != '\n' && jar[at - 1] != '\r') continue;  // not a line's start
+    const std::size_t start = at + kKey.size();
+    const std::size_t end = jar.find_first_of("\r\n", start);
+    if (end == BytesView::npos || end == start) return std::nullopt;
+    return Bytes(jar.substr(start, end - start));
+  }
+  return std::nullopt;
+}
+
 bool Apktool::acceptsUseAapt1(const Text& programDirectory) {
   static std::mutex mutex;
   static std::map<Text, bool> answers;  // jar path -> accepts the flag
@@ -48,7 +64,18 @@ bool Apktool::acceptsUseAapt1(const Text& programDirectory) {
   std::lock_guard lock(mutex);
   if (auto known = answers.find(jar); known != answers.end()) return known->second;
 
-  CommandLine probe = javaJarCommand(jar);
+  // The launcher laid out beside Pendrok names apktool's version in its
+  // manifest; only another jar (apktool's own runnable one, whose manifest is
+  // compressed) needs java. Reading even that jar costs less than a java start.
+  if (std::optional<Bytes> bytes = platform::readWholeFile(jar); bytes) {
+    if (std::optional<Bytes> version = declaredVersion(*bytes)) {
+      const bool accepts = versionAcceptsUseAapt1(*version);
+      answers.emplace(jar, accepts);
+      return accepts;
+    }
+  }
+
+  CommandLine probe = javaJarCommand(jar, JavaTool::ApktoolBuild);
   probe.arg(u"--version");
   const CapturedRun run = runCapturingOutput(probe);
   if (!run.ran) return true;  // no java yet: ask again next time

@@ -3,6 +3,8 @@
 // command carries a UTF-8 locale for java when needed (JavaLocale.h).
 #pragma once
 
+#include <optional>
+
 #include "platform/Text.h"
 #include "workspace/CommandLine.h"
 
@@ -10,21 +12,27 @@ namespace pendrok {
 
 class Apktool {
  public:
-  // java -jar "<programDirectory>apktool.jar" d "<apkPath>" -o "<projectDirectory>" -f
+  // java <options> -jar "<programDirectory>apktool.jar" d "<apkPath>" -o "<projectDirectory>" -f
   static CommandLine decode(const Text& programDirectory, const Text& apkPath,
                             const Text& projectDirectory);
 
-  // java -jar "<programDirectory>\apktool.jar" b "<projectDirectory>"
+  // java <options> -jar "<programDirectory>\apktool.jar" b "<projectDirectory>"
   //      -o "<projectDirectory>\dist\<apkFileName>" [--use-aapt1]
   // The flag selects the older resource packer; apktool before 2.8 uses that
   // packer anyway and rejects the flag, so it is left out for those.
   static CommandLine build(const Text& programDirectory, const Text& projectDirectory,
                            const Text& apkFileName, bool acceptsUseAapt1);
 
-  // Whether the apktool in the program directory accepts --use-aapt1. Asks the
-  // tool for its version once per run of the program (per jar path); an
-  // apktool whose version cannot be read is taken as a current one.
+  // Whether the apktool in the program directory accepts --use-aapt1, learnt
+  // once per run of the program (per jar path): from the Implementation-Version
+  // of a launcher jar's stored manifest (cmake/JavaTools.cmake lays out such a
+  // launcher), else by asking the tool with `--version`. An apktool whose
+  // version cannot be learnt is taken as a current one.
   static bool acceptsUseAapt1(const Text& programDirectory);
+
+  // The Implementation-Version of the manifest in the bytes of a jar whose
+  // manifest is stored uncompressed; nullopt when no such line is found.
+  static std::optional<Bytes> declaredVersion(BytesView jar);
 
   // Whether an apktool of this version (as `--version` prints it, "2.7.0")
   // accepts --use-aapt1.

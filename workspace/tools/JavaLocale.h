@@ -12,6 +12,7 @@
 #include "platform/Environment.h"
 #include "platform/Text.h"
 #include "workspace/CommandLine.h"
+#include "workspace/tools/JavaOptions.h"
 
 namespace pendrok {
 
@@ -34,9 +35,11 @@ inline CommandLine& withUtf8LocaleForJava(CommandLine& line) {
   return line;
 }
 
-// `java -jar "<jar>"`, with the locale above: how every Java tool starts.
-inline CommandLine javaJarCommand(const Text& jar) {
+// `java <options> -jar "<jar>"`, with the options of `tool` (JavaOptions.h)
+// and the locale above: how every Java tool but keytool starts.
+inline CommandLine javaJarCommand(const Text& jar, JavaTool tool) {
   CommandLine line(u"java");
+  for (Text& option : javaOptions(tool)) line.arg(std::move(option));
   line.arg(u"-jar").quotedArg(jar);
   return withUtf8LocaleForJava(line);
 }

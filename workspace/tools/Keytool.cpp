@@ -7,6 +7,8 @@ namespace pendrok {
 
 CommandLine Keytool::generateKeystore(const Text& keystorePath, const Text& password) {
   CommandLine line(u"keytool");
+  // keytool passes an option given as -J<option> to its virtual machine.
+  for (const Text& option : javaOptions(JavaTool::Keytool)) line.arg(u"-J" + option);
   line.arg(u"-genkeypair")
       .arg(u"-alias").arg(u"myapp")
       .arg(u"-keyalg").arg(u"RSA")

@@ -9,7 +9,7 @@ namespace pendrok {
 
 class Keytool {
  public:
-  // keytool -genkeypair -alias myapp -keyalg RSA -keysize 2048 -validity 3650
+  // keytool -J<option>... -genkeypair -alias myapp -keyalg RSA -keysize 2048 -validity 3650
   //   -keystore "<keystorePath>" -storepass:env V -keypass:env V
   //   -dname "CN=MyApp,OU=Dev,O=MyOrg,C=CN" -noprompt
   // with V, holding the password, in the child's environment.
