@@ -14,8 +14,6 @@ namespace pendrok {
 
 namespace {
 
-
-
 // The picked file's bytes, read before anything is written: the picture may
 // be one of the files that the change replaces or removes.
 std::optional<Bytes> pickedBytes(const ProjectLayout& project, const Text& source) {

@@ -31,7 +31,8 @@ Text textAfterAnchor(TextView text, TextView anchor, TextView opening, TextView 
   if (openingAt < 0) return {};
   const int closingAt = findText(text, closing, openingAt + static_cast<int>(opening.size()));
   if (closingAt < 0) return {};
-  return textBetween(text, anchor, opening, closing);
+  const int start = openingAt + static_cast<int>(opening.size());
+  return subText(text, start, closingAt - start);
 }
 
 }  // namespace
