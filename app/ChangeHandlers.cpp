@@ -1,46 +1,12 @@
 // The form's change buttons: each reads its boxes (or its picked file), runs
 // its change on the project and turns the outcome into the log's lines.
+#include "app/ChangeReport.h"
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 #include "settings/FileAccess.h"
 #include "settings/SettingChanges.h"
 
 namespace pendrok {
-
-namespace {
-
-// "\r\n<word>修改成功\r\n", or "\r\n<word>修改失败\r\n" for a failure; nothing
-// when nothing was asked.
-void reportChange(LogPanel& log, Setting setting, ChangeOutcome outcome) {
-  const Text word(settingInfo(setting).word);
-  if (outcome.changed()) {
-    log.append(u"\r\n" + word + u"修改成功\r\n");
-  } else if (outcome.failed()) {
-    log.appendFailure(u"\r\n" + word + u"修改失败\r\n");
-  }
-}
-
-// "\r\n修改<word>成功\r\n", or the failure line that names the likely cause.
-void reportCopy(LogPanel& log, Setting setting, ChangeOutcome outcome) {
-  const Text word(settingInfo(setting).word);
-  if (outcome.changed()) {
-    log.append(u"\r\n修改" + word + u"成功\r\n");
-  } else {
-    log.appendFailure(u"\r\n修改" + word + u"失败，请检查文件是否存在\r\n");
-  }
-}
-
-// One line naming the icon's XML variants (adaptive icons) that the change
-// removed so that the new picture shows on every Android version; nothing
-// when there were none.
-void reportRemovedIconXml(LogPanel& log, const std::vector<Text>& removed) {
-  if (removed.empty()) return;
-  Text names;
-  for (const Text& name : removed) names += (names.empty() ? u"" : u"、") + name;
-  log.append(u"\r\n已删除图标的自适应图标文件 " + names + u"，Android 8 及以上也显示新图标\r\n");
-}
-
-}  // namespace
 
 void MainForm::recordChange(bool succeeded) {
   std::lock_guard lock(stateMutex_);
@@ -62,7 +28,7 @@ void MainForm::finishChange(std::initializer_list<std::pair<Setting, ChangeOutco
 }
 
 void MainForm::finishCopy(Setting setting, ChangeOutcome outcome) {
-  reportCopy(log_, setting, outcome);
+  reportChange(log_, setting, outcome);
   recordChange(outcome.changed());
 }
 

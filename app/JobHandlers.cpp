@@ -2,7 +2,6 @@
 // runs its job on a thread of its own; what the job's outcome means for the
 // window (the settings shown, a message box, an opened folder) is done here.
 #include "app/MainForm.h"
-#include "workspace/Keystore.h"
 
 namespace pendrok {
 
@@ -36,7 +35,7 @@ void MainForm::startBuild() {
 void MainForm::startSigning() {
   if (!beginJob(JobKind::Sign)) return;
   const JobContext context = jobContext();
-  const SigningKey key{keystorePaths(context.programDirectory), services_.keystorePassword};
+  const SigningKey key = services_.signingKey(context.programDirectory);
   if (!ensureKeystore(context, key)) {
     endJob(JobKind::Sign, false);
     return;

@@ -51,15 +51,29 @@ struct FormServices {
   // built, and logs one line per missing tool (ToolsCheck.h). The window front
   // end turns it on; it looks in the search path and in programDirectory().
   bool checkToolsAtStart = false;
+  // The key's own password (see keyPasswordSetting()); nullopt when it is the
+  // keystore password.
+  std::optional<Text> keyPassword{};
+  // A keystore the operator named, used as it is (the command line's
+  // --keystore); nullopt for Pendrok's own, made on first use.
+  std::optional<Text> keystoreFile{};
+  // The key's alias in the keystore; empty when it holds one key.
+  Text keyAlias{};
 
-  // The real ones: the executable's directory, the desktop shell, the setting.
-  // The tools check stays off.
+  // The key the signing job uses.
+  SigningKey signingKey(const Text& programDirectory) const;
+
+  // The real ones: the executable's directory, the desktop shell, the
+  // settings; Pendrok's own keystore. The tools check stays off.
   static FormServices system();
 };
 
 // The keystore password: PENDROK_KEYSTORE_PASSWORD when set and not empty,
 // else the default.
 Text keystorePasswordSetting();
+// The key's own password: PENDROK_KEY_PASSWORD when set and not empty, else
+// nullopt (the keystore password opens the key).
+std::optional<Text> keyPasswordSetting();
 
 class MainForm : public ui::EventSink {
  public:

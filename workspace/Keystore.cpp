@@ -24,3 +24,16 @@ KeystorePaths keystorePaths(const Text& programDirectory) {
 }
 
 }  // namespace pendrok
+
+namespace pendrok {
+
+SigningKey SigningKey::own(const Text& programDirectory, const Text& storePassword) {
+  return SigningKey{keystorePaths(programDirectory), storePassword, {}, std::nullopt, true};
+}
+
+SigningKey SigningKey::named(const Text& keystoreFile, const Text& storePassword, const Text& alias,
+                             std::optional<Text> keyPassword) {
+  return SigningKey{{keystoreFile, keystoreFile}, storePassword, alias, std::move(keyPassword), false};
+}
+
+}  // namespace pendrok

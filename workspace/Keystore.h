@@ -1,8 +1,13 @@
-// Where the signing keystore lives. It belongs in the program directory; when
-// that directory holds none and cannot be written (an installed package), it
-// lives in the user's own data directory instead. The check, the generation
-// and the signing all ask here, so they always agree.
+// The signing key: which keystore, which key in it, and their passwords.
+//
+// Pendrok's own keystore belongs in the program directory; when that
+// directory holds none and cannot be written (an installed package), it lives
+// in the user's own data directory instead. The check, the generation and the
+// signing all ask here, so they always agree. A keystore the operator names
+// (the publisher's release key) is used as it is: never made, never changed.
 #pragma once
+
+#include <optional>
 
 #include "platform/Text.h"
 
@@ -13,6 +18,27 @@ struct KeystorePaths {
   Text forSigning;  // the same file as apksigner is given it (directory + "tavo.keystore")
 };
 
+// Pendrok's own keystore, made on first use.
 KeystorePaths keystorePaths(const Text& programDirectory);
+
+struct SigningKey {
+  KeystorePaths keystore;
+  Text storePassword;
+  // The key's alias; empty when the keystore holds one key, which apksigner then takes.
+  Text alias{};
+  // The key's own password; nullopt when it is the store password.
+  std::optional<Text> keyPassword{};
+  // Pendrok's own keystore is made when missing; a keystore the operator
+  // named is not, and its absence is a failure.
+  bool madeWhenMissing = true;
+
+  Text effectiveKeyPassword() const { return keyPassword ? *keyPassword : storePassword; }
+
+  // Pendrok's own keystore (see keystorePaths) under `storePassword`.
+  static SigningKey own(const Text& programDirectory, const Text& storePassword);
+  // The operator's keystore file, used as it is.
+  static SigningKey named(const Text& keystoreFile, const Text& storePassword, const Text& alias,
+                          std::optional<Text> keyPassword);
+};
 
 }  // namespace pendrok

@@ -38,16 +38,11 @@ ToolOutcome unpackPackage(const JobContext& context, const Text& apkPath, const 
 // gets the end line.
 ToolOutcome buildPackage(const JobContext& context, const ProjectLayout& project);
 
-// The signing key: the keystore file and its password.
-struct SigningKey {
-  KeystorePaths keystore;
-  Text storePassword;
-};
-
 // Makes the keystore when `key.keystore` names none, logging the check,
 // the generation and a failure. Safe when several signings want it at once:
 // one makes it, the others wait for it and use it. False when it is missing
-// and could not be made (keytool failed or wrote no file).
+// and could not be made (keytool failed or wrote no file), or when it is a
+// keystore the operator named (never made: its absence is logged).
 bool ensureKeystore(const JobContext& context, const SigningKey& key);
 
 enum class SigningResult {

@@ -68,6 +68,10 @@ bool ensureKeystore(const JobContext& context, const SigningKey& key) {
   context.log.append(u"\r\n检测本机签名文件是否存在……\r\n");
   std::lock_guard lock(keystoreLock(keystore));
   if (platform::pathExists(keystore)) return true;
+  if (!key.madeWhenMissing) {
+    context.log.appendFailure(u"\r\n签名文件不存在：" + keystore + u"\r\n");
+    return false;
+  }
   context.log.append(u"\r\n本机签名文件不存在，重新生成中……\r\n");
   // keytool that ran but failed, or wrote no keystore, is a failed generation
   // too: signing without the keystore could only fail later, for no reason given.
@@ -96,7 +100,7 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   const std::optional<std::int64_t> before = platform::modificationTimeNs(signedOutput);
   int exitCode = -1;
   const bool ran = context.runner.run(
-      Apksigner::sign(context.programDirectory, key.keystore.forSigning, key.storePassword, signedOutput, *input),
+      Apksigner::sign(context.programDirectory, key, signedOutput, *input),
       &exitCode);
   if (*input == aligned) platform::removeFile(aligned);
   if (!ran) return SigningResult::SignerNotRun;

@@ -2,23 +2,17 @@
 
 #include <ostream>
 
+#include "app/cli/Batch.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/ExitStatus.h"
 #include "platform/CodePages.h"
+#include "platform/Files.h"
 
 namespace pendrok::cli {
 
 namespace {
 
 std::string utf8(const Text& text) { return platform::encodeUtf8(text); }
-
-// The form's surroundings: a build machine has no desktop, so the folders the
-// window would open stay closed.
-FormServices servicesWithoutDesktop() {
-  FormServices services = FormServices::system();
-  services.shellOpen = [](const Text&) {};
-  return services;
-}
 
 bool unpacksFirst(Command command) { return command == Command::Unpack || command == Command::Rebrand; }
 
@@ -43,6 +37,8 @@ bool runSteps(const Invocation& invocation, const std::vector<Change>& changes, 
       return session.build();
     case Command::Sign:
       return session.sign();
+    case Command::Batch:  // runs without the form
+      return false;
     case Command::Rebrand:
       if (!(session.unpack() && session.apply(changes) && session.build() && session.sign())) return false;
       out << '\n' << utf8(session.signedOutput()) << '\n' << std::flush;
@@ -53,7 +49,16 @@ bool runSteps(const Invocation& invocation, const std::vector<Change>& changes, 
 
 }  // namespace
 
+FormServices servicesFor(const Invocation& invocation) {
+  FormServices services = FormServices::system();
+  services.shellOpen = [](const Text&) {};
+  services.keystoreFile = invocation.keystore;
+  services.keyAlias = invocation.keyAlias;
+  return services;
+}
+
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  if (invocation.command->command == Command::Batch) return runBatch(invocation, out, err);
   // The change file first: a wrong one stops the command before it touches anything.
   std::vector<Change> changes;
   if (invocation.changeFile) {
@@ -66,7 +71,12 @@ int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) 
     changes = std::move(*read);
   }
 
-  CliSession session(out, err, servicesWithoutDesktop());
+  // A keystore the operator named must be there before any work: it is never made.
+  if (invocation.keystore && !platform::isFile(*invocation.keystore)) {
+    err << "pendrok-cli: the keystore " << utf8(*invocation.keystore) << " does not exist" << std::endl;
+    return kExitFailed;
+  }
+  CliSession session(out, err, servicesFor(invocation));
   if (!session.ready()) {
     err << "pendrok-cli: the form cannot be built: " << session.startError() << std::endl;
     return kExitFailed;

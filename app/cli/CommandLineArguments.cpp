@@ -1,5 +1,7 @@
 #include "app/cli/CommandLineArguments.h"
 
+#include <charconv>
+
 #include "platform/CodePages.h"
 #include "workspace/Workspace.h"
 
@@ -14,6 +16,71 @@ ParsedArguments usageError(std::string message) {
 }
 
 ParsedArguments help(std::string text) { return {ParsedArguments::Outcome::Help, {}, std::move(text)}; }
+
+// A whole decimal number in [minimum, maximum], or nullopt.
+std::optional<int> numberIn(std::string_view text, int minimum, int maximum) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < minimum || value > maximum) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "K/N" with 0 <= K < N.
+std::optional<Shard> shardOf(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::optional<int> count = numberIn(text.substr(slash + 1), 1, 1000000);
+  if (!count) return std::nullopt;
+  const std::optional<int> index = numberIn(text.substr(0, slash), 0, *count - 1);
+  if (!index) return std::nullopt;
+  return Shard{*index, *count};
+}
+
+// The options that take a value.
+enum class ValueOption { None, Keystore, KeyAlias, Jobs, Shard };
+
+ValueOption valueOption(const Text& name, const CommandInfo& command) {
+  if (command.takesKey && name == u"--keystore") return ValueOption::Keystore;
+  if (command.takesKey && name == u"--key-alias") return ValueOption::KeyAlias;
+  if (command.takesBatch && name == u"--jobs") return ValueOption::Jobs;
+  if (command.takesBatch && name == u"--shard") return ValueOption::Shard;
+  return ValueOption::None;
+}
+
+// Stores the option's value; a message when the value is wrong.
+std::optional<std::string> takeValue(ValueOption option, const Text& value, Invocation& invocation) {
+  const std::string text = platform::encodeUtf8(value);
+  switch (option) {
+    case ValueOption::Keystore:
+      if (value.empty()) return "--keystore needs a file";
+      invocation.keystore = value;
+      return std::nullopt;
+    case ValueOption::KeyAlias:
+      if (value.empty()) return "--key-alias needs an alias";
+      invocation.keyAlias = value;
+      return std::nullopt;
+    case ValueOption::Jobs:
+      invocation.jobs = numberIn(text, 1, 1024);
+      if (!invocation.jobs) return "--jobs takes a number from 1 to 1024: " + text;
+      return std::nullopt;
+    case ValueOption::Shard: {
+      const std::optional<Shard> shard = shardOf(text);
+      if (!shard) return "--shard takes K/N with 0 <= K < N: " + text;
+      invocation.shard = *shard;
+      return std::nullopt;
+    }
+    case ValueOption::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> notAPackage(const Text& path) {
+  if (hasExtension(path, u".apk")) return std::nullopt;
+  return "APK must name an .apk file: " + platform::encodeUtf8(path);
+}
 
 }  // namespace
 
@@ -32,26 +99,48 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
     const Text& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != u'-') {
       positional.push_back(argument);
-    } else if (argument == u"--") {
-      optionsEnded = true;
-    } else if (isHelp(argument)) {
-      return help(commandHelpText(*command));
-    } else if (argument == u"--json" && command->takesJson) {
-      invocation.json = true;
-    } else {
-      return usageError(name + " has no option " + platform::encodeUtf8(argument));
+      continue;
     }
+    if (argument == u"--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (isHelp(argument)) return help(commandHelpText(*command));
+    if (argument == u"--json" && command->takesJson) {
+      invocation.json = true;
+      continue;
+    }
+    // --option VALUE or --option=VALUE
+    const std::size_t equals = argument.find(u'=');
+    const Text optionName = argument.substr(0, equals);
+    const ValueOption option = valueOption(optionName, *command);
+    if (option == ValueOption::None) {
+      return usageError(name + " has no option " + platform::encodeUtf8(optionName));
+    }
+    Text value;
+    if (equals != Text::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return usageError(platform::encodeUtf8(optionName) + " needs a value");
+    }
+    if (std::optional<std::string> wrong = takeValue(option, value, invocation)) return usageError(*wrong);
   }
 
-  const std::size_t wanted = command->takesChangeFile ? 2 : 1;
-  if (positional.size() != wanted) {
+  const bool batch = command->operands == Operands::PackageOutputVariants;
+  const std::size_t wanted = command->operands == Operands::Package ? 1 : 2;
+  if (batch ? positional.size() < 3 : positional.size() != wanted) {
     return usageError(name + " takes " + std::string(command->arguments));
   }
-  if (!hasExtension(positional[0], u".apk")) {
-    return usageError("APK must name an .apk file: " + platform::encodeUtf8(positional[0]));
-  }
+  if (std::optional<std::string> wrong = notAPackage(positional[0])) return usageError(*wrong);
   invocation.apk = positional[0];
-  if (command->takesChangeFile) invocation.changeFile = positional[1];
+  if (batch) {
+    invocation.outputDirectory = positional[1];
+    invocation.variantFiles.assign(positional.begin() + 2, positional.end());
+  } else if (command->takesChangeFile()) {
+    invocation.changeFile = positional[1];
+  }
   return {ParsedArguments::Outcome::Run, std::move(invocation), {}};
 }
 

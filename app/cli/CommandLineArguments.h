@@ -11,11 +11,28 @@
 
 namespace pendrok::cli {
 
+// --shard K/N: the variants at positions K, K + N, K + 2N, ... (from 0).
+struct Shard {
+  int index = 0;  // K, below count
+  int count = 1;  // N, at least 1
+
+  bool takes(std::size_t position) const { return position % static_cast<std::size_t>(count) == static_cast<std::size_t>(index); }
+  friend bool operator==(const Shard&, const Shard&) = default;
+};
+
 struct Invocation {
   const CommandInfo* command = nullptr;
   Text apk;
   std::optional<Text> changeFile;  // for the commands that take one
   bool json = false;
+  // --keystore and --key-alias, for the commands that sign.
+  std::optional<Text> keystore;
+  Text keyAlias;
+  // batch: the output directory, the change files as given, --jobs, --shard.
+  Text outputDirectory;
+  std::vector<Text> variantFiles;
+  std::optional<int> jobs;
+  Shard shard;
 };
 
 struct ParsedArguments {
@@ -25,11 +42,13 @@ struct ParsedArguments {
   std::string text;       // Help: the help text; UsageError: what is wrong
 };
 
-// The arguments after the program name. Options: --help (or -h) anywhere,
-// --json where the command takes it, and -- before arguments that begin with
-// a dash. APK must name an .apk file, as the window's picker only offers those
-// (its project directory is the path without those four characters, and the
-// unpack replaces that directory).
+// The arguments after the program name. Options may stand anywhere after the
+// command name: --help (or -h); --json, --keystore PATH, --key-alias ALIAS,
+// --jobs N, --shard K/N where the command takes them (a value may also follow
+// '='); and -- before operands that begin with a dash. APK must name an .apk
+// file, as the window's picker only offers those (its project directory is
+// the path without those four characters, and the unpack replaces that
+// directory).
 ParsedArguments parseArguments(const std::vector<Text>& arguments);
 
 }  // namespace pendrok::cli

@@ -8,14 +8,23 @@ namespace {
 
 constexpr CommandInfo kCommands[] = {
     {Command::Unpack, "unpack", "APK", "unpack APK into its project directory, then print its settings",
-     false, false},
-    {Command::Show, "show", "APK [--json]", "print the settings of APK's unpacked project", false, true},
+     Operands::Package, false, false, false},
+    {Command::Show, "show", "APK [--json]", "print the settings of APK's unpacked project", Operands::Package,
+     true, false, false},
     {Command::Apply, "apply", "APK CHANGES.ini",
-     "change the settings that CHANGES.ini names in the unpacked project", true, false},
-    {Command::Build, "build", "APK", "repack the project into <project>/dist/<name>.apk", false, false},
-    {Command::Sign, "sign", "APK", "sign the build into <project>/dist/new_<name>.apk", false, false},
-    {Command::Rebrand, "rebrand", "APK CHANGES.ini",
-     "unpack, apply, build and sign; the signed package's path is the last line", true, false},
+     "change the settings that CHANGES.ini names in the unpacked project", Operands::PackageAndChangeFile, false,
+     false, false},
+    {Command::Build, "build", "APK", "repack the project into <project>/dist/<name>.apk", Operands::Package, false,
+     false, false},
+    {Command::Sign, "sign", "APK [KEY]", "sign the build into <project>/dist/new_<name>.apk", Operands::Package,
+     false, true, false},
+    {Command::Rebrand, "rebrand", "APK CHANGES.ini [KEY]",
+     "unpack, apply, build and sign; the signed package's path is the last line",
+     Operands::PackageAndChangeFile, false, true, false},
+    {Command::Batch, "batch", "CLIENT.apk OUTDIR VARIANT.ini... [--jobs N] [--shard K/N] [KEY]",
+     "unpack CLIENT.apk once, then make one signed package per change file:\n"
+     "      OUTDIR/<variant>.apk, its log in OUTDIR/logs/<variant>.log",
+     Operands::PackageOutputVariants, false, true, true},
 };
 
 std::string usageLine(const CommandInfo& command) {
@@ -52,9 +61,25 @@ constexpr std::string_view kChangeFileRules =
     "half keeps the current value. icon, background and loginVideo name a PNG,\n"
     "a PNG and an MP4 file; a relative name is taken from CHANGES.ini's directory.\n";
 
+constexpr std::string_view kKeyNote =
+    "KEY is --keystore PATH [--key-alias ALIAS]: sign with that keystore (JKS or\n"
+    "PKCS12), which is used as it is and never made. Without it the keystore is\n"
+    "Pendrok's own, tavo.keystore in the program directory, made on first use.\n"
+    "The store password is PENDROK_KEYSTORE_PASSWORD when it is set, the key's\n"
+    "own password PENDROK_KEY_PASSWORD (default: the store password); they\n"
+    "reach apksigner through its environment only.\n";
+
+constexpr std::string_view kBatchNote =
+    "A variant is named after its change file, less \".ini\". The change files are\n"
+    "all checked before any work. --jobs N makes at most N variants at once\n"
+    "(default: the number of processors). --shard K/N takes only the variants\n"
+    "whose position in the change files sorted by name (counted from 0) is K\n"
+    "modulo N, so N machines given the same list share it without overlap. A\n"
+    "variant that fails keeps its working tree (OUTDIR/work/variants/<variant>)\n"
+    "and does not stop the others. Standard output gets one summary table.\n";
+
 constexpr std::string_view kOutputNote =
-    "The log goes to standard output, message boxes to standard error. The\n"
-    "keystore password is PENDROK_KEYSTORE_PASSWORD when it is set.\n"
+    "The log goes to standard output, message boxes to standard error.\n"
     "Exit status: 0 every step succeeded, 1 a step failed, 2 wrong usage.\n";
 
 // What a change file holds, for the help texts.
@@ -84,16 +109,16 @@ std::string helpText() {
   for (const CommandInfo& command : kCommands) {
     text += "  " + usageLine(command) + "\n      " + std::string(command.summary) + "\n";
   }
-  return text + "\n" + std::string(kPackageNote) + "\n" + changeFileText() + "\n" + std::string(kOutputNote);
+  return text + "\n" + std::string(kPackageNote) + "\n" + changeFileText() + "\n" + std::string(kKeyNote) + "\n" +
+         std::string(kBatchNote) + "\n" + std::string(kOutputNote);
 }
 
 std::string commandHelpText(const CommandInfo& command) {
   std::string text = "usage: " + usageLine(command) + "\n  " + std::string(command.summary) + "\n\n" +
                      std::string(kPackageNote);
-  if (command.takesChangeFile) {
-    text += '\n';
-    text += changeFileText();
-  }
+  if (command.takesChangeFile()) text += "\n" + changeFileText();
+  if (command.takesKey) text += "\n" + std::string(kKeyNote);
+  if (command.takesBatch) text += "\n" + std::string(kBatchNote);
   return text + "\n" + std::string(kOutputNote);
 }
 

@@ -6,15 +6,26 @@
 
 namespace pendrok::cli {
 
-enum class Command { Unpack, Show, Apply, Build, Sign, Rebrand };
+enum class Command { Unpack, Show, Apply, Build, Sign, Rebrand, Batch };
+
+// What follows the command name.
+enum class Operands {
+  Package,                // APK
+  PackageAndChangeFile,   // APK CHANGES.ini
+  PackageOutputVariants,  // CLIENT.apk OUTDIR VARIANT.ini...
+};
 
 struct CommandInfo {
   Command command;
   std::string_view name;
   std::string_view arguments;  // as the usage line writes them
   std::string_view summary;
-  bool takesChangeFile;        // a second argument: CHANGES.ini
-  bool takesJson;              // the option --json
+  Operands operands;
+  bool takesJson;     // the option --json
+  bool takesKey;      // the options --keystore and --key-alias: the command signs
+  bool takesBatch;    // the options --jobs and --shard
+
+  bool takesChangeFile() const { return operands != Operands::Package; }
 };
 
 // The command of that name, or null.

@@ -3,6 +3,7 @@
 // counter that makes temporary names unique (atomic), so every function may be
 // called from any thread.
 #include "platform/Files.h"
+#include "platform/NativeFsPath.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,8 @@
 namespace pendrok::platform {
 
 const char16_t kPathSeparator = u'/';
+
+std::filesystem::path nativeFsPath(const Text& path) { return std::filesystem::path(encodeUtf8(path)); }
 
 namespace {
 

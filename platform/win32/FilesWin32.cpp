@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/NativeFsPath.h"
 #include "platform/win32/PathForms.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/UniqueName.h"
@@ -29,6 +30,8 @@ const char16_t kPathSeparator = u'\\';
 using win32::passesWhole;
 using win32::UniqueHandle;
 using win32::wide;
+
+std::filesystem::path nativeFsPath(const Text& path) { return std::filesystem::path(std::wstring(wide(path), path.size())); }
 
 namespace {
 

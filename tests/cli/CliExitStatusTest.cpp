@@ -160,7 +160,9 @@ TEST(CliHelp, ListsEveryCommandOnStandardOutput) {
     EXPECT_EQ(run.err, "");
     for (const char* line : {"pendrok-cli unpack APK\n", "pendrok-cli show APK [--json]\n",
                              "pendrok-cli apply APK CHANGES.ini\n", "pendrok-cli build APK\n",
-                             "pendrok-cli sign APK\n", "pendrok-cli rebrand APK CHANGES.ini\n"}) {
+                             "pendrok-cli sign APK [KEY]\n", "pendrok-cli rebrand APK CHANGES.ini [KEY]\n",
+                             "pendrok-cli batch CLIENT.apk OUTDIR VARIANT.ini... [--jobs N] [--shard K/N] [KEY]\n",
+                             "KEY is --keystore PATH [--key-alias ALIAS]"}) {
       EXPECT_NE(run.out.find(line), std::string::npos) << line;
     }
   }

@@ -45,6 +45,17 @@ TEST_F(JobsWithoutTools, SigningWithoutABuildReportsItAndLogsNoFailure) {
   EXPECT_EQ(treeDifferences(before, treeContent(project_.directory())), "");
 }
 
+TEST_F(JobsWithoutTools, AKeystoreTheOperatorNamedIsNeverMadeItsAbsenceIsAFailure) {
+  const fs::path named = fs::path(test::fsPath(programDirectory())) / "release.jks";
+  const SigningKey key = SigningKey::named(test::textPath(named), u"password", u"release", std::nullopt);
+
+  EXPECT_FALSE(ensureKeystore(context_, key));
+
+  EXPECT_FALSE(fs::exists(named));
+  ASSERT_EQ(log_.failures(), 1);
+  EXPECT_NE(log_.lines().back().text.find(test::textPath(named)), Text::npos) << test::utf8(log_.lines().back().text);
+}
+
 TEST_F(JobsWithoutTools, AnUnpackThatCannotStartEndsNothingAndLeavesTheProject) {
   const fs::path apk = project_.directory().parent_path() / "client.apk";
   test::writeRaw(apk, "PK\x03\x04 not really a package");

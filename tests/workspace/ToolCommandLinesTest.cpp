@@ -32,17 +32,32 @@ CommandLine keystoreGeneration() {
   return Keytool::generateKeystore(programPath(kProgram, ProgramFile::KeystoreForCheck), kPassword);
 }
 
+const Text kKeyPassword = u"key-secret";
+
 CommandLine signing() {
-  return Apksigner::sign(kProgram, programPath(kProgram, ProgramFile::KeystoreForSigning), kPassword,
+  const SigningKey key{{programPath(kProgram, ProgramFile::KeystoreForCheck),
+                        programPath(kProgram, ProgramFile::KeystoreForSigning)},
+                       kPassword};
+  return Apksigner::sign(kProgram, key, signedOutputPath(kProject, u"x.apk"), buildOutputPath(kProject, u"x.apk"));
+}
+
+// The operator's own keystore: a key chosen by alias, with a password of its own.
+CommandLine signingWithNamedKey() {
+  return Apksigner::sign(kProgram, SigningKey::named(kApk + u".jks", kPassword, u"release key", kKeyPassword),
                          signedOutputPath(kProject, u"x.apk"), buildOutputPath(kProject, u"x.apk"));
 }
 
-bool passesPasswordInEnvironmentOnly(const CommandLine& line) {
-  bool inEnvironment = false;
-  for (const auto& [name, value] : line.extraEnvironment()) {
-    inEnvironment = inEnvironment || (name == u"PENDROK_KEYSTORE_PASSWORD" && value == kPassword);
+// Whether the child's environment holds `variable` = `value`.
+bool hasVariable(const CommandLine& line, TextView variable, const Text& value) {
+  for (const auto& [name, held] : line.extraEnvironment()) {
+    if (name == variable && held == value) return true;
   }
-  return inEnvironment && line.windowsCommandLine().find(kPassword) == Text::npos;
+  return false;
+}
+
+bool passesPasswordInEnvironmentOnly(const CommandLine& line, const Text& password = kPassword) {
+  return hasVariable(line, u"PENDROK_KEYSTORE_PASSWORD", kPassword) &&
+         line.windowsCommandLine().find(password) == Text::npos;
 }
 
 #ifdef _WIN32
@@ -65,7 +80,7 @@ TEST(ToolCommandLines, AreTheWindowsLinesWithEveryPathQuoted) {
   EXPECT_EQ(signing().windowsCommandLine(),
             u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\apksigner.jar\" sign "
             u"--ks \"C:\\T\\tavo.keystore\" --ks-pass "
-            u"env:PENDROK_KEYSTORE_PASSWORD --out \"C:\\A\\x\\dist\\new_x.apk\" \"C:\\A\\x\\dist\\x.apk\"");
+            u"env:PENDROK_KEYSTORE_PASSWORD --key-pass env:PENDROK_KEY_PASSWORD --out \"C:\\A\\x\\dist\\new_x.apk\" \"C:\\A\\x\\dist\\x.apk\"");
 }
 #else
 TEST(ToolCommandLines, PassEveryPathAsOneArgument) {
@@ -79,8 +94,15 @@ TEST(ToolCommandLines, PassEveryPathAsOneArgument) {
   EXPECT_EQ(signing().argumentVector(),
             (std::vector<Text>{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData", u"-jar",
                                u"/T/apksigner.jar", u"sign", u"--ks", u"/T/tavo.keystore",
-                               u"--ks-pass", u"env:PENDROK_KEYSTORE_PASSWORD", u"--out",
-                               u"/A/x/dist/new_x.apk", u"/A/x/dist/x.apk"}));
+                               u"--ks-pass", u"env:PENDROK_KEYSTORE_PASSWORD", u"--key-pass",
+                               u"env:PENDROK_KEY_PASSWORD", u"--out", u"/A/x/dist/new_x.apk",
+                               u"/A/x/dist/x.apk"}));
+  EXPECT_EQ(signingWithNamedKey().argumentVector(),
+            (std::vector<Text>{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData", u"-jar",
+                               u"/T/apksigner.jar", u"sign", u"--ks", u"/A/x.apk.jks", u"--ks-key-alias",
+                               u"release key", u"--ks-pass", u"env:PENDROK_KEYSTORE_PASSWORD", u"--key-pass",
+                               u"env:PENDROK_KEY_PASSWORD", u"--out", u"/A/x/dist/new_x.apk",
+                               u"/A/x/dist/x.apk"}));
   EXPECT_EQ(keystoreGeneration().argumentVector(),
             (std::vector<Text>{u"-J-XX:TieredStopAtLevel=1", u"-J-XX:+UseSerialGC", u"-J-XX:-UsePerfData",
                                u"-genkeypair", u"-alias", u"myapp", u"-keyalg", u"RSA", u"-keysize", u"2048",
@@ -131,9 +153,13 @@ TEST(ToolCommandLines, AddTheOperatorsJavaOptionsAfterPendroksOwn) {
   }
 }
 
-TEST(ToolCommandLines, CarryTheKeystorePasswordOnlyInTheChildsEnvironment) {
+TEST(ToolCommandLines, CarryTheKeystorePasswordsOnlyInTheChildsEnvironment) {
   EXPECT_TRUE(passesPasswordInEnvironmentOnly(keystoreGeneration()));
   EXPECT_TRUE(passesPasswordInEnvironmentOnly(signing()));
+  // Without a password of its own the key is opened with the store's.
+  EXPECT_TRUE(hasVariable(signing(), u"PENDROK_KEY_PASSWORD", kPassword));
+  EXPECT_TRUE(passesPasswordInEnvironmentOnly(signingWithNamedKey(), kKeyPassword));
+  EXPECT_TRUE(hasVariable(signingWithNamedKey(), u"PENDROK_KEY_PASSWORD", kKeyPassword));
 }
 
 }  // namespace

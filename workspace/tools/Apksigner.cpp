@@ -6,16 +6,17 @@
 
 namespace pendrok {
 
-CommandLine Apksigner::sign(const Text& programDirectory, const Text& keystorePath,
-                            const Text& password, const Text& signedOutput,
+CommandLine Apksigner::sign(const Text& programDirectory, const SigningKey& key, const Text& signedOutput,
                             const Text& buildOutput) {
   CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner), JavaTool::ApksignerSign);
-  line.arg(u"sign")
-      .arg(u"--ks").quotedArg(keystorePath)
-      .arg(u"--ks-pass").arg(Text(u"env:") + kKeystorePasswordVariable)
+  line.arg(u"sign").arg(u"--ks").quotedArg(key.keystore.forSigning);
+  if (!key.alias.empty()) line.arg(u"--ks-key-alias").quotedArg(key.alias);
+  line.arg(u"--ks-pass").arg(Text(u"env:") + kKeystorePasswordVariable)
+      .arg(u"--key-pass").arg(Text(u"env:") + kKeyPasswordVariable)
       .arg(u"--out").quotedArg(signedOutput)
       .quotedArg(buildOutput)
-      .environment(kKeystorePasswordVariable, password);
+      .environment(kKeystorePasswordVariable, key.storePassword)
+      .environment(kKeyPasswordVariable, key.effectiveKeyPassword());
   return line;
 }
 

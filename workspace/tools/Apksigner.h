@@ -8,16 +8,18 @@
 
 #include "platform/Text.h"
 #include "workspace/CommandLine.h"
+#include "workspace/Keystore.h"
 
 namespace pendrok {
 
 class Apksigner {
  public:
-  // java <options> -jar "<programDirectory>apksigner.jar" sign --ks "<keystorePath>"
-  //   --ks-pass env:V --out "<signed output>" "<build output>"
-  // with V, holding the password, in the child's environment.
-  static CommandLine sign(const Text& programDirectory, const Text& keystorePath,
-                          const Text& password, const Text& signedOutput,
+  // java <options> -jar "<programDirectory>apksigner.jar" sign --ks "<keystore>"
+  //   [--ks-key-alias "<alias>"] --ks-pass env:S --key-pass env:K
+  //   --out "<signed output>" "<build output>"
+  // with S and K, holding the store and the key password, in the child's
+  // environment. The keystore's type (JKS or PKCS12) is found from the file.
+  static CommandLine sign(const Text& programDirectory, const SigningKey& key, const Text& signedOutput,
                           const Text& buildOutput);
 
   // java <options> -jar "<programDirectory>apksigner.jar" verify --verbose "<package>"

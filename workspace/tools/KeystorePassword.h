@@ -1,12 +1,15 @@
-// How the keystore password reaches keytool and apksigner: through a variable
+// How the keystore's passwords reach keytool and apksigner: through variables
 // of the child's environment, never on a command line, where any user of the
-// machine could read it in the process list.
+// machine could read them in the process list.
 #pragma once
 
 #include "platform/Text.h"
 
 namespace pendrok {
 
+// The store password (and the key's, unless it has its own).
 inline constexpr char16_t kKeystorePasswordVariable[] = u"PENDROK_KEYSTORE_PASSWORD";
+// The key's own password.
+inline constexpr char16_t kKeyPasswordVariable[] = u"PENDROK_KEY_PASSWORD";
 
 }  // namespace pendrok

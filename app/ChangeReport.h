@@ -1,0 +1,27 @@
+// The log's lines for the outcomes of setting changes, the same in the window
+// and in a batch variant's log file.
+#pragma once
+
+#include <vector>
+
+#include "settings/ChangeOutcome.h"
+#include "settings/ChangeSet.h"
+#include "settings/SettingsTable.h"
+#include "workspace/JobLog.h"
+
+namespace pendrok {
+
+// A typed value: "\r\n<word>修改成功\r\n", or "\r\n<word>修改失败\r\n" for a
+// failure; nothing when nothing was asked. A copied file (picture, video):
+// "\r\n修改<word>成功\r\n", or the failure line that names the likely cause.
+void reportChange(JobLog& log, Setting setting, ChangeOutcome outcome);
+
+// One line naming the icon's XML variants (adaptive icons) that the change
+// removed so that the new picture shows on every Android version; nothing
+// when there were none.
+void reportRemovedIconXml(JobLog& log, const std::vector<Text>& removed);
+
+// Every change of the set in its order, the removed icon variants after the icon's line.
+void reportChangeSet(JobLog& log, const ChangeSetOutcome& outcome);
+
+}  // namespace pendrok

@@ -1,0 +1,247 @@
+#include "app/cli/Batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "app/ChangeReport.h"
+#include "app/cli/BatchPlan.h"
+#include "app/cli/BatchProgress.h"
+#include "app/cli/BatchSummary.h"
+#include "app/cli/ChangeFile.h"
+#include "app/cli/CommandExecution.h"
+#include "app/cli/ExitStatus.h"
+#include "app/cli/TerminalProgress.h"
+#include "platform/CodePages.h"
+#include "platform/FileTree.h"
+#include "platform/Files.h"
+#include "platform/PathText.h"
+#include "settings/ChangeSet.h"
+#include "settings/ClientSettings.h"
+#include "workspace/FileJobLog.h"
+#include "workspace/LogOutputSink.h"
+#include "workspace/ProjectJobs.h"
+#include "workspace/Workspace.h"
+
+namespace pendrok::cli {
+
+namespace {
+
+std::string utf8(const Text& text) { return platform::encodeUtf8(text); }
+
+Text joined(const Text& directory, const Text& name) { return directory + platform::kPathSeparator + name; }
+
+// Where a batch puts its work.
+struct BatchPaths {
+  explicit BatchPaths(const Text& outputDirectory)
+      : output(platform::withoutTrailingSeparator(outputDirectory)),
+        logs(joined(output, u"logs")),
+        work(joined(output, u"work")),
+        client(joined(work, u"client")),
+        variants(joined(work, u"variants")),
+        batchLog(joined(output, u"batch.log")) {}
+
+  Text package(const Text& variant) const { return joined(output, variant + u".apk"); }
+  Text log(const Text& variant) const { return joined(logs, variant + u".log"); }
+  Text tree(const Text& variant) const { return joined(variants, variant); }
+
+  Text output;
+  Text logs;
+  Text work;
+  Text client;    // the client, unpacked once
+  Text variants;  // a tree per variant
+  Text batchLog;  // the steps done once for all variants
+};
+
+// A variant whose change file has been read.
+struct ReadyVariant {
+  Variant variant;
+  ChangeSet changes;
+};
+
+ChangeSet changeSetOf(const std::vector<Change>& changes) {
+  ChangeSet set;
+  for (const Change& change : changes) {
+    if (std::optional<Setting> setting = settingForKey(change.key)) set.ask(*setting, change.value);
+  }
+  return set;
+}
+
+// What every variant shares, fixed before the first one starts.
+struct SharedWork {
+  const BatchPaths& paths;
+  Text programDirectory;
+  SigningKey key;
+  Text clientFileName;
+  ClientSettings clientSettings;  // as the reader found them in the unpacked client
+};
+
+// One variant from the copy of the client to its package; runs on a worker
+// thread and touches nothing of other variants.
+VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
+  const auto start = std::chrono::steady_clock::now();
+  const Text& name = ready.variant.name;
+  const BatchPaths& paths = shared.paths;
+  VariantResult result;
+  result.name = utf8(name);
+  result.log = utf8(paths.log(name));
+  auto finish = [&](const char* failedStep) {
+    result.produced = failedStep == nullptr;
+    if (failedStep) {
+      result.failedStep = failedStep;
+      if (platform::pathExists(paths.tree(name))) result.tree = utf8(paths.tree(name));
+    } else {
+      result.package = utf8(paths.package(name));
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+  };
+
+  FileJobLog log(paths.log(name));
+  if (!log.isOpen()) return finish("log");
+  CommandRunner runner;
+  runner.bindOutput([&log] { return logOutputSink(log); });
+  const JobContext context{runner, log, shared.programDirectory};
+  // The variant's build gets the variant's name, so its package is dist/new_<variant>.apk.
+  const ProjectLayout project(paths.tree(name), name + u".apk");
+
+  log.append(u"变体：" + name + u"（" + ready.variant.changeFile + u"）\r\n");
+  // A tree left by an earlier batch that failed gives way to a fresh copy.
+  if (!platform::removeDirectoryTree(project.projectDirectory()) ||
+      !platform::copyDirectoryTree(paths.client, project.projectDirectory(), {u"build", u"dist"})) {
+    log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
+    return finish("copy");
+  }
+  const ChangeSetOutcome changed = applyChangeSet(project, shared.clientSettings, ready.changes);
+  reportChangeSet(log, changed);
+  if (!changed.succeeded()) return finish("changes");
+
+  log.append(u"\r\n开始编译……\r\n");
+  if (!buildPackage(context, project).succeeded) {
+    log.appendFailure(u"\r\n编译失败\r\n");
+    return finish("build");
+  }
+  log.append(u"\r\n开始急速签名……\r\n");
+  if (signPackage(context, project, shared.key) != SigningResult::Signed) return finish("sign");
+  if (!platform::moveFileReplacing(project.signedOutput(), paths.package(name))) {
+    log.appendFailure(u"\r\n移动签名后的apk失败：" + paths.package(name) + u"\r\n");
+    return finish("move");
+  }
+  log.append(u"\r\n输出：" + paths.package(name) + u"\r\n");
+  platform::removeDirectoryTree(project.projectDirectory());
+  return finish(nullptr);
+}
+
+// Runs the variants on `jobs` workers; the results in the variants' order.
+std::vector<VariantResult> makeVariants(const SharedWork& shared, const std::vector<ReadyVariant>& variants,
+                                        unsigned jobs, BatchProgress& progress) {
+  std::vector<VariantResult> results(variants.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < variants.size(); i = next.fetch_add(1)) {
+      progress.started();
+      try {
+        results[i] = makeVariant(shared, variants[i]);
+      } catch (const std::exception&) {  // memory ran out, a thread could not be made
+        results[i].name = utf8(variants[i].variant.name);
+        results[i].failedStep = "internal error";
+        results[i].log = utf8(shared.paths.log(variants[i].variant.name));
+      }
+      progress.finished(results[i].produced);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned k = 1; k < jobs; ++k) workers.emplace_back(work);
+  work();  // this thread is a worker too
+  for (std::thread& worker : workers) worker.join();
+  return results;
+}
+
+unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace
+
+int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const std::optional<std::vector<Variant>> planned = planVariants(invocation.variantFiles, invocation.shard, &error);
+  if (!planned) {
+    err << "pendrok-cli: " << error << std::endl;
+    return kExitUsage;
+  }
+  // Every change file is read before any work: a wrong one stops the batch.
+  std::vector<ReadyVariant> variants;
+  for (const Text& file : invocation.variantFiles) {
+    std::optional<std::vector<Change>> changes = readChangeFile(file, &error);
+    if (!changes) {
+      err << "pendrok-cli: " << error << std::endl;
+      return kExitFailed;
+    }
+    for (const Variant& variant : *planned) {
+      if (variant.changeFile == file) variants.push_back({variant, changeSetOf(*changes)});
+    }
+  }
+  std::sort(variants.begin(), variants.end(), [](const ReadyVariant& a, const ReadyVariant& b) {
+    return utf8(a.variant.name) < utf8(b.variant.name);
+  });
+  if (!platform::isFile(invocation.apk)) {
+    err << "pendrok-cli: no client package at " << utf8(invocation.apk) << std::endl;
+    return kExitFailed;
+  }
+  if (invocation.keystore && !platform::isFile(*invocation.keystore)) {
+    err << "pendrok-cli: the keystore " << utf8(*invocation.keystore) << " does not exist" << std::endl;
+    return kExitFailed;
+  }
+  if (variants.empty()) {
+    out << summaryTable({});
+    return kExitSucceeded;
+  }
+
+  const BatchPaths paths(invocation.outputDirectory);
+  if (!platform::createDirectoryChain(paths.logs) || !platform::createDirectoryChain(paths.variants)) {
+    err << "pendrok-cli: cannot make the directories under " << utf8(paths.output) << std::endl;
+    return kExitFailed;
+  }
+  FileJobLog batchLog(paths.batchLog);
+  if (!batchLog.isOpen()) {
+    err << "pendrok-cli: cannot write " << utf8(paths.batchLog) << std::endl;
+    return kExitFailed;
+  }
+  CommandRunner runner;
+  runner.bindOutput([&batchLog] { return logOutputSink(batchLog); });
+  const Text programDirectory = pendrok::programDirectory();
+  const JobContext context{runner, batchLog, programDirectory};
+  SharedWork shared{paths, programDirectory, servicesFor(invocation).signingKey(programDirectory),
+                    deriveFromApkPath(invocation.apk).apkFileName, {}};
+
+  // The keystore once, before any variant wants it; then the client once.
+  if (!ensureKeystore(context, shared.key)) {
+    err << "pendrok-cli: no keystore to sign with, see " << utf8(paths.batchLog) << std::endl;
+    return kExitFailed;
+  }
+  batchLog.append(u"\r\n开始反编译……\r\n");
+  const ProjectLayout client(paths.client, shared.clientFileName);
+  if (!unpackPackage(context, invocation.apk, client).succeeded) {
+    err << "pendrok-cli: the client could not be unpacked, see " << utf8(paths.batchLog) << std::endl;
+    return kExitFailed;
+  }
+  shared.clientSettings = readClientSettings(client);
+
+  const unsigned jobs = static_cast<unsigned>(
+      std::min<std::size_t>(invocation.jobs ? static_cast<unsigned>(*invocation.jobs) : defaultJobs(), variants.size()));
+  std::vector<VariantResult> results;
+  {
+    BatchProgress progress(err, variants.size(), TerminalProgress::standardErrorIsTerminal());
+    results = makeVariants(shared, variants, jobs, progress);
+  }
+  const bool everyVariantProduced =
+      std::all_of(results.begin(), results.end(), [](const VariantResult& result) { return result.produced; });
+  // The unpacked client is no longer needed; the trees of failed variants stay.
+  platform::removeDirectoryTree(paths.client);
+  if (everyVariantProduced) platform::removeDirectoryTree(paths.work);
+  out << summaryTable(results) << std::flush;
+  return everyVariantProduced ? kExitSucceeded : kExitFailed;
+}
+
+}  // namespace pendrok::cli

@@ -1,0 +1,54 @@
+// The batch's progress line on a terminal: "batch: <done>/<total> done,
+// <running> running, <failed> failed, <n> s", redrawn once a second and on
+// every change, cleared at the end. Nothing is written when standard error is
+// not a terminal.
+//
+// Threading: the workers report through started()/finished() (atomics and a
+// wake-up); a ticker thread of its own draws; only that thread and the
+// destructor (after joining it) write to the stream.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace pendrok::cli {
+
+class BatchProgress {
+ public:
+  // Draws only when `enabled` (standard error is a terminal).
+  BatchProgress(std::ostream& err, std::size_t total, bool enabled);
+  ~BatchProgress();  // clears the line
+  BatchProgress(const BatchProgress&) = delete;
+  BatchProgress& operator=(const BatchProgress&) = delete;
+
+  void started();
+  void finished(bool produced);
+
+  // The line as it stands.
+  std::string line() const;
+
+ private:
+  void wake();
+  void tick();
+
+  std::ostream& err_;
+  const std::size_t total_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::atomic<std::size_t> running_{0};
+  std::atomic<std::size_t> done_{0};
+  std::atomic<std::size_t> failed_{0};
+
+  std::mutex mutex_;  // guards stopping_ and changed_
+  std::condition_variable wakeUp_;
+  bool stopping_ = false;
+  bool changed_ = false;
+  std::thread ticker_;
+};
+
+}  // namespace pendrok::cli

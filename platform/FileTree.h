@@ -1,0 +1,46 @@
+// Whole directory trees and files written as they grow: copying a tree,
+// removing one, moving a finished file into place, and a log file appended to
+// while a job runs.
+#pragma once
+
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace pendrok::platform {
+
+// Copies the directory `source` and everything below it to `destination`,
+// which must not exist yet; the entries of `source` itself whose names are in
+// `skipped` are left out. Symbolic links are copied as links. False when
+// anything could not be copied; what was copied by then stays for the caller
+// to remove.
+bool copyDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped = {});
+
+// Deletes a directory and everything below it (a symbolic link, not what it
+// names). True when nothing of it is left, also when it did not exist.
+bool removeDirectoryTree(const Text& directory);
+
+// Moves a file to `destination` on the same volume, replacing a file there in
+// one step (a rename): the destination holds the old file or the new one,
+// never a part.
+bool moveFileReplacing(const Text& source, const Text& destination);
+
+// A file that is created (or emptied) when opened and to which whole pieces
+// are appended, each flushed at once so that the file can be read while it
+// grows. Callable from several threads.
+class AppendingFile {
+ public:
+  // Check isOpen() before use.
+  explicit AppendingFile(const Text& path);
+  bool isOpen() const { return stream_.is_open(); }
+  // Appends the bytes; false when they could not be written.
+  bool append(BytesView bytes);
+
+ private:
+  std::mutex mutex_;
+  std::ofstream stream_;
+};
+
+}  // namespace pendrok::platform

@@ -1,0 +1,53 @@
+// Several setting changes applied to one project together, as a change file
+// asks for them: each asked change runs once, in the order of the settings
+// table's changes. A pair (the name with the package, the server with its
+// port) whose one half is not asked keeps that half's current value. Logs
+// nothing; the caller turns the outcomes into lines.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/Text.h"
+#include "settings/ChangeOutcome.h"
+#include "settings/ClientSettings.h"
+#include "settings/SettingsTable.h"
+#include "workspace/ProjectLayout.h"
+
+namespace pendrok {
+
+// The new values asked for; a setting not asked is left as it is. The picture
+// and video settings take the file to copy.
+class ChangeSet {
+ public:
+  void ask(Setting setting, Text value) { values_[static_cast<std::size_t>(setting)] = std::move(value); }
+  const std::optional<Text>& asked(Setting setting) const { return values_[static_cast<std::size_t>(setting)]; }
+  // Whether a setting that `change` writes is asked.
+  bool asks(SettingChange change) const;
+
+ private:
+  std::array<std::optional<Text>, kSettingCount> values_;
+};
+
+// What one setting's change did.
+struct AppliedChange {
+  Setting setting;
+  ChangeOutcome outcome;
+};
+
+struct ChangeSetOutcome {
+  // In the order applied; both halves of a pair that ran.
+  std::vector<AppliedChange> changes;
+  // The icon's XML variants that the icon change removed (see replaceIcon).
+  std::vector<Text> removedIconXml;
+
+  bool succeeded() const;
+};
+
+// Applies the asked changes. `current` is what the reader found in the
+// project: the text the name and registration changes replace, and the
+// value of a pair's half that is not asked.
+ChangeSetOutcome applyChangeSet(const ProjectLayout& project, const ClientSettings& current, const ChangeSet& set);
+
+}  // namespace pendrok
