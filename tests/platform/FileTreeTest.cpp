@@ -31,7 +31,7 @@ TEST(CopyDirectoryTree, CopiesEverythingButTheTopLevelNamesLeftOut) {
   TempDir dir;
   writeTree(dir.path() / "client");
 
-  ASSERT_TRUE(copyDirectoryTree(dir.file("client"), test::textPath(dir.path() / "变体 一"), {u"build", u"dist"}));
+  ASSERT_TRUE(copyDirectoryTree(dir.file("client"), test::textPath(dir.path() / test::fsPath(u"变体 一")), {u"build", u"dist"}));
 
   const fs::path copy = dir.path() / test::fsPath(u"变体 一");
   EXPECT_EQ(readRaw(copy / "apktool.yml"), "version: 2.7.0\n");
