@@ -79,7 +79,8 @@ constexpr std::string_view kBatchNote =
     "and does not stop the others. Standard output gets one summary table.\n";
 
 constexpr std::string_view kOutputNote =
-    "The log goes to standard output, message boxes to standard error.\n"
+    "The log goes to standard output (a batch's to its log files), message\n"
+    "boxes to standard error.\n"
     "Exit status: 0 every step succeeded, 1 a step failed, 2 wrong usage.\n";
 
 // What a change file holds, for the help texts.

@@ -2,7 +2,10 @@
 // checked; which variants a batch (or a shard of it) makes; the summary table.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/cli/BatchPlan.h"
+#include "app/cli/BatchProgress.h"
 #include "app/cli/BatchSummary.h"
 #include "app/cli/CommandLineArguments.h"
 #include "tests/support/TestSupport.h"
@@ -133,6 +136,21 @@ TEST(BatchSummary, AlignsItsColumnsAlsoForWideNames) {
             "北区        ok              12.3     out/北区.apk\n"
             "south-east  FAILED (build)  3.0      out/logs/south-east.log, tree kept: out/work/variants/south-east\n");
   EXPECT_EQ(displayWidth("北区a"), 5u);
+}
+
+TEST(BatchProgress, CountsDoneRunningAndFailedAndDrawsNothingOffATerminal) {
+  std::ostringstream err;
+  {
+    BatchProgress progress(err, 3, false);
+    progress.started();
+    progress.started();
+    progress.finished(true);
+    progress.started();
+    progress.finished(false);
+    EXPECT_TRUE(progress.line().starts_with("batch: 2/3 done, 1 running, 1 failed, ")) << progress.line();
+    EXPECT_TRUE(progress.line().ends_with(" s")) << progress.line();
+  }
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace
