@@ -15,11 +15,14 @@ namespace pendrok::cli_test {
 
 namespace {
 
-constexpr char kPasswordVariable[] = "PENDROK_KEYSTORE_PASSWORD";
+// The passwords a run gets only when the test gives them.
+constexpr const char* kPasswordVariables[] = {"PENDROK_KEYSTORE_PASSWORD", "PENDROK_KEY_PASSWORD"};
 
 std::vector<std::string> childEnvironment(const Environment& extra) {
   auto replaced = [&extra](const std::string& variable) {
-    if (variable.starts_with(std::string(kPasswordVariable) + "=")) return true;
+    for (const char* password : kPasswordVariables) {
+      if (variable.starts_with(std::string(password) + "=")) return true;
+    }
     for (const auto& [name, value] : extra) {
       if (variable.starts_with(name + "=")) return true;
     }

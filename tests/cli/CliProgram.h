@@ -28,8 +28,9 @@ class CliProgram {
   CliProgram();
 
   // Runs pendrok-cli with these arguments and waits for it. The environment
-  // is the test's own without PENDROK_KEYSTORE_PASSWORD, with the variables
-  // of `extra` set (replacing those of the same name).
+  // is the test's own without PENDROK_KEYSTORE_PASSWORD and
+  // PENDROK_KEY_PASSWORD, with the variables of `extra` set (replacing those
+  // of the same name).
   CliRun run(const std::vector<std::string>& arguments, const Environment& extra = {}) const;
 
   const std::filesystem::path& directory() const { return directory_.path(); }
