@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -155,7 +156,8 @@ struct GoodVariant {
   const char* name;
   const char* appName;
   const char* packageName;
-  QRgb fill;  // its icon: this colour with a diagonal of the next
+  // Its icon: a square of this colour with a diagonal line of the other.
+  QRgb fill;
   QRgb line;
 };
 
@@ -164,6 +166,31 @@ const GoodVariant kGoodVariants[] = {
     {"星辰 二服", "星辰二服", "com.example.xingchen.two", qRgb(20, 60, 220), qRgb(0, 255, 0)},
 };
 constexpr char kBrokenVariant[] = "broken-icon";
+
+// A java first in the search path that writes down the arguments of each
+// run, one line per run, then runs the real java with them.
+void placeRecordingJava(const fs::path& directory, const fs::path& record) {
+  const std::optional<Text> java = platform::findProgramInSearchPath(u"java");
+  ASSERT_TRUE(java);
+  fs::create_directories(directory);
+  test::writeRaw(directory / "java", "#!/bin/sh\nline=\"$*\"\nprintf '%s\\n' \"$line\" >> '" + utf8Path(record) +
+                                         "'\nexec '" + test::utf8(*java) + "' \"$@\"\n");
+  fs::permissions(directory / "java", fs::perms::owner_all);
+}
+
+// The lines of the text that hold the part.
+std::vector<std::string> linesHolding(const std::string& text, const std::string& part) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.find(part) != std::string::npos) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
 
 QImage iconOf(const GoodVariant& variant) {
   QImage image(48, 48, QImage::Format_RGB32);
@@ -186,7 +213,9 @@ class CliBatch : public BatchWork {
                                    "\npackageName = " + variant.packageName + "\nicon = " + icon + "\n");
     }
     test::writeRaw(changes / "no picture.png", "this text is no picture\n");
-    writeChangeFile(changes, kBrokenVariant, "[rebrand]\nappName = 坏图标\npackageName = com.example.broken\nicon = no picture.png\n");
+    writeChangeFile(changes, kBrokenVariant,
+                    "[rebrand]\nappName = 坏图标\npackageName = com.example.broken\nicon = no picture.png\n");
+    ASSERT_NO_FATAL_FAILURE(placeRecordingJava(tools, javaRecord));
   }
 
   fs::path keystore = work.path() / pathOf("发行 密钥") / "release.jks";
@@ -194,21 +223,29 @@ class CliBatch : public BatchWork {
                       kFirstKeyPassword};
   KeyInStore secondKey{keystore, "JKS", "second-key", "CN=Second Publisher, O=Example", kStorePassword,
                        kSecondKeyPassword};
+  fs::path tools = work.path() / "tools";
+  fs::path javaRecord = work.path() / "java-runs.txt";
 };
 
-// One batch run (each run of the road costs seconds), its checks one after another.
+// One batch run, its checks one after another: each run of the road costs
+// seconds, and ctest starts every test in a process of its own, so a fixture
+// shared by several tests would run the batch once per test.
 TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTreeAndLog) {
   const std::string firstDigest = certificateDigest(firstKey);
   const std::string secondDigest = certificateDigest(secondKey);
   ASSERT_FALSE(secondDigest.empty());
   ASSERT_NE(firstDigest, secondDigest);
   const std::string keystoreBefore = test::readRaw(keystore);
+  const char* const searchPath = std::getenv("PATH");
+  ASSERT_NE(searchPath, nullptr);
 
   const CliRun batch = program.run(
       {"batch", "--jobs", "2", utf8Path(apk), utf8Path(output), "--keystore=" + utf8Path(keystore),
        utf8Path(changes / "alpha.ini"), utf8Path(changes / pathOf(std::string(kBrokenVariant) + ".ini")),
        "--key-alias", "second-key", utf8Path(changes / pathOf("星辰 二服.ini"))},
-      {{"PENDROK_KEYSTORE_PASSWORD", kStorePassword}, {"PENDROK_KEY_PASSWORD", kSecondKeyPassword}});
+      {{"PENDROK_KEYSTORE_PASSWORD", kStorePassword},
+       {"PENDROK_KEY_PASSWORD", kSecondKeyPassword},
+       {"PATH", utf8Path(tools) + ":" + searchPath}});
   EXPECT_EQ(batch.exitStatus, 1) << batch.out << batch.err;
 
   {
@@ -245,10 +282,23 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
     SCOPED_TRACE("a log per variant, in UTF-8");
     for (const std::string name : {"alpha", "星辰 二服", kBrokenVariant}) {
       const fs::path log = output / "logs" / pathOf(name + ".log");
-      ASSERT_TRUE(fs::is_regular_file(log)) << name;
+      EXPECT_TRUE(fs::is_regular_file(log)) << name;
       const std::string text = test::readRaw(log);
-      EXPECT_TRUE(isUtf8(text)) << name;
+      EXPECT_TRUE(!text.empty() && isUtf8(text)) << name;
       EXPECT_NE(text.find(name), std::string::npos) << name << ":\n" << text;
+    }
+  }
+
+  {
+    SCOPED_TRACE("the passwords reach apksigner through its environment only");
+    const std::string javaRuns = test::readRaw(javaRecord);
+    const std::vector<std::string> signings = linesHolding(javaRuns, " sign ");
+    EXPECT_EQ(signings.size(), 2u) << javaRuns;
+    for (const std::string& signing : signings) {
+      EXPECT_NE(signing.find(" --ks-key-alias second-key "), std::string::npos) << signing;
+      EXPECT_NE(signing.find(" --ks-pass env:PENDROK_KEYSTORE_PASSWORD --key-pass env:PENDROK_KEY_PASSWORD "),
+                std::string::npos)
+          << signing;
     }
   }
 
@@ -257,6 +307,7 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
     for (const char* password : {kStorePassword, kSecondKeyPassword, kFirstKeyPassword}) {
       EXPECT_EQ(batch.out.find(password), std::string::npos) << password;
       EXPECT_EQ(batch.err.find(password), std::string::npos) << password;
+      EXPECT_EQ(test::readRaw(javaRecord).find(password), std::string::npos) << "on a command line: " << password;
       EXPECT_EQ(filesHolding(output, password), std::vector<std::string>{}) << password;
       EXPECT_EQ(filesHolding(program.directory(), password), std::vector<std::string>{}) << password;
     }
