@@ -5,9 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -15,11 +19,14 @@ namespace pendrok::cli_test {
 
 namespace {
 
-constexpr char kPasswordVariable[] = "PENDROK_KEYSTORE_PASSWORD";
+// The passwords a run gets only when the test gives them.
+constexpr const char* kPasswordVariables[] = {"PENDROK_KEYSTORE_PASSWORD", "PENDROK_KEY_PASSWORD"};
 
 std::vector<std::string> childEnvironment(const Environment& extra) {
   auto replaced = [&extra](const std::string& variable) {
-    if (variable.starts_with(std::string(kPasswordVariable) + "=")) return true;
+    for (const char* password : kPasswordVariables) {
+      if (variable.starts_with(std::string(password) + "=")) return true;
+    }
     for (const auto& [name, value] : extra) {
       if (variable.starts_with(name + "=")) return true;
     }
@@ -106,6 +113,65 @@ int runTool(const std::string& program, const std::vector<std::string>& argument
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return spawnAndWait(program, argv, childEnvironment({}), "/dev/null", "/dev/null");
+}
+
+CliRun runToolCapturing(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const test::TempDir outputs;
+  const std::filesystem::path out = outputs.path() / "out";
+  const std::filesystem::path err = outputs.path() / "err";
+  CliRun result;
+  result.exitStatus = spawnAndWait(program, argv, childEnvironment({}), out.string(), err.string());
+  result.out = test::readRaw(out);
+  result.err = test::readRaw(err);
+  return result;
+}
+
+namespace {
+// keytool with the quick start every Java tool of the road gets.
+CliRun keytool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-J-XX:-UsePerfData"});
+  return runToolCapturing("keytool", arguments);
+}
+}  // namespace
+
+std::string addKey(const KeyInStore& key) {
+  const CliRun run = keytool({"-genkeypair", "-storetype", key.storeType, "-keystore", utf8Path(key.keystore),
+                              "-storepass", key.storePassword, "-keypass", key.keyPassword, "-alias", key.alias,
+                              "-dname", key.distinguishedName, "-keyalg", "RSA", "-keysize", "2048", "-validity",
+                              "3650"});
+  return run.exitStatus == 0 ? std::string() : run.out + run.err;
+}
+
+std::string certificateDigest(const KeyInStore& key) {
+  // Without -file the certificate (DER) goes to standard output.
+  const CliRun run = keytool({"-exportcert", "-keystore", utf8Path(key.keystore), "-storetype", key.storeType,
+                              "-storepass", key.storePassword, "-alias", key.alias});
+  if (run.exitStatus != 0 || run.out.empty()) return {};
+  const QByteArray der(run.out.data(), static_cast<qsizetype>(run.out.size()));
+  return QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+std::vector<std::string> signerDigests(const CliProgram& program, const std::filesystem::path& package) {
+  const CliRun run =
+      runToolCapturing("java", {"-jar", utf8Path(program.apksigner()), "verify", "--print-certs", utf8Path(package)});
+  if (run.exitStatus != 0) return {};
+  // "Signer #1 certificate SHA-256 digest: 6f3f..."
+  constexpr std::string_view kLabel = " certificate SHA-256 digest: ";
+  std::vector<std::string> digests;
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    std::size_t end = run.out.find('\n', start);
+    if (end == std::string::npos) end = run.out.size();
+    const std::string_view line(run.out.data() + start, end - start);
+    start = end + 1;
+    const std::size_t label = line.find(kLabel);
+    if (line.starts_with("Signer #") && label != std::string_view::npos) {
+      digests.emplace_back(line.substr(label + kLabel.size()));
+    }
+  }
+  return digests;
 }
 
 std::string utf8Path(const std::filesystem::path& path) {

@@ -1,0 +1,441 @@
+// pendrok-cli batch on the sample client with the real tools: a package per
+// good change file, signed with the key the operator chose from a keystore of
+// their own, aligned, and carrying its own settings; a variant that fails
+// keeps its tree and log and stops no other; the passwords stay out of every
+// output; a wrong change file stops the batch before any work; shards of one
+// list of change files share it without overlap.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/Process.h"
+#include "tests/cli/CliProgram.h"
+#include "tests/support/TestSupport.h"
+
+namespace pendrok::cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- helpers ------------------------------------------------------------------
+
+// The summary table on standard output: its header and a row per variant,
+// the columns split where two or more blanks stand.
+struct Summary {
+  std::vector<std::string> header;
+  std::map<std::string, std::vector<std::string>> rows;  // by variant
+  std::size_t lines = 0;
+};
+
+std::vector<std::string> columnsOf(const std::string& line) {
+  std::vector<std::string> columns;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t gap = line.find("  ", start);
+    if (gap == std::string::npos) gap = line.size();
+    columns.push_back(line.substr(start, gap - start));
+    start = line.find_first_not_of(' ', gap);
+    if (start == std::string::npos) break;
+  }
+  return columns;
+}
+
+Summary summaryOf(const std::string& out) {
+  Summary summary;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    ++summary.lines;
+    std::vector<std::string> columns = columnsOf(line);
+    if (summary.lines == 1) {
+      summary.header = std::move(columns);
+    } else if (!columns.empty()) {
+      summary.rows[columns[0]] = std::move(columns);
+    }
+  }
+  return summary;
+}
+
+// The variant's row, four empty columns when there is none.
+std::vector<std::string> rowOf(const Summary& summary, const std::string& variant) {
+  const auto row = summary.rows.find(variant);
+  std::vector<std::string> columns = row == summary.rows.end() ? std::vector<std::string>{} : row->second;
+  columns.resize(4);
+  return columns;
+}
+
+std::set<std::string> variantsOf(const Summary& summary) {
+  std::set<std::string> names;
+  for (const auto& [name, row] : summary.rows) names.insert(name);
+  return names;
+}
+
+// The names of the packages directly in a directory.
+std::set<std::string> packagesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  if (!fs::is_directory(directory)) return names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".apk") names.insert(utf8Path(entry.path().filename()));
+  }
+  return names;
+}
+
+// Every file under the directory whose bytes hold the text.
+std::vector<std::string> filesHolding(const fs::path& directory, const std::string& text) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file() && test::readRaw(entry.path()).find(text) != std::string::npos) {
+      files.push_back(utf8Path(entry.path()));
+    }
+  }
+  return files;
+}
+
+QImage imageAt(const fs::path& path) {
+  QImage image(QString::fromStdString(utf8Path(path)));
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A picture of the unpacked project: in drawable-<density>, or in
+// drawable-<density>-v4 once the packer has repacked it.
+fs::path pictureIn(const fs::path& project, const std::string& density, const std::string& name) {
+  const fs::path plain = project / "res" / ("drawable-" + density) / name;
+  return fs::exists(plain) ? plain : project / "res" / ("drawable-" + density + "-v4") / name;
+}
+
+const char* const kDensities[] = {"ldpi", "mdpi", "hdpi", "xhdpi", "xxhdpi", "xxxhdpi"};
+
+bool isUtf8(const std::string& bytes) {
+  const QByteArray original(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return QString::fromUtf8(original).toUtf8() == original;
+}
+
+std::string jsonPair(const std::string& key, const std::string& value) {
+  return "\"" + key + "\": \"" + value + "\"";
+}
+
+// Writes the variant's change file into the directory; its path as UTF-8.
+std::string writeChangeFile(const fs::path& directory, const std::string& variant, const std::string& text) {
+  const fs::path file = directory / pathOf(variant + ".ini");
+  test::writeRaw(file, text);
+  return utf8Path(file);
+}
+
+// A work directory with a copy of the sample client and a place for change files.
+class BatchWork : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(changes);
+    fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, apk);
+  }
+
+  test::TempDir work;
+  CliProgram program;
+  fs::path apk = work.path() / pathOf("客户 端.apk");
+  fs::path changes = work.path() / pathOf("变体 文件");
+  fs::path output = work.path() / pathOf("输出 目录");
+};
+
+// ---- a batch signed with the operator's key -----------------------------------
+
+constexpr char kStorePassword[] = "St0re-pass-4Qz81";
+constexpr char kFirstKeyPassword[] = "f1rst-key-pass-J7c";
+constexpr char kSecondKeyPassword[] = "sec0nd-key-pass-Xm2";
+
+struct GoodVariant {
+  const char* name;
+  const char* appName;
+  const char* packageName;
+  // Its icon: a square of this colour with a diagonal line of the other.
+  QRgb fill;
+  QRgb line;
+};
+
+const GoodVariant kGoodVariants[] = {
+    {"alpha", "阿尔法 一服", "com.example.alpha", qRgb(200, 30, 30), qRgb(255, 255, 0)},
+    {"星辰 二服", "星辰二服", "com.example.xingchen.two", qRgb(20, 60, 220), qRgb(0, 255, 0)},
+};
+constexpr char kBrokenVariant[] = "broken-icon";
+
+// A java first in the search path that writes down the arguments of each
+// run, one line per run, then runs the real java with them.
+void placeRecordingJava(const fs::path& directory, const fs::path& record) {
+  const std::optional<Text> java = platform::findProgramInSearchPath(u"java");
+  ASSERT_TRUE(java);
+  fs::create_directories(directory);
+  test::writeRaw(directory / "java", "#!/bin/sh\nline=\"$*\"\nprintf '%s\\n' \"$line\" >> '" + utf8Path(record) +
+                                         "'\nexec '" + test::utf8(*java) + "' \"$@\"\n");
+  fs::permissions(directory / "java", fs::perms::owner_all);
+}
+
+// The lines of the text that hold the part.
+std::vector<std::string> linesHolding(const std::string& text, const std::string& part) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.find(part) != std::string::npos) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+QImage iconOf(const GoodVariant& variant) {
+  QImage image(48, 48, QImage::Format_RGB32);
+  image.fill(variant.fill);
+  for (int i = 0; i < image.width(); ++i) image.setPixel(i, i, variant.line);
+  return image;
+}
+
+class CliBatch : public BatchWork {
+ protected:
+  void SetUp() override {
+    BatchWork::SetUp();
+    fs::create_directories(keystore.parent_path());
+    ASSERT_EQ(addKey(firstKey), "");
+    ASSERT_EQ(addKey(secondKey), "");
+    for (const GoodVariant& variant : kGoodVariants) {
+      const std::string icon = std::string(variant.name) + " 图标.png";
+      ASSERT_TRUE(iconOf(variant).save(QString::fromStdString(utf8Path(changes / pathOf(icon))), "PNG"));
+      writeChangeFile(changes, variant.name, "[rebrand]\nappName = " + std::string(variant.appName) +
+                                   "\npackageName = " + variant.packageName + "\nicon = " + icon + "\n");
+    }
+    test::writeRaw(changes / "no picture.png", "this text is no picture\n");
+    writeChangeFile(changes, kBrokenVariant,
+                    "[rebrand]\nappName = 坏图标\npackageName = com.example.broken\nicon = no picture.png\n");
+    ASSERT_NO_FATAL_FAILURE(placeRecordingJava(tools, javaRecord));
+  }
+
+  fs::path keystore = work.path() / pathOf("发行 密钥") / "release.jks";
+  KeyInStore firstKey{keystore, "JKS", "first-key", "CN=First Publisher, O=Example", kStorePassword,
+                      kFirstKeyPassword};
+  KeyInStore secondKey{keystore, "JKS", "second-key", "CN=Second Publisher, O=Example", kStorePassword,
+                       kSecondKeyPassword};
+  fs::path tools = work.path() / "tools";
+  fs::path javaRecord = work.path() / "java-runs.txt";
+};
+
+// One batch run, its checks one after another: each run of the road costs
+// seconds, and ctest starts every test in a process of its own, so a fixture
+// shared by several tests would run the batch once per test.
+TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTreeAndLog) {
+  const std::string firstDigest = certificateDigest(firstKey);
+  const std::string secondDigest = certificateDigest(secondKey);
+  ASSERT_FALSE(secondDigest.empty());
+  ASSERT_NE(firstDigest, secondDigest);
+  const std::string keystoreBefore = test::readRaw(keystore);
+  const char* const searchPath = std::getenv("PATH");
+  ASSERT_NE(searchPath, nullptr);
+
+  const CliRun batch = program.run(
+      {"batch", "--jobs", "2", utf8Path(apk), utf8Path(output), "--keystore=" + utf8Path(keystore),
+       utf8Path(changes / "alpha.ini"), utf8Path(changes / pathOf(std::string(kBrokenVariant) + ".ini")),
+       "--key-alias", "second-key", utf8Path(changes / pathOf("星辰 二服.ini"))},
+      {{"PENDROK_KEYSTORE_PASSWORD", kStorePassword},
+       {"PENDROK_KEY_PASSWORD", kSecondKeyPassword},
+       {"PATH", utf8Path(tools) + ":" + searchPath}});
+  EXPECT_EQ(batch.exitStatus, 1) << batch.out << batch.err;
+
+  {
+    SCOPED_TRACE("the summary table, alone on standard output");
+    const Summary summary = summaryOf(batch.out);
+    EXPECT_EQ(summary.header, (std::vector<std::string>{"variant", "result", "seconds", "package or log"}));
+    EXPECT_EQ(summary.lines, 4u) << batch.out;
+    EXPECT_EQ(variantsOf(summary), (std::set<std::string>{"alpha", "星辰 二服", kBrokenVariant})) << batch.out;
+    for (const auto& [name, row] : summary.rows) {
+      EXPECT_EQ(row.size(), 4u) << name << ": " << batch.out;
+      const std::string seconds = rowOf(summary, name)[2];
+      EXPECT_TRUE(!seconds.empty() && seconds.find_first_not_of("0123456789.") == std::string::npos) << seconds;
+    }
+    for (const GoodVariant& variant : kGoodVariants) {
+      const std::vector<std::string> row = rowOf(summary, variant.name);
+      EXPECT_EQ(row[1], "ok") << variant.name;
+      EXPECT_EQ(row[3], utf8Path(output / pathOf(std::string(variant.name) + ".apk"))) << variant.name;
+    }
+    const std::vector<std::string> broken = rowOf(summary, kBrokenVariant);
+    EXPECT_TRUE(broken[1].starts_with("FAILED (") && broken[1].ends_with(")")) << broken[1];
+    EXPECT_TRUE(broken[3].starts_with(utf8Path(output / "logs" / (std::string(kBrokenVariant) + ".log"))))
+        << broken[3];
+  }
+
+  {
+    SCOPED_TRACE("the failed variant");
+    EXPECT_TRUE(fs::is_directory(output / "work" / "variants" / kBrokenVariant));
+    EXPECT_TRUE(fs::exists(output / "work" / "variants" / kBrokenVariant / "AndroidManifest.xml"));
+    EXPECT_FALSE(fs::exists(output / (std::string(kBrokenVariant) + ".apk")));
+    EXPECT_EQ(packagesIn(output), (std::set<std::string>{"alpha.apk", "星辰 二服.apk"}));
+  }
+
+  {
+    SCOPED_TRACE("a log per variant, in UTF-8");
+    for (const std::string name : {"alpha", "星辰 二服", kBrokenVariant}) {
+      const fs::path log = output / "logs" / pathOf(name + ".log");
+      EXPECT_TRUE(fs::is_regular_file(log)) << name;
+      const std::string text = test::readRaw(log);
+      EXPECT_TRUE(!text.empty() && isUtf8(text)) << name;
+      EXPECT_NE(text.find(name), std::string::npos) << name << ":\n" << text;
+    }
+  }
+
+  {
+    SCOPED_TRACE("the passwords reach apksigner through its environment only");
+    const std::string javaRuns = test::readRaw(javaRecord);
+    const std::vector<std::string> signings = linesHolding(javaRuns, " sign ");
+    EXPECT_EQ(signings.size(), 2u) << javaRuns;
+    for (const std::string& signing : signings) {
+      EXPECT_NE(signing.find(" --ks-key-alias second-key "), std::string::npos) << signing;
+      EXPECT_NE(signing.find(" --ks-pass env:PENDROK_KEYSTORE_PASSWORD --key-pass env:PENDROK_KEY_PASSWORD "),
+                std::string::npos)
+          << signing;
+    }
+  }
+
+  {
+    SCOPED_TRACE("no password anywhere but in the keystore");
+    for (const char* password : {kStorePassword, kSecondKeyPassword, kFirstKeyPassword}) {
+      EXPECT_EQ(batch.out.find(password), std::string::npos) << password;
+      EXPECT_EQ(batch.err.find(password), std::string::npos) << password;
+      EXPECT_EQ(test::readRaw(javaRecord).find(password), std::string::npos) << "on a command line: " << password;
+      EXPECT_EQ(filesHolding(output, password), std::vector<std::string>{}) << password;
+      EXPECT_EQ(filesHolding(program.directory(), password), std::vector<std::string>{}) << password;
+    }
+    EXPECT_FALSE(fs::exists(program.keystore())) << "the operator's keystore is used, none made";
+    EXPECT_EQ(test::readRaw(keystore), keystoreBefore) << "the operator's keystore is left as it was";
+  }
+
+  ASSERT_TRUE(platform::findProgramInSearchPath(u"zipalign")) << "zipalign is installed by scripts/setup";
+  for (const GoodVariant& variant : kGoodVariants) {
+    SCOPED_TRACE(variant.name);
+    const fs::path package = output / pathOf(std::string(variant.name) + ".apk");
+    ASSERT_TRUE(fs::is_regular_file(package));
+    // Signed by the second key alone.
+    EXPECT_EQ(signerDigests(program, package), std::vector<std::string>{secondDigest});
+    // zipalign's own check of 4-byte alignment, shared libraries page-aligned.
+    EXPECT_EQ(runTool("zipalign", {"-c", "-p", "4", utf8Path(package)}), 0);
+
+    // Unpacked again, it carries its own settings and icon.
+    const fs::path again = work.path() / pathOf(std::string("再次 ") + variant.name);
+    fs::create_directories(again);
+    fs::copy_file(package, again / "signed.apk");
+    const CliRun unpack = program.run({"unpack", utf8Path(again / "signed.apk")});
+    ASSERT_EQ(unpack.exitStatus, 0) << unpack.out << unpack.err;
+    const CliRun show = program.run({"show", utf8Path(again / "signed.apk"), "--json"});
+    ASSERT_EQ(show.exitStatus, 0) << show.out << show.err;
+    EXPECT_NE(show.out.find("{" + jsonPair("appName", variant.appName) + ", "), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find(", " + jsonPair("packageName", variant.packageName) + ", "), std::string::npos)
+        << show.out;
+    const QImage icon = iconOf(variant);
+    for (const char* density : kDensities) {
+      EXPECT_EQ(imageAt(pictureIn(again / "signed", density, "ic_launcher.png")), icon) << density;
+    }
+  }
+}
+
+// ---- change files that stop the batch before any work ---------------------------
+
+struct StoppingCase {
+  const char* name;
+  // Writes the change files into the directory; the arguments after OUTDIR.
+  std::function<std::vector<std::string>(const fs::path& changes)> setUp;
+  int exitStatus;
+  const char* message;  // a part of standard error
+};
+
+void PrintTo(const StoppingCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class CliBatchStops : public BatchWork, public testing::WithParamInterface<StoppingCase> {};
+
+TEST_P(CliBatchStops, BeforeAnyWork) {
+  std::vector<std::string> arguments{"batch", utf8Path(apk), utf8Path(output)};
+  for (std::string& argument : GetParam().setUp(changes)) arguments.push_back(std::move(argument));
+  const CliRun run = program.run(arguments);
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.out << run.err;
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(output / "work"));
+  EXPECT_FALSE(fs::exists(output / "batch.log"));
+  EXPECT_FALSE(fs::exists(output / "logs"));
+  EXPECT_FALSE(fs::exists(program.keystore())) << "no keystore was made";
+}
+
+const std::string kGood = "[rebrand]\nappName = 好的\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangeFiles, CliBatchStops,
+    testing::Values(
+        // The wrong file comes last, after variants that could have started.
+        StoppingCase{"UnknownKeyInTheLastFile",
+                     [](const fs::path& changes) {
+                       return std::vector<std::string>{
+                           writeChangeFile(changes, "a", kGood), writeChangeFile(changes, "b", kGood),
+                           writeChangeFile(changes, "z", "[rebrand]\nappName = z\nserver = a\n")};
+                     },
+                     1, "unknown key in [rebrand]: server"},
+        // Every file is checked, also those of the other shards.
+        StoppingCase{"NotUtf8OutsideTheShard",
+                     [](const fs::path& changes) {
+                       // The second in name order: shard 0/2 leaves it to another machine.
+                       return std::vector<std::string>{
+                           writeChangeFile(changes, "a", kGood),
+                           writeChangeFile(changes, "b", "[rebrand]\nappName = \xC1\xFA\xB3\xC7\n"), "--shard=0/2"};
+                     },
+                     1, "not UTF-8"},
+        StoppingCase{"MissingFile",
+                     [](const fs::path& changes) {
+                       return std::vector<std::string>{writeChangeFile(changes, "a", kGood),
+                                                       utf8Path(changes / pathOf("不存在.ini"))};
+                     },
+                     1, "cannot read the change file"},
+        StoppingCase{"TwoFilesForOneVariant",
+                     [](const fs::path& changes) {
+                       fs::create_directories(changes / "one");
+                       fs::create_directories(changes / "two");
+                       test::writeRaw(changes / "one" / "same.ini", kGood);
+                       test::writeRaw(changes / "two" / "same.ini", kGood);
+                       return std::vector<std::string>{utf8Path(changes / "one" / "same.ini"),
+                                                       utf8Path(changes / "two" / "same.ini")};
+                     },
+                     2, "two change files make the variant same"}),
+    [](const testing::TestParamInfo<StoppingCase>& info) { return std::string(info.param.name); });
+
+// ---- shards -----------------------------------------------------------------------
+
+class CliBatchShards : public BatchWork {};
+
+TEST_F(CliBatchShards, OfOneListShareItWithoutOverlapWhateverTheOrderGiven) {
+  const char* const names[] = {"a-north", "b-east", "c-south", "d-west"};
+  std::map<std::string, std::string> files;
+  for (const char* name : names) {
+    files[name] = writeChangeFile(changes, name, "[rebrand]\nappName = " + std::string(name) + "\n");
+  }
+  const fs::path first = output / "0";
+  const fs::path second = output / "1";
+  // The two machines are given the files in different orders; the shard
+  // counts positions in the files sorted by name.
+  const CliRun shard0 = program.run({"batch", utf8Path(apk), utf8Path(first), files["d-west"], files["b-east"],
+                                     files["a-north"], files["c-south"], "--shard", "0/2", "--jobs", "2"});
+  const CliRun shard1 = program.run({"batch", "--shard=1/2", "--jobs=2", utf8Path(apk), utf8Path(second),
+                                     files["a-north"], files["b-east"], files["c-south"], files["d-west"]});
+  ASSERT_EQ(shard0.exitStatus, 0) << shard0.out << shard0.err;
+  ASSERT_EQ(shard1.exitStatus, 0) << shard1.out << shard1.err;
+
+  EXPECT_EQ(packagesIn(first), (std::set<std::string>{"a-north.apk", "c-south.apk"}));
+  EXPECT_EQ(packagesIn(second), (std::set<std::string>{"b-east.apk", "d-west.apk"}));
+  EXPECT_EQ(variantsOf(summaryOf(shard0.out)), (std::set<std::string>{"a-north", "c-south"})) << shard0.out;
+  EXPECT_EQ(variantsOf(summaryOf(shard1.out)), (std::set<std::string>{"b-east", "d-west"})) << shard1.out;
+}
+
+}  // namespace
+}  // namespace pendrok::cli_test
