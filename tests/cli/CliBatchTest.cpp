@@ -17,6 +17,7 @@
 
 #include "platform/Process.h"
 #include "tests/cli/CliProgram.h"
+#include "tests/cli/SigningKeys.h"
 #include "tests/support/TestSupport.h"
 
 namespace pendrok::cli_test {

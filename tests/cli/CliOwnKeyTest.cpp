@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/cli/CliProgram.h"
+#include "tests/cli/SigningKeys.h"
 #include "tests/support/TestSupport.h"
 
 namespace pendrok::cli_test {

@@ -47,32 +47,6 @@ int runTool(const std::string& program, const std::vector<std::string>& argument
 // The same, with its two output streams caught.
 CliRun runToolCapturing(const std::string& program, const std::vector<std::string>& arguments);
 
-// ---- signing keys -----------------------------------------------------------
-
-// A key of an operator's keystore, made by keytool (the test may pass the
-// passwords on keytool's command line; Pendrok never does).
-struct KeyInStore {
-  std::filesystem::path keystore;
-  std::string storeType;  // "JKS" or "PKCS12"
-  std::string alias;
-  std::string distinguishedName;  // "CN=..., O=..."
-  std::string storePassword;
-  std::string keyPassword;  // for PKCS12 the store password
-};
-
-// Adds a new RSA key to the keystore, making the keystore when it has none;
-// keytool's output when it failed, else "".
-std::string addKey(const KeyInStore& key);
-
-// The SHA-256 digest (lower-case hex) of the key's certificate as keytool
-// exports it; "" when keytool failed.
-std::string certificateDigest(const KeyInStore& key);
-
-// The SHA-256 digests of the signers' certificates as
-// `apksigner verify --print-certs` reports them, in its order; empty when the
-// package does not verify.
-std::vector<std::string> signerDigests(const CliProgram& program, const std::filesystem::path& package);
-
 // A path as UTF-8 text, for arguments and comparisons.
 std::string utf8Path(const std::filesystem::path& path);
 // UTF-8 text as a path.
