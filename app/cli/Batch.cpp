@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
@@ -68,6 +69,24 @@ ChangeSet changeSetOf(const std::vector<Change>& changes) {
   }
   return set;
 }
+
+// A log kept in memory, for a step whose lines join another log once it has ended.
+class KeptLog : public JobLog {
+ public:
+  void append(const Text& text) override {
+    std::lock_guard lock(mutex_);
+    text_ += text;
+  }
+  void appendFailure(const Text& text) override { append(text); }
+  Text text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Text text_;
+};
 
 // What every variant shares, fixed before the first one starts.
 struct SharedWork {
@@ -215,14 +234,26 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   SharedWork shared{paths, programDirectory, servicesFor(invocation).signingKey(programDirectory),
                     deriveFromApkPath(invocation.apk).apkFileName, {}};
 
-  // The keystore once, before any variant wants it; then the client once.
-  if (!ensureKeystore(context, shared.key)) {
+  // The keystore once, before any variant wants it, and the client once. The
+  // two run at the same time (keytool and apktool each keep one processor
+  // busy); the keystore's lines join the batch log after the unpack's.
+  KeptLog keystoreLog;
+  bool keystoreReady = false;
+  std::thread keystoreStep([&] {
+    CommandRunner keystoreRunner;
+    keystoreRunner.bindOutput([&keystoreLog] { return logOutputSink(keystoreLog); });
+    keystoreReady = ensureKeystore({keystoreRunner, keystoreLog, programDirectory}, shared.key);
+  });
+  batchLog.append(u"\r\n开始反编译……\r\n");
+  const ProjectLayout client(paths.client, shared.clientFileName);
+  const bool unpacked = unpackPackage(context, invocation.apk, client).succeeded;
+  keystoreStep.join();
+  batchLog.append(keystoreLog.text());
+  if (!keystoreReady) {
     err << "pendrok-cli: no keystore to sign with, see " << utf8(paths.batchLog) << std::endl;
     return kExitFailed;
   }
-  batchLog.append(u"\r\n开始反编译……\r\n");
-  const ProjectLayout client(paths.client, shared.clientFileName);
-  if (!unpackPackage(context, invocation.apk, client).succeeded) {
+  if (!unpacked) {
     err << "pendrok-cli: the client could not be unpacked, see " << utf8(paths.batchLog) << std::endl;
     return kExitFailed;
   }

@@ -9,7 +9,8 @@
 // worker owns everything of its variant (tree, runner, log file, result slot);
 // what the workers share is the variant queue's next index and the progress
 // counts (atomics), the unpacked client (only read), and the keystore, made
-// before any worker starts.
+// before any worker starts: on a thread of its own while the client is
+// unpacked, its lines kept apart and added to the batch log afterwards.
 #pragma once
 
 #include <iosfwd>
