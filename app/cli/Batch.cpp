@@ -62,14 +62,6 @@ struct ReadyVariant {
   ChangeSet changes;
 };
 
-ChangeSet changeSetOf(const std::vector<Change>& changes) {
-  ChangeSet set;
-  for (const Change& change : changes) {
-    if (std::optional<Setting> setting = settingForKey(change.key)) set.ask(*setting, change.value);
-  }
-  return set;
-}
-
 // A log kept in memory, for a step whose lines join another log once it has ended.
 class KeptLog : public JobLog {
  public:
@@ -198,7 +190,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
       return kExitFailed;
     }
     for (const Variant& variant : *planned) {
-      if (variant.changeFile == file) variants.push_back({variant, changeSetOf(*changes)});
+      if (variant.changeFile == file) variants.push_back({variant, asChangeSet(*changes)});
     }
   }
   std::sort(variants.begin(), variants.end(), [](const ReadyVariant& a, const ReadyVariant& b) {

@@ -111,4 +111,13 @@ std::optional<Text> valueOf(const std::vector<Change>& changes, std::string_view
   return std::nullopt;
 }
 
+ChangeSet asChangeSet(const std::vector<Change>& changes) {
+  ChangeSet set;
+  for (const Change& change : changes) {
+    const std::optional<Setting> setting = settingForKey(change.key);
+    if (setting && !set.asked(*setting)) set.ask(*setting, change.value);
+  }
+  return set;
+}
+
 }  // namespace pendrok::cli

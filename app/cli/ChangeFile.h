@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "settings/ChangeSet.h"
 
 namespace pendrok::cli {
 
@@ -34,5 +35,8 @@ std::optional<std::vector<Change>> readChangeFile(const Text& path, std::string*
 // The value of a key among the changes (its first occurrence), or nullopt
 // when the key is absent.
 std::optional<Text> valueOf(const std::vector<Change>& changes, std::string_view key);
+
+// The changes as the core applies them; of two equal keys the first counts.
+ChangeSet asChangeSet(const std::vector<Change>& changes);
 
 }  // namespace pendrok::cli

@@ -54,6 +54,10 @@ TEST_F(ChangeFileTest, TheFirstOfTwoEqualKeysCounts) {
   ASSERT_TRUE(changes) << error_;
   EXPECT_EQ(valueOf(*changes, "port"), Text(u"1"));
   EXPECT_EQ(valueOf(*changes, "appName"), std::nullopt);
+  // Likewise for the set a batch variant applies.
+  const ChangeSet set = asChangeSet(*changes);
+  EXPECT_EQ(set.asked(Setting::Port), Text(u"1"));
+  EXPECT_EQ(set.asked(Setting::AppName), std::nullopt);
 }
 
 TEST_F(ChangeFileTest, TakesRelativeFileNamesFromTheChangeFilesDirectory) {
