@@ -226,6 +226,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   SharedWork shared{paths, programDirectory, servicesFor(invocation).signingKey(programDirectory),
                     deriveFromApkPath(invocation.apk).apkFileName, {}};
 
+  BatchProgress progress(err, variants.size(), TerminalProgress::standardErrorIsTerminal());
   // The keystore once, before any variant wants it, and the client once. The
   // two run at the same time (keytool and apktool each keep one processor
   // busy); the keystore's lines join the batch log after the unpack's.
@@ -241,6 +242,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   const bool unpacked = unpackPackage(context, invocation.apk, client).succeeded;
   keystoreStep.join();
   batchLog.append(keystoreLog.text());
+  if (!keystoreReady || !unpacked) progress.stop();
   if (!keystoreReady) {
     err << "pendrok-cli: no keystore to sign with, see " << utf8(paths.batchLog) << std::endl;
     return kExitFailed;
@@ -253,11 +255,9 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
 
   const unsigned jobs = static_cast<unsigned>(
       std::min<std::size_t>(invocation.jobs ? static_cast<unsigned>(*invocation.jobs) : defaultJobs(), variants.size()));
-  std::vector<VariantResult> results;
-  {
-    BatchProgress progress(err, variants.size(), TerminalProgress::standardErrorIsTerminal());
-    results = makeVariants(shared, variants, jobs, progress);
-  }
+  progress.variantsBegin();
+  const std::vector<VariantResult> results = makeVariants(shared, variants, jobs, progress);
+  progress.stop();
   const bool everyVariantProduced =
       std::all_of(results.begin(), results.end(), [](const VariantResult& result) { return result.produced; });
   // The unpacked client is no longer needed; the trees of failed variants stay.

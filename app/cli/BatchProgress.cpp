@@ -12,7 +12,9 @@ BatchProgress::BatchProgress(std::ostream& err, std::size_t total, bool enabled)
   if (enabled) ticker_ = std::thread([this] { tick(); });
 }
 
-BatchProgress::~BatchProgress() {
+BatchProgress::~BatchProgress() { stop(); }
+
+void BatchProgress::stop() {
   if (!ticker_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
@@ -21,6 +23,11 @@ BatchProgress::~BatchProgress() {
   wakeUp_.notify_all();
   ticker_.join();
   err_ << kClearLine << std::flush;
+}
+
+void BatchProgress::variantsBegin() {
+  variantsBegun_.store(true);
+  wake();
 }
 
 void BatchProgress::started() {
@@ -38,6 +45,7 @@ void BatchProgress::finished(bool produced) {
 std::string BatchProgress::line() const {
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
+  if (!variantsBegun_.load()) return "batch: unpacking the client, " + std::to_string(elapsed) + " s";
   return "batch: " + std::to_string(done_.load()) + "/" + std::to_string(total_) + " done, " +
          std::to_string(running_.load()) + " running, " + std::to_string(failed_.load()) + " failed, " +
          std::to_string(elapsed) + " s";

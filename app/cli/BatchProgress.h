@@ -1,11 +1,13 @@
-// The batch's progress line on a terminal: "batch: <done>/<total> done,
-// <running> running, <failed> failed, <n> s", redrawn once a second and on
-// every change, cleared at the end. Nothing is written when standard error is
-// not a terminal.
+// The batch's progress line on a terminal: "batch: unpacking the client, <n> s"
+// while the steps done once run, then "batch: <done>/<total> done, <running>
+// running, <failed> failed, <n> s", the seconds since the batch began;
+// redrawn once a second and on every change, cleared at the end. Nothing is
+// written when standard error is not a terminal.
 //
 // Threading: the workers report through started()/finished() (atomics and a
-// wake-up); a ticker thread of its own draws; only that thread and the
-// destructor (after joining it) write to the stream.
+// wake-up); a ticker thread of its own draws; only that thread and stop()
+// (after joining it) write to the stream, and the batch writes its own lines
+// only after stop().
 #pragma once
 
 #include <atomic>
@@ -23,10 +25,16 @@ class BatchProgress {
  public:
   // Draws only when `enabled` (standard error is a terminal).
   BatchProgress(std::ostream& err, std::size_t total, bool enabled);
-  ~BatchProgress();  // clears the line
+  ~BatchProgress();  // stop()
+
+  // Ends the drawing and clears the line; the caller may write to the stream
+  // afterwards. Idempotent.
+  void stop();
   BatchProgress(const BatchProgress&) = delete;
   BatchProgress& operator=(const BatchProgress&) = delete;
 
+  // The steps done once have ended: the variants begin.
+  void variantsBegin();
   void started();
   void finished(bool produced);
 
@@ -40,6 +48,7 @@ class BatchProgress {
   std::ostream& err_;
   const std::size_t total_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::atomic<bool> variantsBegun_{false};
   std::atomic<std::size_t> running_{0};
   std::atomic<std::size_t> done_{0};
   std::atomic<std::size_t> failed_{0};

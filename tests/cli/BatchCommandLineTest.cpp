@@ -142,6 +142,8 @@ TEST(BatchProgress, CountsDoneRunningAndFailedAndDrawsNothingOffATerminal) {
   std::ostringstream err;
   {
     BatchProgress progress(err, 3, false);
+    EXPECT_TRUE(progress.line().starts_with("batch: unpacking the client, ")) << progress.line();
+    progress.variantsBegin();
     progress.started();
     progress.started();
     progress.finished(true);
