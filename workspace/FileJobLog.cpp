@@ -6,9 +6,6 @@ namespace pendrok {
 
 void FileJobLog::append(const Text& text) { file_.append(platform::encodeUtf8(text)); }
 
-void FileJobLog::appendFailure(const Text& text) {
-  failures_.fetch_add(1);
-  append(text);
-}
+void FileJobLog::appendFailure(const Text& text) { append(text); }
 
 }  // namespace pendrok

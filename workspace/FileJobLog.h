@@ -3,8 +3,6 @@
 // whole and flushed, so the file can be followed while the job runs.
 #pragma once
 
-#include <atomic>
-
 #include "platform/FileTree.h"
 #include "workspace/JobLog.h"
 
@@ -19,12 +17,8 @@ class FileJobLog : public JobLog {
   void append(const Text& text) override;
   void appendFailure(const Text& text) override;
 
-  // How many failure messages were written.
-  int failures() const { return failures_.load(); }
-
  private:
   platform::AppendingFile file_;
-  std::atomic<int> failures_{0};
 };
 
 }  // namespace pendrok

@@ -23,10 +23,6 @@ KeystorePaths keystorePaths(const Text& programDirectory) {
   return pathsIn(userDirectory);
 }
 
-}  // namespace pendrok
-
-namespace pendrok {
-
 SigningKey SigningKey::own(const Text& programDirectory, const Text& storePassword) {
   return SigningKey{keystorePaths(programDirectory), storePassword, {}, std::nullopt, true};
 }
