@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 #include "app/ChangeReport.h"
@@ -164,7 +165,13 @@ std::vector<VariantResult> makeVariants(const SharedWork& shared, const std::vec
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned k = 1; k < jobs; ++k) workers.emplace_back(work);
+  for (unsigned k = 1; k < jobs; ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {  // no more threads: the ones there take every variant
+      break;
+    }
+  }
   work();  // this thread is a worker too
   for (std::thread& worker : workers) worker.join();
   return results;

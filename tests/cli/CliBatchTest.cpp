@@ -17,6 +17,7 @@
 
 #include "platform/Process.h"
 #include "tests/cli/CliProgram.h"
+#include "tests/cli/ProjectPictures.h"
 #include "tests/cli/SigningKeys.h"
 #include "tests/support/TestSupport.h"
 
@@ -102,19 +103,8 @@ std::vector<std::string> filesHolding(const fs::path& directory, const std::stri
   return files;
 }
 
-QImage imageAt(const fs::path& path) {
-  QImage image(QString::fromStdString(utf8Path(path)));
-  return image.convertToFormat(QImage::Format_RGB32);
-}
 
-// A picture of the unpacked project: in drawable-<density>, or in
-// drawable-<density>-v4 once the packer has repacked it.
-fs::path pictureIn(const fs::path& project, const std::string& density, const std::string& name) {
-  const fs::path plain = project / "res" / ("drawable-" + density) / name;
-  return fs::exists(plain) ? plain : project / "res" / ("drawable-" + density + "-v4") / name;
-}
 
-const char* const kDensities[] = {"ldpi", "mdpi", "hdpi", "xhdpi", "xxhdpi", "xxxhdpi"};
 
 bool isUtf8(const std::string& bytes) {
   const QByteArray original(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -7,6 +7,7 @@
 
 #include "app/cli/ChangeFile.h"
 #include "tests/cli/CliProgram.h"
+#include "tests/cli/ProjectPictures.h"
 #include "tests/fixtures/SampleClient.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,19 +46,8 @@ const char* const kChangeLines[] = {
     "备用热更IP修改成功", "备用补丁地址修改成功", "版本号修改成功", "SDK域名修改成功", "注册地址修改成功",
     "修改图标成功",     "修改背景成功",     "修改背景视频成功"};
 
-const char* const kDensities[] = {"ldpi", "mdpi", "hdpi", "xhdpi", "xxhdpi", "xxxhdpi"};
 
-QImage imageAt(const fs::path& path) {
-  QImage image(QString::fromStdString(utf8Path(path)));
-  return image.convertToFormat(QImage::Format_RGB32);
-}
 
-// A picture of an unpacked project: in drawable-<density>, or in
-// drawable-<density>-v4 once apktool's default packer has repacked it.
-fs::path pictureIn(const fs::path& project, const std::string& density, const std::string& name) {
-  const fs::path plain = project / "res" / ("drawable-" + density) / name;
-  return fs::exists(plain) ? plain : project / "res" / ("drawable-" + density + "-v4") / name;
-}
 
 std::string jsonPair(const std::string& key, const std::string& value) {
   return "\"" + key + "\": \"" + value + "\"";
