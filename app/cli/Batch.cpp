@@ -13,7 +13,7 @@
 #include "app/cli/BatchProgress.h"
 #include "app/cli/BatchSummary.h"
 #include "app/cli/ChangeFile.h"
-#include "app/cli/CommandExecution.h"
+#include "app/cli/CliServices.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/TerminalProgress.h"
 #include "platform/CodePages.h"

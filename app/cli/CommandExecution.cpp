@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/cli/Batch.h"
+#include "app/cli/CliServices.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/ExitStatus.h"
 #include "platform/CodePages.h"
@@ -48,14 +49,6 @@ bool runSteps(const Invocation& invocation, const std::vector<Change>& changes, 
 }
 
 }  // namespace
-
-FormServices servicesFor(const Invocation& invocation) {
-  FormServices services = FormServices::system();
-  services.shellOpen = [](const Text&) {};
-  services.keystoreFile = invocation.keystore;
-  services.keyAlias = invocation.keyAlias;
-  return services;
-}
 
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   if (invocation.command->command == Command::Batch) return runBatch(invocation, out, err);

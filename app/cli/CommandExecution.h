@@ -3,7 +3,6 @@
 
 #include <iosfwd>
 
-#include "app/MainForm.h"
 #include "app/cli/CommandLineArguments.h"
 
 namespace pendrok::cli {
@@ -12,9 +11,5 @@ namespace pendrok::cli {
 // the command line's own complaints to `err`. Returns kExitSucceeded when
 // every step succeeded, else kExitFailed; a failed step ends the command.
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err);
-
-// The form's surroundings on a build machine: no desktop, so the folders the
-// window would open stay closed; the key is the one the command line names.
-FormServices servicesFor(const Invocation& invocation);
 
 }  // namespace pendrok::cli
