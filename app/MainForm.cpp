@@ -4,6 +4,7 @@
 #include "app/ToolsCheck.h"
 #include "platform/Environment.h"
 #include "platform/Shell.h"
+#include "workspace/LogOutputSink.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/KeystorePassword.h"
 
@@ -120,7 +121,7 @@ const std::array<MainForm::EventMapEntry, 7> MainForm::kEventMap = {{
 
 MainForm::MainForm(ui::UiKit& kit, ui::FileDialog& dialog, FormServices services)
     : kit_(kit), dialog_(dialog), services_(std::move(services)), log_(kit_, 编辑框EX_信息显示) {
-  runner_.bindOutput([this] { return log_.newOutputSink(); });
+  runner_.bindOutput(outputInto(log_));
 }
 
 // A job still running uses the form; it is waited for rather than left with a

@@ -29,4 +29,8 @@ class DecodingSink : public OutputSink {
 
 std::unique_ptr<OutputSink> logOutputSink(JobLog& log) { return std::make_unique<DecodingSink>(log); }
 
+CommandRunner::SinkFactory outputInto(JobLog& log) {
+  return [&log] { return logOutputSink(log); };
+}
+
 }  // namespace pendrok

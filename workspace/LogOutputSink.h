@@ -14,4 +14,8 @@ namespace pendrok {
 // A sink for one run; it belongs to the thread that runs the program.
 std::unique_ptr<OutputSink> logOutputSink(JobLog& log);
 
+// The runner's output binding that sends every run into `log` (which must
+// outlive the runner's runs).
+CommandRunner::SinkFactory outputInto(JobLog& log);
+
 }  // namespace pendrok

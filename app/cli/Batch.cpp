@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <system_error>
@@ -114,7 +115,7 @@ VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
   FileJobLog log(paths.log(name));
   if (!log.isOpen()) return finish("log");
   CommandRunner runner;
-  runner.bindOutput([&log] { return logOutputSink(log); });
+  runner.bindOutput(outputInto(log));
   const JobContext context{runner, log, shared.programDirectory};
   // The variant's build gets the variant's name, so its package is dist/new_<variant>.apk.
   const ProjectLayout project(paths.tree(name), name + u".apk");
@@ -188,27 +189,25 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     err << "pendrok-cli: " << error << std::endl;
     return kExitUsage;
   }
-  // Every change file is read before any work: a wrong one stops the batch.
-  std::vector<ReadyVariant> variants;
+  // Every change file is read before any work, the shard's or not: a wrong
+  // one stops the batch on every machine alike.
+  std::map<Text, std::vector<Change>> changeFiles;
   for (const Text& file : invocation.variantFiles) {
     std::optional<std::vector<Change>> changes = readChangeFile(file, &error);
     if (!changes) {
       err << "pendrok-cli: " << error << std::endl;
       return kExitFailed;
     }
-    for (const Variant& variant : *planned) {
-      if (variant.changeFile == file) variants.push_back({variant, asChangeSet(*changes)});
-    }
+    changeFiles.emplace(file, std::move(*changes));
   }
-  std::sort(variants.begin(), variants.end(), [](const ReadyVariant& a, const ReadyVariant& b) {
-    return utf8(a.variant.name) < utf8(b.variant.name);
-  });
+  std::vector<ReadyVariant> variants;  // in the plan's order
+  for (const Variant& variant : *planned) variants.push_back({variant, asChangeSet(changeFiles.at(variant.changeFile))});
   if (!platform::isFile(invocation.apk)) {
     err << "pendrok-cli: no client package at " << utf8(invocation.apk) << std::endl;
     return kExitFailed;
   }
-  if (invocation.keystore && !platform::isFile(*invocation.keystore)) {
-    err << "pendrok-cli: the keystore " << utf8(*invocation.keystore) << " does not exist" << std::endl;
+  if (const std::optional<std::string> missing = missingKeystore(invocation)) {
+    err << "pendrok-cli: " << *missing << std::endl;
     return kExitFailed;
   }
   if (variants.empty()) {
@@ -227,7 +226,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     return kExitFailed;
   }
   CommandRunner runner;
-  runner.bindOutput([&batchLog] { return logOutputSink(batchLog); });
+  runner.bindOutput(outputInto(batchLog));
   const Text programDirectory = pendrok::programDirectory();
   const JobContext context{runner, batchLog, programDirectory};
   SharedWork shared{paths, programDirectory, servicesFor(invocation).signingKey(programDirectory),
@@ -241,7 +240,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   bool keystoreReady = false;
   std::thread keystoreStep([&] {
     CommandRunner keystoreRunner;
-    keystoreRunner.bindOutput([&keystoreLog] { return logOutputSink(keystoreLog); });
+    keystoreRunner.bindOutput(outputInto(keystoreLog));
     keystoreReady = ensureKeystore({keystoreRunner, keystoreLog, programDirectory}, shared.key);
   });
   batchLog.append(u"\r\n开始反编译……\r\n");

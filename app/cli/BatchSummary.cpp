@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/CodePages.h"
+
 namespace pendrok::cli {
 
 namespace {
@@ -35,16 +37,15 @@ std::string whereToLook(const VariantResult& variant) {
 }  // namespace
 
 std::size_t displayWidth(const std::string& utf8) {
+  const Text text = platform::decodeUtf8(utf8);
   std::size_t width = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    // A pair of surrogates is one character beyond the first plane.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
     }
     width += isWide(c) ? 2 : 1;
-    i += length;
   }
   return width;
 }

@@ -7,7 +7,6 @@
 #include "app/cli/CliSession.h"
 #include "app/cli/ExitStatus.h"
 #include "platform/CodePages.h"
-#include "platform/Files.h"
 
 namespace pendrok::cli {
 
@@ -64,9 +63,8 @@ int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) 
     changes = std::move(*read);
   }
 
-  // A keystore the operator named must be there before any work: it is never made.
-  if (invocation.keystore && !platform::isFile(*invocation.keystore)) {
-    err << "pendrok-cli: the keystore " << utf8(*invocation.keystore) << " does not exist" << std::endl;
+  if (const std::optional<std::string> missing = missingKeystore(invocation)) {
+    err << "pendrok-cli: " << *missing << std::endl;
     return kExitFailed;
   }
   CliSession session(out, err, servicesFor(invocation));
