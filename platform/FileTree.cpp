@@ -11,40 +11,22 @@ namespace pendrok::platform {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool copyEntries(const fs::path& source, const fs::path& destination, const std::vector<fs::path>& skipped) {
+bool copyDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped) {
+  if (source.empty() || destination.empty()) return false;
+  const fs::path from = nativeFsPath(source);
+  const fs::path to = nativeFsPath(destination);
   std::error_code error;
-  if (!fs::create_directory(destination, error) || error) return false;
-  for (fs::directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
+  if (!fs::is_directory(from, error) || fs::exists(fs::symlink_status(to, error))) return false;
+  if (!fs::create_directory(to, error)) return false;
+  // The top level by hand, for the names left out; below it the library's own recursive copy.
+  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
     const fs::path name = it->path().filename();
-    if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
-    const fs::file_status status = it->symlink_status(error);
-    if (error) return false;
-    const fs::path target = destination / name;
-    if (fs::is_symlink(status)) {
-      fs::copy_symlink(it->path(), target, error);
-    } else if (fs::is_directory(status)) {
-      if (!copyEntries(it->path(), target, {})) return false;
-    } else {
-      fs::copy_file(it->path(), target, error);
-    }
+    const bool left = std::any_of(skipped.begin(), skipped.end(), [&](const Text& skip) { return nativeFsPath(skip) == name; });
+    if (left) continue;
+    fs::copy(it->path(), to / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
     if (error) return false;
   }
   return !error;
-}
-
-}  // namespace
-
-bool copyDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped) {
-  if (source.empty() || destination.empty()) return false;
-  std::vector<fs::path> skippedNames;
-  for (const Text& name : skipped) skippedNames.push_back(nativeFsPath(name));
-  std::error_code error;
-  if (!fs::is_directory(nativeFsPath(source), error) || fs::exists(fs::symlink_status(nativeFsPath(destination), error))) {
-    return false;
-  }
-  return copyEntries(nativeFsPath(source), nativeFsPath(destination), skippedNames);
 }
 
 bool removeDirectoryTree(const Text& directory) {
