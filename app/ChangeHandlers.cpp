@@ -1,10 +1,11 @@
 // The form's change buttons: each reads its boxes (or its picked file), runs
-// its change on the project and turns the outcome into the log's lines.
+// its change on the project through the core's change set and turns the
+// outcome into the log's lines.
 #include "app/ChangeReport.h"
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 #include "settings/FileAccess.h"
-#include "settings/SettingChanges.h"
+#include "settings/ChangeSet.h"
 
 namespace pendrok {
 
@@ -18,99 +19,70 @@ std::optional<bool> MainForm::lastChangeSucceeded() const {
   return lastChange_;
 }
 
-void MainForm::finishChange(std::initializer_list<std::pair<Setting, ChangeOutcome>> outcomes) {
-  bool succeeded = true;
-  for (const auto& [setting, outcome] : outcomes) {
-    reportChange(log_, setting, outcome);
-    succeeded = succeeded && !outcome.failed();
-  }
-  recordChange(succeeded);
-}
-
-void MainForm::finishCopy(Setting setting, ChangeOutcome outcome) {
-  reportChange(log_, setting, outcome);
-  recordChange(outcome.changed());
-}
-
 bool MainForm::beginChange() {
   if (projectWorkAllowed()) return true;
   recordChange(false);
   return false;
 }
 
-void MainForm::changeAppNameAndPackage() {
-  if (!beginChange()) return;
-  const Text newName = boxText(编辑框EX_app名称);
-  const IdentityOutcome outcome = changeIdentity(project(), currentAppName(), newName, boxText(编辑框EX_包名));
-  if (outcome.name.changed()) setCurrentAppName(newName);
-  finishChange({{Setting::AppName, outcome.name}, {Setting::PackageName, outcome.package}});
-}
-
-void MainForm::changeHotUpdateServer() {
-  if (!beginChange()) return;
-  const HotUpdateOutcome outcome = pendrok::changeHotUpdateServer(project(), boxText(编辑框EX_热更ip), boxText(编辑框EX_端口));
-  finishChange({{Setting::HotUpdateIp, outcome.server}, {Setting::Port, outcome.port}});
-}
-
-void MainForm::changePatchAddress() {
-  if (!beginChange()) return;
-  finishChange({{Setting::PatchAddress, pendrok::changePatchAddress(project(), boxText(编辑框EX_补丁地址))}});
-}
-
-void MainForm::changeBackupIp() {
-  if (!beginChange()) return;
-  finishChange({{Setting::BackupIp, pendrok::changeBackupIp(project(), boxText(编辑框EX_备用IP))}});
-}
-
-void MainForm::changeBackupAddress() {
-  if (!beginChange()) return;
-  finishChange({{Setting::BackupAddress, pendrok::changeBackupAddress(project(), boxText(编辑框EX_备用地址))}});
-}
-
-void MainForm::changeVersion() {
-  if (!beginChange()) return;
-  // An empty box is ignored: no line.
-  finishChange({{Setting::Version, pendrok::changeVersion(project(), boxText(编辑框EX_版本号))}});
-}
-
-void MainForm::changeSdkDomain() {
-  if (!beginChange()) return;
-  const ChangeOutcome outcome = pendrok::changeSdkDomain(project(), boxText(编辑框EX_SDK域名));
-  // A class that cannot be read, or is too short to be the one this change
-  // knows, is told in a message box rather than the log.
-  if (outcome.status == ChangeStatus::MissingFile || outcome.status == ChangeStatus::AnchorNotFound) {
-    kit_.MsgBox_Ex(u"错误", u"读取文件出错", u"确认");
-    recordChange(false);
-    return;
+Text MainForm::askedValue(Setting setting) {
+  switch (settingInfo(setting).kind) {
+    case SettingKind::Text:
+      return boxText(this->*boxOf(setting));
+    case SettingKind::Picture:
+      return setting == Setting::Icon ? iconSourcePath() : backgroundSourcePath();
+    case SettingKind::Video:
+      return videoSourcePath();
   }
-  finishChange({{Setting::SdkDomain, outcome}});
+  return {};
 }
 
-void MainForm::changeRegistrationAddress() {
+void MainForm::runChange(SettingChange change) {
   if (!beginChange()) return;
-  const Text newAddress = boxText(编辑框EX_注册地址);
-  const ChangeOutcome outcome =
-      pendrok::changeRegistrationAddress(project(), currentRegistrationAddress(), newAddress);
-  if (outcome.changed()) setCurrentRegistrationAddress(newAddress);
-  finishChange({{Setting::RegistrationAddress, outcome}});
+  // What the change's boxes hold (or its picked file), over what the
+  // name and registration changes replace.
+  ChangeSet set;
+  for (const SettingInfo& info : settingsTable()) {
+    if (info.change == change) set.ask(info.setting, askedValue(info.setting));
+  }
+  ClientSettings current;
+  current.setValue(Setting::AppName, currentAppName());
+  current.setValue(Setting::RegistrationAddress, currentRegistrationAddress());
+  const ChangeSetOutcome outcome = applyChangeSet(project(), current, set);
+
+  for (const AppliedChange& applied : outcome.changes) {
+    // A class that cannot be read, or is too short to be the one the SDK
+    // domain change knows, is told in a message box rather than the log.
+    const ChangeStatus status = applied.outcome.status;
+    if (applied.setting == Setting::SdkDomain &&
+        (status == ChangeStatus::MissingFile || status == ChangeStatus::AnchorNotFound)) {
+      kit_.MsgBox_Ex(u"错误", u"读取文件出错", u"确认");
+      recordChange(false);
+      return;
+    }
+    // The next name or registration change replaces the text this one wrote.
+    if (!applied.outcome.changed()) continue;
+    if (applied.setting == Setting::AppName) setCurrentAppName(*set.asked(Setting::AppName));
+    if (applied.setting == Setting::RegistrationAddress) {
+      setCurrentRegistrationAddress(*set.asked(Setting::RegistrationAddress));
+    }
+  }
+  reportChangeSet(log_, outcome);
+  recordChange(outcome.succeeded());
 }
 
-void MainForm::changeIcon() {
-  if (!beginChange()) return;
-  const IconOutcome outcome = replaceIcon(project(), iconSourcePath());
-  finishCopy(Setting::Icon, outcome.outcome);
-  reportRemovedIconXml(log_, outcome.removedXml);
-}
-
-void MainForm::changeBackground() {
-  if (!beginChange()) return;
-  finishCopy(Setting::Background, replaceBackground(project(), backgroundSourcePath()));
-}
-
-void MainForm::changeLoginVideo() {
-  if (!beginChange()) return;
-  finishCopy(Setting::LoginVideo, replaceLoginVideo(project(), videoSourcePath()));
-}
+void MainForm::changeAppNameAndPackage() { runChange(SettingChange::Identity); }
+void MainForm::changeHotUpdateServer() { runChange(SettingChange::HotUpdateServer); }
+void MainForm::changePatchAddress() { runChange(SettingChange::PatchAddress); }
+void MainForm::changeBackupIp() { runChange(SettingChange::BackupIp); }
+void MainForm::changeBackupAddress() { runChange(SettingChange::BackupAddress); }
+// An empty version box is ignored: no line.
+void MainForm::changeVersion() { runChange(SettingChange::Version); }
+void MainForm::changeSdkDomain() { runChange(SettingChange::SdkDomain); }
+void MainForm::changeRegistrationAddress() { runChange(SettingChange::RegistrationAddress); }
+void MainForm::changeIcon() { runChange(SettingChange::Icon); }
+void MainForm::changeBackground() { runChange(SettingChange::Background); }
+void MainForm::changeLoginVideo() { runChange(SettingChange::LoginVideo); }
 
 // ---- the settings -----------------------------------------------------------
 

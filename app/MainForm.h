@@ -19,7 +19,6 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <initializer_list>
 #include <utility>
 #include <mutex>
 #include <optional>
@@ -308,10 +307,12 @@ class MainForm : public ui::EventSink {
   // True when a change may run now; otherwise the busy line, and the click
   // counts as a failed change.
   bool beginChange();
-  // Turns the outcomes of one change click into its log lines and records
-  // whether all of them succeeded.
-  void finishChange(std::initializer_list<std::pair<Setting, ChangeOutcome>> outcomes);
-  void finishCopy(Setting setting, ChangeOutcome outcome);
+  // One change click: the values of the change's boxes (or its picked file)
+  // applied, the outcomes turned into log lines, and whether all of them
+  // succeeded recorded.
+  void runChange(SettingChange change);
+  // What the form holds for a setting's change: a box's text or a picked file.
+  Text askedValue(Setting setting);
   void recordChange(bool succeeded);
   void setProjectControlsDisabled(bool disabled);
 
