@@ -46,10 +46,7 @@ class PickedPictures {
     fs::copy_file(PENDROK_AAPT1_CLIENT_APK, apk);
     ProgramDirectory programDirectory;
     RoadForm road(programDirectory);
-    road.pickApk(test::textPath(apk));
-    road.press(u"按钮EX_反编译");
-    road.waitForJobs();
-    if (road.form().lastJobSucceeded(MainForm::JobKind::Decompile) != true) error_ = test::utf8(road.log());
+    if (!road.unpack(test::textPath(apk))) error_ = test::utf8(road.log());
   }
 
   test::TempDir directory_;

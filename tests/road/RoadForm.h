@@ -28,6 +28,13 @@ class RoadForm {
   bool press(TextView button) { return kit_.click(button); }
   // Waits until every job the form started has ended.
   void waitForJobs() { form_.jobs().waitUntilIdle(); }
+  // Picks the package, presses 反编译 and waits: whether the unpack succeeded.
+  bool unpack(const Text& apkPath) {
+    pickApk(apkPath);
+    press(u"按钮EX_反编译");
+    waitForJobs();
+    return form_.lastJobSucceeded(MainForm::JobKind::Decompile) == true;
+  }
 
   Text box(TextView editBox) const { return kit_.text(editBox); }
   Bytes picture(TextView pictureBox) const { return kit_.picture(pictureBox); }

@@ -66,10 +66,7 @@ void unpackInto(const fs::path& cache, const std::string& apkBytes) {
   ProgramDirectory programDirectory;
   {
     RoadForm road(programDirectory);
-    road.pickApk(test::textPath(apk));
-    road.press(u"按钮EX_反编译");
-    road.waitForJobs();
-    if (road.form().lastJobSucceeded(MainForm::JobKind::Decompile) != true) {
+    if (!road.unpack(test::textPath(apk))) {
       throw std::runtime_error("the sample client could not be unpacked:\n" + test::utf8(road.log()));
     }
   }
