@@ -3,8 +3,9 @@
 // and the change that writes it. The settings reader's value, the change-file
 // keys, `show`, the JSON output and the form's bindings all follow this table.
 //
-// A new setting is one row here, one change function (SettingChanges.h) and
-// one binding in the form (app/SettingBindings.h).
+// A new setting is one row here, one change function (SettingChanges.h,
+// called for its change in ChangeSet.cpp) and one binding in the form
+// (app/SettingBindings.h).
 #pragma once
 
 #include <array>
