@@ -21,6 +21,10 @@ void reportChange(JobLog& log, Setting setting, ChangeOutcome outcome);
 // when there were none.
 void reportRemovedIconXml(JobLog& log, const std::vector<Text>& removed);
 
+// One line counting the identifiers that moved with a new package
+// (authorities, permissions, the code's strings); nothing when none did.
+void reportPackageIdentifiers(JobLog& log, const PackageIdentifierCounts& counts);
+
 // Every change of the set in its order, the removed icon variants after the icon's line.
 void reportChangeSet(JobLog& log, const ChangeSetOutcome& outcome);
 

@@ -41,6 +41,7 @@ ChangeSetOutcome applyChangeSet(const ProjectLayout& project, const ClientSettin
                                                        value(Setting::AppName), value(Setting::PackageName));
         record(Setting::AppName, outcome.name);
         record(Setting::PackageName, outcome.package);
+        result.packageIdentifiers = outcome.identifiers;
         break;
       }
       case SettingChange::HotUpdateServer: {

@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "settings/ChangeOutcome.h"
 #include "settings/ClientSettings.h"
+#include "settings/SettingChanges.h"
 #include "settings/SettingsTable.h"
 #include "workspace/ProjectLayout.h"
 
@@ -41,6 +42,8 @@ struct ChangeSetOutcome {
   std::vector<AppliedChange> changes;
   // The icon's XML variants that the icon change removed (see replaceIcon).
   std::vector<Text> removedIconXml;
+  // The identifiers that moved with a new package (see changeIdentity).
+  PackageIdentifierCounts packageIdentifiers;
 
   bool succeeded() const;
 };

@@ -1,9 +1,11 @@
 #include "settings/ClientSettings.h"
 
+#include "settings/ApplicationName.h"
 #include "settings/BrandPictures.h"
 #include "settings/FileAccess.h"
 #include "settings/IniFile.h"
 #include "settings/LineFile.h"
+#include "settings/PackageIdentifiers.h"
 #include "settings/ProjectSettings.h"
 #include "settings/TextOperations.h"
 
@@ -35,19 +37,32 @@ Text textAfterAnchor(TextView text, TextView anchor, TextView opening, TextView 
   return subText(text, start, closingAt - start);
 }
 
+// The name the launcher shows: the label of <application>, as the default
+// language's strings.xml defines it when it names a string. Without a
+// manifest, the string app_name.
+Text applicationName(const ProjectLayout& project, TextView manifest) {
+  const Text strings = readTextFile(project.file(ProjectFile::StringsXml));
+  if (!fileExists(project.file(ProjectFile::AndroidManifest))) {
+    return textAfterAnchor(strings, kAppNameAnchor, u">", u"<");
+  }
+  const std::optional<ApplicationLabel> label = applicationLabel(manifest);
+  if (!label) return {};
+  if (!label->stringName) return label->value;
+  return stringResourceValue(strings, *label->stringName).value_or(Text());
+}
+
 }  // namespace
 
 ClientSettings readClientSettings(const ProjectLayout& project) {
   ClientSettings settings;
   auto set = [&settings](Setting setting, Text value) { settings.setValue(setting, std::move(value)); };
 
-  set(Setting::AppName, textAfterAnchor(readTextFile(project.file(ProjectFile::StringsXml)),
-                                        kAppNameAnchor, u">", u"<"));
   // The whole file, line end included.
   set(Setting::Version, readAnsiTextFile(project.file(ProjectFile::VersionDat)));
-  // The first quoted value after the first "package".
   const Text manifest = readTextFile(project.file(ProjectFile::AndroidManifest));
-  set(Setting::PackageName, textAfterAnchor(manifest, kPackageAnchor, u"\"", u"\""));
+  set(Setting::AppName, applicationName(project, manifest));
+  const std::optional<TextSpan> package = manifestPackageValue(manifest);
+  set(Setting::PackageName, package ? Text(package->in(manifest)) : Text());
 
   const IniFile ini = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
   set(Setting::HotUpdateIp, ini.value(kIniSection, u"server1"));

@@ -16,15 +16,35 @@
 
 namespace pendrok {
 
-// The application name and the package name, in one change. The name is
-// replaced wherever `currentName` (what the reader or the last change saw)
-// stands in the string resources and the manifest; it must stand in the
-// string resources. The package is the manifest's package attribute and
-// apktool's renameManifestPackage line; a value that is not a package name
-// refuses both halves, and nothing changes.
+// The application name and the package name, in one change.
+//
+// The name is the label of the manifest's <application>: a string resource
+// gets the new name in every language's strings.xml that defines it, and the
+// old name is replaced inside the text of the other strings; a literal label
+// becomes the new name. In the manifest only labels change (never class
+// names, actions or other attributes). A new name equal to `currentName`
+// (what the reader or the last change saw) is nothing to change; a client
+// without a label refuses any other name (AnchorNotFound).
+//
+// The package is the manifest's package attribute and apktool's
+// renameManifestPackage line; with it move the identifiers Android requires
+// to be unique on a device (provider authorities, the permissions the client
+// defines, and every place that names one) and the code's const-strings that
+// are one of those identifiers. Class names keep their Java packages. A value
+// that is not a package name refuses both halves, and nothing changes.
+struct PackageIdentifierCounts {
+  int authorities = 0;
+  int permissions = 0;
+  int codeStrings = 0;
+
+  int total() const { return authorities + permissions + codeStrings; }
+  friend bool operator==(const PackageIdentifierCounts&, const PackageIdentifierCounts&) = default;
+};
 struct IdentityOutcome {
   ChangeOutcome name;
   ChangeOutcome package;
+  // What moved with the package (all zero unless the package changed).
+  PackageIdentifierCounts identifiers;
 };
 IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& currentName, const Text& newName,
                                const Text& newPackage);

@@ -56,9 +56,25 @@ void fuzzSettingsReader(BytesView data) {
     check(project.file(kReadFiles[i]) == files[i], "the settings reader changed a file");
   }
   const auto& [strings, version, manifest, ini, constant, creator, icon, background, video] = files;
-  check(settings.value(Setting::AppName) == afterAnchor(strings, u"app_name", u">", u"<"), "application name");
+  // The name is the label of <application>: a text of the manifest, or of the
+  // strings it names; without a manifest, the string app_name.
+  const Text manifestText = platform::decodeUtf8(manifest.value_or(Bytes()));
+  const Text stringsText = platform::decodeUtf8(strings.value_or(Bytes()));
+  const Text& name = settings.value(Setting::AppName);
+  if (!manifest) {
+    check(name == afterAnchor(strings, u"app_name", u">", u"<"), "application name without a manifest");
+  } else {
+    check(name.empty() || manifestText.find(name) != Text::npos || stringsText.find(name) != Text::npos,
+          "application name from the label");
+  }
   check(settings.value(Setting::Version) == platform::decodeAnsi(version.value_or(Bytes())), "version");
-  check(settings.value(Setting::PackageName) == afterAnchor(manifest, u"package", u"\"", u"\""), "package name");
+  // The package attribute of <manifest>; a text without that tag, the first
+  // quoted value after the first "package".
+  if (manifestText.find(u"<manifest") == Text::npos) {
+    check(settings.value(Setting::PackageName) == afterAnchor(manifest, u"package", u"\"", u"\""), "package name");
+  } else {
+    check(manifestText.find(settings.value(Setting::PackageName)) != Text::npos, "package name from the manifest");
+  }
   check(settings.value(Setting::RegistrationAddress) ==
             afterAnchor(constant, u"public static addressBaseUrl", u"\"", u"\""),
         "registration address");

@@ -113,9 +113,10 @@ const ChangeCase kCases[] = {
     {"IdentityWithoutStrings", "res/values/strings.xml",
      [](const SmallProject& p) { return identity(p, "新名字", "com.sample.renamed"); },
      {kMissing, kChangedStatus}, {{Setting::PackageName, "com.sample.renamed"}}, stillMissing(ProjectFile::StringsXml)},
+    // The name is the manifest's label: without the manifest neither half can change.
     {"IdentityWithoutManifest", "AndroidManifest.xml",
      [](const SmallProject& p) { return identity(p, "新名字", "com.sample.renamed"); },
-     {kChangedStatus, kMissing}, {{Setting::AppName, "新名字"}}, stillMissing(ProjectFile::AndroidManifest)},
+     {kMissing, kMissing}, {}, stillMissing(ProjectFile::AndroidManifest)},
     {"IdentityWithoutApktoolDescription", "apktool.yml",
      [](const SmallProject& p) { return identity(p, "新名字", "com.sample.renamed"); },
      {kChangedStatus, kMissing}, {{Setting::AppName, "新名字"}},

@@ -48,7 +48,9 @@ TEST_P(PackageDescriptionTest, OnlyTheRenameLineChanges) {
 
   ASSERT_TRUE(road->press(u"按钮EX_名称包名修改"));
 
-  EXPECT_EQ(road->logSince(mark), u"\r\n应用名字修改成功\r\n\r\n应用包修改成功\r\n");
+  // The name is not asked: nothing to change, no line.
+  EXPECT_EQ(road->logSince(mark),
+            u"\r\n应用包修改成功\r\n\r\n已同步修改包名相关标识 2 处：provider 0、permission 2、代码字符串 0\r\n");
   std::string expected = before;
   expected.replace(expected.find(kRenameLine), kRenameLine.size(), "  renameManifestPackage: com.other.game");
   EXPECT_EQ(test::readRaw(description), expected);

@@ -126,15 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
                         fixture.type(u"编辑框EX_注册地址", u"https://reg.example.cn/");
                       },
                       u"按钮EX_注册地址修改", u"\r\n注册地址修改失败\r\n"},
-        // The package half, with the package the project already has, still goes through.
-        RefusedChange{"AppNameWithoutCurrentName",
+        // A client whose <application> has no label has no name to change;
+        // the package half, with the package the project already has, still goes through.
+        RefusedChange{"AppNameWithoutLabel",
                       [](auto& fixture) {
-                        fixture.mainForm().setCurrentAppName(u"");
+                        std::string manifest = fixture.read("AndroidManifest.xml");
+                        const std::string label = " android:label=\"@string/app_name\"";
+                        fixture.write("AndroidManifest.xml", manifest.erase(manifest.find(label), label.size()));
                         fixture.type(u"编辑框EX_app名称", u"新名字");
                       },
                       u"按钮EX_名称包名修改", u"\r\n应用名字修改失败\r\n\r\n应用包修改成功\r\n", false,
                       {"apktool.yml"}},
-        // The name half, with the name the project already has, rewrites nothing.
+        // The name half, with the name the project already has, is nothing to change.
         RefusedChange{"PackageWithoutRenameKey",
                       [](auto& fixture) {
                         std::string description = fixture.read("apktool.yml");
@@ -142,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fixture.write("apktool.yml", description.erase(description.find(line), line.size()));
                         fixture.type(u"编辑框EX_包名", u"com.other.game");
                       },
-                      u"按钮EX_名称包名修改", u"\r\n应用名字修改成功\r\n\r\n应用包修改失败\r\n"},
+                      u"按钮EX_名称包名修改", u"\r\n应用包修改失败\r\n"},
         invalidPackage("PackageWithAQuote", u"com.sample\"x=\"y"),
         invalidPackage("PackageWithABlank", u"com.sample game"),
         invalidPackage("PackageOfOneSegment", u"longcheng"),

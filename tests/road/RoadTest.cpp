@@ -192,7 +192,8 @@ void WholeRoadTest::changeEverySetting() {
   };
   const Change changes[] = {
       {u"按钮EX_名称包名修改", {{u"编辑框EX_app名称", kNewName}, {u"编辑框EX_包名", kNewPackage}},
-       u"\r\n应用名字修改成功\r\n\r\n应用包修改成功\r\n"},
+       u"\r\n应用名字修改成功\r\n\r\n应用包修改成功\r\n"
+       u"\r\n已同步修改包名相关标识 2 处：provider 0、permission 2、代码字符串 0\r\n"},
       {u"按钮EX_热更修改", {{u"编辑框EX_热更ip", kNewServer}, {u"编辑框EX_端口", kNewPort}},
        u"\r\n热更ip修改成功\r\n\r\n热更端口修改成功\r\n"},
       {u"按钮EX_补丁地址修改", {{u"编辑框EX_补丁地址", kNewPatch}}, u"\r\n补丁地址修改成功\r\n"},
@@ -244,13 +245,18 @@ void WholeRoadTest::expectEveryChangeInTheFiles() {
   EXPECT_NE(strings.find(replacedAll(std::string(sample::kWelcomeText), sample::kAppName, kNewName)),
             std::string::npos);
 
-  // The package attribute and the literal name change; the permission keeps the old package.
+  // The package attribute changes, and the client's own permission moves
+  // with it; the meta-data that repeats the name is no label and stays, and
+  // so does the launcher activity's class.
   const std::string quotedPackage = "package=\"" + std::string(sample::kPackageName) + "\"";
   const std::string manifest = changed.file("AndroidManifest.xml");
+  const std::string movedPermission =
+      kNewPackage + std::string(sample::kPushPermission).substr(sample::kPackageName.size());
   EXPECT_EQ(manifest, replacedAll(replacedFirst(unpacked.file("AndroidManifest.xml"), quotedPackage,
                                                 "package=\"" + kNewPackage + "\""),
-                                  sample::kAppName, kNewName));
-  EXPECT_NE(manifest.find("android:name=\"" + std::string(sample::kPushPermission) + "\""), std::string::npos);
+                                  sample::kPushPermission, movedPermission));
+  EXPECT_NE(manifest.find("android:value=\"" + std::string(sample::kAppName) + "\""), std::string::npos);
+  EXPECT_NE(manifest.find("android:name=\"" + std::string(sample::kLauncherActivity) + "\""), std::string::npos);
 
   // One line of apktool.yml, with its own line end; every other line as apktool wrote it.
   EXPECT_EQ(changed.file("apktool.yml"),

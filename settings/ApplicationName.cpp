@@ -1,0 +1,116 @@
+#include "settings/ApplicationName.h"
+
+#include <vector>
+
+#include "settings/TextOperations.h"
+#include "settings/XmlTags.h"
+
+namespace pendrok {
+
+namespace {
+
+constexpr TextView kLabel = u"android:label";
+
+// A resource or theme reference, not a text.
+bool isReference(TextView value) { return !value.empty() && (value.front() == u'@' || value.front() == u'?'); }
+
+std::optional<Text> stringReferenceName(TextView value) {
+  constexpr TextView prefix = u"@string/";
+  if (value.substr(0, prefix.size()) != prefix || value.size() == prefix.size()) return std::nullopt;
+  return Text(value.substr(prefix.size()));
+}
+
+const XmlStartTag* firstTag(const XmlLayout& layout, TextView name) {
+  for (const XmlStartTag& tag : layout.startTags) {
+    if (tag.name == name) return &tag;
+  }
+  return nullptr;
+}
+
+// The content span of <string name="`name`">…</string>.
+std::optional<TextSpan> stringContent(const XmlLayout& layout, TextView strings, TextView name) {
+  for (const XmlStartTag& tag : layout.startTags) {
+    if (tag.name != u"string" || tag.selfClosing) continue;
+    const std::optional<TextSpan> nameValue = tag.attribute(u"name");
+    if (!nameValue || nameValue->in(strings) != name) continue;
+    const std::optional<std::size_t> end = layout.endTag(u"string", tag.tag.end());
+    if (!end) return std::nullopt;
+    // A string whose end tag is missing would run into the next resource:
+    // markup inside a string never names a resource.
+    for (const XmlStartTag& inside : layout.startTags) {
+      if (inside.tag.start > tag.tag.start && inside.tag.start < *end && inside.attribute(u"name")) {
+        return std::nullopt;
+      }
+    }
+    return TextSpan{tag.tag.end(), *end - tag.tag.end()};
+  }
+  return std::nullopt;
+}
+
+// The text with every `oldName` replaced, or nullopt when it holds none.
+std::optional<Text> replacedIn(TextView text, TextView oldName, TextView newName) {
+  if (oldName.empty() || findText(text, oldName, 0) < 0) return std::nullopt;
+  Text replaced(text);
+  replaceAll(replaced, oldName, newName);
+  return replaced;
+}
+
+}  // namespace
+
+std::optional<ApplicationLabel> applicationLabel(TextView manifest) {
+  const XmlLayout layout = readXmlLayout(manifest);
+  const XmlStartTag* application = firstTag(layout, u"application");
+  if (!application) return std::nullopt;
+  const std::optional<TextSpan> label = application->attribute(kLabel);
+  if (!label) return std::nullopt;
+  ApplicationLabel result;
+  result.value = Text(label->in(manifest));
+  result.stringName = stringReferenceName(result.value);
+  return result;
+}
+
+std::optional<Text> stringResourceValue(TextView strings, TextView name) {
+  const XmlLayout layout = readXmlLayout(strings);
+  const std::optional<TextSpan> content = stringContent(layout, strings, name);
+  if (!content) return std::nullopt;
+  return Text(content->in(strings));
+}
+
+bool renameInStrings(Text& strings, const std::optional<Text>& labelString, TextView fallbackOldName,
+                     TextView newName) {
+  const XmlLayout layout = readXmlLayout(strings);
+  std::optional<TextSpan> label;
+  if (labelString) label = stringContent(layout, strings, *labelString);
+  const Text oldName = label ? Text(label->in(strings)) : Text(fallbackOldName);
+
+  std::vector<SpanEdit> edits;
+  if (label) edits.push_back({*label, Text(newName)});
+  for (const TextSpan& data : layout.characterData) {
+    if (label && data.start >= label->start && data.end() <= label->end()) continue;
+    if (std::optional<Text> replaced = replacedIn(data.in(strings), oldName, newName)) {
+      edits.push_back({data, std::move(*replaced)});
+    }
+  }
+  applySpanEdits(strings, std::move(edits));
+  return label.has_value();
+}
+
+void renameInManifestLabels(Text& manifest, TextView oldName, TextView newName) {
+  const XmlLayout layout = readXmlLayout(manifest);
+  std::vector<SpanEdit> edits;
+  bool applicationSeen = false;
+  for (const XmlStartTag& tag : layout.startTags) {
+    const bool isApplication = tag.name == u"application" && !applicationSeen;
+    applicationSeen = applicationSeen || tag.name == u"application";
+    const std::optional<TextSpan> label = tag.attribute(kLabel);
+    if (!label || isReference(label->in(manifest))) continue;
+    if (isApplication) {
+      edits.push_back({*label, Text(newName)});
+    } else if (std::optional<Text> replaced = replacedIn(label->in(manifest), oldName, newName)) {
+      edits.push_back({*label, std::move(*replaced)});
+    }
+  }
+  applySpanEdits(manifest, std::move(edits));
+}
+
+}  // namespace pendrok

@@ -1,0 +1,38 @@
+// The application's name as the launcher shows it: the label of the
+// manifest's <application>, written there literally or, as most clients do,
+// a string resource that each language's strings.xml defines.
+#pragma once
+
+#include <optional>
+
+#include "platform/Text.h"
+
+namespace pendrok {
+
+struct ApplicationLabel {
+  Text value;                      // as the manifest writes it ("@string/app_name", "My Game")
+  std::optional<Text> stringName;  // "app_name" when the value names a string resource
+};
+
+// The label of <application>; nullopt when the manifest gives it none.
+std::optional<ApplicationLabel> applicationLabel(TextView manifest);
+
+// The content of <string name="`name`"> as written (entities not decoded);
+// nullopt when the file does not define that string.
+std::optional<Text> stringResourceValue(TextView strings, TextView name);
+
+// A strings.xml file for a new name: the label's string, when the file
+// defines it, gets `newName` as its whole content; the old name (that
+// string's old content, else `fallbackOldName`) is replaced inside the
+// character data of every other element. Tags, attributes and resource
+// names never change. Returns whether the file defines the label's string.
+bool renameInStrings(Text& strings, const std::optional<Text>& labelString, TextView fallbackOldName,
+                     TextView newName);
+
+// The manifest for a new name: a literal label of <application> becomes
+// `newName`; inside every other literal android:label the old name is
+// replaced. Resource references, class names, actions, authorities and all
+// other attributes stay as they are.
+void renameInManifestLabels(Text& manifest, TextView oldName, TextView newName);
+
+}  // namespace pendrok

@@ -1,0 +1,152 @@
+// The name and package change on whole projects: every language's name, the
+// labels only, a client without a label, and the identifiers and code
+// strings that move with the package.
+#include <gtest/gtest.h>
+
+#include "settings/ChangeSet.h"
+#include "settings/ClientSettings.h"
+#include "settings/SettingChanges.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/fixtures/SampleClient.h"
+
+namespace pendrok::core {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sample = sample_client;
+
+const std::string kOldName(sample::kAppName);
+const std::string kOldPackage(sample::kPackageName);
+
+std::string stringsFile(const std::string& name, const std::string& extra = "") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n    <string name=\"app_name\">" + name +
+         "</string>\n" + extra + "</resources>\n";
+}
+
+class IdentityChange : public testing::Test {
+ protected:
+  fs::path file(const std::string& relative) const { return project.directory() / relative; }
+  void put(const std::string& relative, const std::string& content) const {
+    fs::create_directories(file(relative).parent_path());
+    test::writeRaw(file(relative), content);
+  }
+  std::string read(const std::string& relative) const { return test::readRaw(file(relative)); }
+
+  IdentityOutcome change(const std::string& name, const std::string& package, const std::string& current = kOldName) {
+    return changeIdentity(project.layout(), test::u(current), test::u(name), test::u(package));
+  }
+
+  SmallProject project;
+};
+
+TEST_F(IdentityChange, TheNameChangesInEveryLanguageThatDefinesIt) {
+  put("res/values-zh-rTW/strings.xml", stringsFile("龍城霸業", "    <string name=\"welcome\">歡迎來到龍城霸業</string>\n"));
+  put("res/values-en/strings.xml", stringsFile("Dragon City"));
+  put("res/values-en/colors.xml", "<resources><color name=\"app_name\">#fff</color></resources>\n");
+  put("res/values-v21/styles.xml", "<resources/>\n");
+
+  const IdentityOutcome outcome = change("新城", kOldPackage);
+  EXPECT_EQ(outcome.name.status, ChangeStatus::Changed);
+  EXPECT_EQ(read("res/values-zh-rTW/strings.xml"),
+            stringsFile("新城", "    <string name=\"welcome\">歡迎來到新城</string>\n"));
+  EXPECT_EQ(read("res/values-en/strings.xml"), stringsFile("新城"));
+  EXPECT_EQ(read("res/values-en/colors.xml"), "<resources><color name=\"app_name\">#fff</color></resources>\n");
+  EXPECT_NE(read("res/values/strings.xml").find("<string name=\"app_name\">新城</string>"), std::string::npos);
+  // The manifest's meta-data value is no label: it keeps the old name.
+  EXPECT_NE(read("AndroidManifest.xml").find("android:value=\"" + kOldName + "\""), std::string::npos);
+}
+
+TEST_F(IdentityChange, AClientWithoutALabelChangesItsPackageAloneAndRefusesANewName) {
+  std::string manifest = read("AndroidManifest.xml");
+  manifest.replace(manifest.find(" android:label=\"@string/app_name\""), 33, "");
+  put("AndroidManifest.xml", manifest);
+  ASSERT_EQ(readClientSettings(project.layout()).value(Setting::AppName), u"");
+
+  // A change file with only the package: the name keeps its current, empty, value.
+  ChangeSet set;
+  set.ask(Setting::PackageName, u"com.other.game");
+  const ChangeSetOutcome applied = applyChangeSet(project.layout(), readClientSettings(project.layout()), set);
+  ASSERT_EQ(applied.changes.size(), 2u);
+  EXPECT_EQ(applied.changes[0].outcome.status, ChangeStatus::NothingToChange);
+  EXPECT_EQ(applied.changes[1].outcome.status, ChangeStatus::Changed);
+  EXPECT_TRUE(applied.succeeded());
+  EXPECT_EQ(readClientSettings(project.layout()).value(Setting::PackageName), u"com.other.game");
+
+  const std::string strings = read("res/values/strings.xml");
+  EXPECT_EQ(change("新名字", "com.third.game", "").name.status, ChangeStatus::AnchorNotFound);
+  EXPECT_EQ(read("res/values/strings.xml"), strings);
+}
+
+TEST_F(IdentityChange, ALiteralLabelChangesAsALiteral) {
+  std::string manifest = read("AndroidManifest.xml");
+  manifest.replace(manifest.find("@string/app_name"), 16, "Unlock");
+  put("AndroidManifest.xml", manifest);
+  ASSERT_EQ(readClientSettings(project.layout()).value(Setting::AppName), u"Unlock");
+
+  EXPECT_EQ(change("解锁", kOldPackage, "Unlock").name.status, ChangeStatus::Changed);
+  EXPECT_EQ(readClientSettings(project.layout()).value(Setting::AppName), u"解锁");
+  EXPECT_NE(read("AndroidManifest.xml").find("android:label=\"解锁\""), std::string::npos);
+}
+
+TEST_F(IdentityChange, TheSameNameIsNothingToChange) {
+  const auto before = treeContent(project.directory());
+  const IdentityOutcome outcome = change(kOldName, kOldPackage);
+  EXPECT_EQ(outcome.name.status, ChangeStatus::NothingToChange);
+  EXPECT_EQ(outcome.package.status, ChangeStatus::Changed);
+  // apktool's description names the package it renames to; nothing else changes.
+  EXPECT_EQ(treeDifferences(before, treeContent(project.directory())), "changed: apktool.yml\n");
+}
+
+TEST_F(IdentityChange, TheCodesStringsThatNameARenamedIdentifierFollowThePackage) {
+  std::string manifest = read("AndroidManifest.xml");
+  manifest.insert(manifest.find("    </application>"),
+                  "        <provider android:name=\"androidx.core.content.FileProvider\" android:authorities=\"" +
+                      kOldPackage + ".fileprovider\"/>\n");
+  put("AndroidManifest.xml", manifest);
+  const std::string code =
+      ".class public Lcom/sample/longcheng/Files;\n"
+      "    const-string v0, \"" + kOldPackage + ".fileprovider\"\n"
+      "    const-string/jumbo v1, \"" + kOldPackage + ".fileprovider\"\r\n"
+      "    const-string v2, \"" + kOldPackage + ".MainActivity\"\n"
+      "    const-string v3, \"https://" + kOldPackage + ".fileprovider/x\"\n"
+      "    # \"" + kOldPackage + ".fileprovider\"\n";
+  put("smali_classes2/com/sample/longcheng/Files.smali", code);
+  put("smali/com/sample/longcheng/Other.smali", "    const-string v0, \"" + kOldPackage + ".permission.GAME_PUSH\"\n");
+  put("lib/notsmali/Files.smali", code);
+
+  const IdentityOutcome outcome = change(kOldName, "com.brand.two");
+  EXPECT_EQ(outcome.package.status, ChangeStatus::Changed);
+  EXPECT_EQ(outcome.identifiers, (PackageIdentifierCounts{1, 1, 3}));
+  EXPECT_EQ(read("smali_classes2/com/sample/longcheng/Files.smali"),
+            ".class public Lcom/sample/longcheng/Files;\n"
+            "    const-string v0, \"com.brand.two.fileprovider\"\n"
+            "    const-string/jumbo v1, \"com.brand.two.fileprovider\"\r\n"
+            "    const-string v2, \"" + kOldPackage + ".MainActivity\"\n"
+            "    const-string v3, \"https://" + kOldPackage + ".fileprovider/x\"\n"
+            "    # \"" + kOldPackage + ".fileprovider\"\n");
+  EXPECT_EQ(read("smali/com/sample/longcheng/Other.smali"),
+            "    const-string v0, \"com.brand.two.permission.GAME_PUSH\"\n");
+  EXPECT_EQ(read("lib/notsmali/Files.smali"), code);
+  const std::string changed = read("AndroidManifest.xml");
+  EXPECT_NE(changed.find("android:authorities=\"com.brand.two.fileprovider\""), std::string::npos);
+  EXPECT_NE(changed.find("android:name=\"" + std::string(sample::kLauncherActivity) + "\""), std::string::npos);
+}
+
+TEST_F(IdentityChange, IdentifiersUnderThePackageApktoolRenamesToMoveToo) {
+  std::string description = read("apktool.yml");
+  description.replace(description.find("renameManifestPackage: null"), 27, "renameManifestPackage: com.real.game");
+  put("apktool.yml", description);
+  std::string manifest = read("AndroidManifest.xml");
+  manifest.insert(manifest.find("    </application>"),
+                  "        <provider android:authorities=\"com.real.game.files\" android:name=\"a.B\"/>\n");
+  put("AndroidManifest.xml", manifest);
+
+  const IdentityOutcome outcome = change(kOldName, "com.brand.three");
+  EXPECT_EQ(outcome.identifiers.authorities, 1);
+  EXPECT_EQ(outcome.identifiers.permissions, 1);
+  EXPECT_NE(read("AndroidManifest.xml").find("android:authorities=\"com.brand.three.files\""), std::string::npos);
+  EXPECT_NE(read("apktool.yml").find("renameManifestPackage: com.brand.three\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pendrok::core
