@@ -154,6 +154,22 @@ TEST_F(CliIdentity, APackageChangeAloneWorksAndTwoVariantsInstallBesideEachOther
   const CliRun badging = runToolCapturing("aapt", {"dump", "badging", utf8Path(output / "north.apk")});
   EXPECT_NE(badging.out.find("application-label:'Unlock'"), std::string::npos) << badging.out;
   EXPECT_NE(badging.out.find("package: name='com.brand.north'"), std::string::npos) << badging.out;
+
+  // A package this tool built is a client like any other: re-branded again,
+  // its identifiers move from the variant's package to the next one.
+  fs::create_directories(work.path() / "again");
+  fs::copy_file(output / "north.apk", work.path() / "again" / "north.apk");
+  test::writeRaw(work.path() / "east.ini", "[rebrand]\nappName = 东区\npackageName = com.brand.east\n");
+  const CliRun again = program.run(
+      {"rebrand", utf8Path(work.path() / "again" / "north.apk"), utf8Path(work.path() / "east.ini")});
+  ASSERT_EQ(again.exitStatus, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("已同步修改包名相关标识 8 处"), std::string::npos) << again.out;
+  const std::set<std::string> east = uniqueIdentifiers(
+      test::readRaw(unpacked(work.path() / "again" / "north" / "dist" / "new_north.apk", "east") /
+                    "AndroidManifest.xml"));
+  EXPECT_EQ(east, (std::set<std::string>{"com.brand.east.fileprovider", "com.brand.east.sync",
+                                         "com.partner.shared.sync", "com.brand.east.permission.UNLOCK_PUSH",
+                                         "com.brand.east.DYNAMIC_RECEIVER_NOT_EXPORTED_PERMISSION"}));
 }
 
 }  // namespace

@@ -128,6 +128,20 @@ TEST_F(CliRebrand, SignsAPackageThatVerifiesAndUnpacksWithEveryChange) {
   EXPECT_EQ(show.out, json);
   EXPECT_EQ(show.err, "");
 
+  // The new label and package as Android reads them; the client's own
+  // permission moved with the package, its classes did not.
+  const CliRun badging = runToolCapturing("aapt", {"dump", "badging", utf8Path(signedApk)});
+  EXPECT_NE(badging.out.find("package: name='" + expected("packageName") + "'"), std::string::npos) << badging.out;
+  EXPECT_NE(badging.out.find("application-label:'" + expected("appName") + "'"), std::string::npos) << badging.out;
+  const std::string permission = std::string(sample::kPushPermission);
+  EXPECT_NE(badging.out.find("uses-permission: name='" + expected("packageName") +
+                             permission.substr(sample::kPackageName.size()) + "'"),
+            std::string::npos)
+      << badging.out;
+  EXPECT_NE(badging.out.find("launchable-activity: name='" + std::string(sample::kLauncherActivity) + "'"),
+            std::string::npos)
+      << badging.out;
+
   // The pictures were re-encoded by the packer: their pixels are the new ones.
   const QImage newIcon = imageAt(assets / pathOf("图标 新.png"));
   ASSERT_FALSE(newIcon.isNull());
