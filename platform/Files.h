@@ -75,6 +75,9 @@ bool samePath(const Text& a, const Text& b);
 // Time of the last modification in nanoseconds since the epoch; nullopt when missing.
 std::optional<std::int64_t> modificationTimeNs(const Text& path);
 
+// The size of a file in bytes; nullopt when it is missing or a directory.
+std::optional<std::uint64_t> fileSize(const Text& path);
+
 // A file held open for reading and writing while others may read and write it
 // too (on POSIX every open file is shared; on Windows it is opened with shared
 // reading and writing). One object belongs to one owner at a time; its reads

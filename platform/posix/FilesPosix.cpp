@@ -291,6 +291,12 @@ std::optional<std::int64_t> modificationTimeNs(const Text& path) {
          status->st_mtim.tv_nsec;
 }
 
+std::optional<std::uint64_t> fileSize(const Text& path) {
+  auto status = statusOf(path);
+  if (!status || S_ISDIR(status->st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status->st_size);
+}
+
 OpenFile::~OpenFile() { close(); }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}

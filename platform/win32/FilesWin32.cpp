@@ -284,4 +284,13 @@ std::optional<std::int64_t> modificationTimeNs(const Text& path) {
   return (ticks - kTicksFrom1601To1970) * 100;
 }
 
+std::optional<std::uint64_t> fileSize(const Text& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!usable(path) || !GetFileAttributesExW(wide(path), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return std::nullopt;
+  }
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 }  // namespace pendrok::platform

@@ -5,9 +5,13 @@
 // PENDROK_JAVA_OPTIONS is cleared for the exact lines and set where it is tested.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <optional>
 
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestSupport.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/Apktool.h"
@@ -79,7 +83,7 @@ TEST(ToolCommandLines, AreTheWindowsLinesWithEveryPathQuoted) {
             u"PENDROK_KEYSTORE_PASSWORD -dname \"CN=MyApp,OU=Dev,O=MyOrg,C=CN\" -noprompt");
   EXPECT_EQ(signing().windowsCommandLine(),
             u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\apksigner.jar\" sign "
-            u"--ks \"C:\\T\\tavo.keystore\" --ks-pass "
+            u"--v4-signing-enabled false --ks \"C:\\T\\tavo.keystore\" --ks-pass "
             u"env:PENDROK_KEYSTORE_PASSWORD --key-pass env:PENDROK_KEY_PASSWORD --out \"C:\\A\\x\\dist\\new_x.apk\" \"C:\\A\\x\\dist\\x.apk\"");
 }
 #else
@@ -93,13 +97,13 @@ TEST(ToolCommandLines, PassEveryPathAsOneArgument) {
                                u"/T//apktool.jar", u"b", u"/A/x", u"-o", u"/A/x/dist/x.apk"}));
   EXPECT_EQ(signing().argumentVector(),
             (std::vector<Text>{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData", u"-jar",
-                               u"/T/apksigner.jar", u"sign", u"--ks", u"/T/tavo.keystore",
+                               u"/T/apksigner.jar", u"sign", u"--v4-signing-enabled", u"false", u"--ks", u"/T/tavo.keystore",
                                u"--ks-pass", u"env:PENDROK_KEYSTORE_PASSWORD", u"--key-pass",
                                u"env:PENDROK_KEY_PASSWORD", u"--out", u"/A/x/dist/new_x.apk",
                                u"/A/x/dist/x.apk"}));
   EXPECT_EQ(signingWithNamedKey().argumentVector(),
             (std::vector<Text>{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData", u"-jar",
-                               u"/T/apksigner.jar", u"sign", u"--ks", u"/A/x.apk.jks", u"--ks-key-alias",
+                               u"/T/apksigner.jar", u"sign", u"--v4-signing-enabled", u"false", u"--ks", u"/A/x.apk.jks", u"--ks-key-alias",
                                u"release key", u"--ks-pass", u"env:PENDROK_KEYSTORE_PASSWORD", u"--key-pass",
                                u"env:PENDROK_KEY_PASSWORD", u"--out", u"/A/x/dist/new_x.apk",
                                u"/A/x/dist/x.apk"}));
@@ -151,6 +155,42 @@ TEST(ToolCommandLines, AddTheOperatorsJavaOptionsAfterPendroksOwn) {
     for (const Text& option : expected) forKeytool.push_back(u"-J" + option);
     EXPECT_EQ(leadingOptions(keystoreGeneration()), forKeytool);
   }
+}
+
+// apksigner hashes every byte of the package: from 8 MiB on, the optimising
+// compiler pays for itself; apktool and keytool keep the quick one.
+TEST(ToolCommandLines, GiveApksignerTheOptimisingCompilerForLargePackages) {
+  test::ScopedVariable noExtraOptions(Text(kJavaOptionsVariable), std::nullopt);
+  const std::vector<Text> quick{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData"};
+  const std::vector<Text> both{u"-XX:+UseSerialGC", u"-XX:-UsePerfData"};
+  struct Case {
+    JavaTool tool;
+    std::uint64_t bytes;
+    const std::vector<Text>& expected;
+  };
+  const Case cases[] = {
+      {JavaTool::ApksignerSign, 0, quick},
+      {JavaTool::ApksignerSign, kOptimisingCompilerPackageBytes - 1, quick},
+      {JavaTool::ApksignerSign, kOptimisingCompilerPackageBytes, both},
+      {JavaTool::ApksignerVerify, 400'000'000, both},
+      {JavaTool::ApktoolUnpack, 400'000'000, quick},
+      {JavaTool::ApktoolBuild, 400'000'000, quick},
+      {JavaTool::Keytool, 400'000'000, quick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.tool));
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(ownJavaOptions(c.tool, c.bytes), c.expected);
+  }
+
+  // The size is the package's own, read when the command is made.
+  test::TempDir directory;
+  const std::filesystem::path large = directory.path() / "large.apk";
+  std::filesystem::create_directories(directory.path());
+  { std::ofstream(large, std::ios::binary).put('x'); }
+  std::filesystem::resize_file(large, kOptimisingCompilerPackageBytes);
+  EXPECT_EQ(leadingOptions(Apksigner::verify(kProgram, test::textPath(large))), both);
+  EXPECT_EQ(leadingOptions(Apksigner::verify(kProgram, test::textPath(directory.path() / "missing.apk"))), quick);
 }
 
 TEST(ToolCommandLines, CarryTheKeystorePasswordsOnlyInTheChildsEnvironment) {

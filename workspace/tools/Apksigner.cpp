@@ -1,5 +1,6 @@
 #include "workspace/tools/Apksigner.h"
 
+#include "platform/Files.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/JavaLocale.h"
 #include "workspace/tools/KeystorePassword.h"
@@ -8,8 +9,10 @@ namespace pendrok {
 
 CommandLine Apksigner::sign(const Text& programDirectory, const SigningKey& key, const Text& signedOutput,
                             const Text& buildOutput) {
-  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner), JavaTool::ApksignerSign);
-  line.arg(u"sign").arg(u"--ks").quotedArg(key.keystore.forSigning);
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner), JavaTool::ApksignerSign,
+                                    platform::fileSize(buildOutput).value_or(0));
+  // No v4 signature: its .idsig file beside the package would only be removed.
+  line.arg(u"sign").arg(u"--v4-signing-enabled").arg(u"false").arg(u"--ks").quotedArg(key.keystore.forSigning);
   if (!key.alias.empty()) line.arg(u"--ks-key-alias").quotedArg(key.alias);
   line.arg(u"--ks-pass").arg(Text(u"env:") + kKeystorePasswordVariable)
       .arg(u"--key-pass").arg(Text(u"env:") + kKeyPasswordVariable)
@@ -25,7 +28,8 @@ CommandLine Apksigner::sign(const Text& programDirectory, const SigningKey& key,
 namespace pendrok {
 
 CommandLine Apksigner::verify(const Text& programDirectory, const Text& package) {
-  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner), JavaTool::ApksignerVerify);
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::Apksigner), JavaTool::ApksignerVerify,
+                                    platform::fileSize(package).value_or(0));
   line.arg(u"verify").arg(u"--verbose").quotedArg(package);
   return line;
 }

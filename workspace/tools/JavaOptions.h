@@ -1,19 +1,23 @@
-// The options of the Java virtual machine for each Java tool Pendrok runs.
-//
-// Every tool is a short batch run on one or two processors: java's defaults
-// (the optimising compiler, the G1 collector with its concurrent threads, a heap
-// of a quarter of the memory) cost more processor time and memory than they
-// save:
-//   -XX:TieredStopAtLevel=1  the quick compiler only: the runs are too short
-//                            for the optimising one to pay for its own work;
+// The options of the Java virtual machine for each Java tool Pendrok runs,
+// chosen by measurement on the sample client (1 MB), the large synthetic
+// client (23 MB) and a game-size client (the sample with 400 MB of stored
+// asset bundles), on a 2-processor machine with OpenJDK 17:
 //   -XX:+UseSerialGC         one collector thread and a heap that grows only
 //                            as far as it must, instead of G1's threads
 //                            competing with the compiler for two processors;
-//   -XX:-UsePerfData         no shared statistics file in the temp directory.
-// On a 2-processor machine with OpenJDK 17 and apktool 2.7.0 the whole road
-// with these took about 0.7 of the time of the same commands with java's
-// defaults, and its largest process about 0.6 of the memory, on the sample
-// client (bench/whole_road.py, which measures the large client too).
+//   -XX:-UsePerfData         no shared statistics file in the temp directory;
+//   -XX:TieredStopAtLevel=1  the quick compiler only, for every run whose
+//                            work is too short for the optimising compiler to
+//                            pay for itself: apktool and keytool always, and
+//                            apksigner on packages under 8 MiB.
+// apksigner on a larger package hashes every byte of it (entry digests,
+// signature-scheme chunks): there the optimising compiler pays many times
+// over. Signing the game-size client took 15.1 s with the quick compiler
+// only and 2.5 s with both; verifying it 10.3 s and 1.7 s; java's defaults
+// (G1) 4.9 s and 2.4 s. On the 23 MB client both compilers already win
+// (signing 0.72-0.86 s against 0.89-1.16 s, verifying 0.52-0.65 s against
+// 0.89-1.06 s); on the sample the quick compiler alone is still ahead by a
+// few hundredths of a second.
 //
 // PENDROK_JAVA_OPTIONS adds the operator's own options after these, so that
 // a later one overrides Pendrok's (for java the last of two settings wins).
@@ -21,6 +25,7 @@
 // cannot itself contain a blank.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -40,17 +45,17 @@ enum class JavaTool {
 
 inline constexpr char16_t kJavaOptionsVariable[] = u"PENDROK_JAVA_OPTIONS";
 
-// The options Pendrok itself gives java for `tool`, in order.
-inline std::vector<Text> ownJavaOptions(JavaTool tool) {
-  switch (tool) {
-    case JavaTool::ApktoolUnpack:
-    case JavaTool::ApktoolBuild:
-    case JavaTool::ApksignerSign:
-    case JavaTool::ApksignerVerify:
-    case JavaTool::Keytool:
-      return {u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData"};
-  }
-  return {};
+// From this size on, apksigner's work on a package pays for the optimising compiler.
+inline constexpr std::uint64_t kOptimisingCompilerPackageBytes = 8ull << 20;
+
+// The options Pendrok itself gives java for `tool`, in order; `packageBytes`
+// is the size of the package the tool reads (0 when unknown or none).
+inline std::vector<Text> ownJavaOptions(JavaTool tool, std::uint64_t packageBytes = 0) {
+  std::vector<Text> options{u"-XX:+UseSerialGC", u"-XX:-UsePerfData"};
+  const bool hashesLargePackage = (tool == JavaTool::ApksignerSign || tool == JavaTool::ApksignerVerify) &&
+                                  packageBytes >= kOptimisingCompilerPackageBytes;
+  if (!hashesLargePackage) options.insert(options.begin(), u"-XX:TieredStopAtLevel=1");
+  return options;
 }
 
 // `value` split at spaces and tabs, empty pieces dropped.
@@ -70,8 +75,8 @@ inline std::vector<Text> splitJavaOptions(const Text& value) {
 }
 
 // Pendrok's options for `tool`, then those of PENDROK_JAVA_OPTIONS.
-inline std::vector<Text> javaOptions(JavaTool tool) {
-  std::vector<Text> options = ownJavaOptions(tool);
+inline std::vector<Text> javaOptions(JavaTool tool, std::uint64_t packageBytes = 0) {
+  std::vector<Text> options = ownJavaOptions(tool, packageBytes);
   if (std::optional<Text> extra = platform::environmentVariable(kJavaOptionsVariable)) {
     for (Text& option : splitJavaOptions(*extra)) options.push_back(std::move(option));
   }
