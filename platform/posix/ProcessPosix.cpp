@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "platform/RunDeadlines.h"
 #include "platform/posix/UniqueFd.h"
 
 extern char** environ;
@@ -53,7 +54,7 @@ constexpr std::chrono::milliseconds kTerminationGrace{1000};
 // cancel source without its descriptor, a child without a pidfd).
 constexpr std::chrono::milliseconds kFallbackInterval{50};
 
-using Clock = std::chrono::steady_clock;
+using Clock = RunDeadlines::Clock;
 
 std::string native(const Text& text) { return encodeUtf8(text); }
 
@@ -227,48 +228,11 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   return pointers;
 }
 
-bool anyCancelled(const RunLimits& limits) {
-  return std::any_of(limits.cancels.begin(), limits.cancels.end(),
-                     [](const CancelSource* source) { return source && source->cancelled(); });
-}
-
-// The limits of one run against the clock: the silence limit counts from the
-// last output (or the start), the total limit from the start.
-class Deadlines {
- public:
-  explicit Deadlines(const RunLimits& limits) : limits_(limits), started_(Clock::now()), lastOutput_(started_) {}
-
-  void outputArrived() { lastOutput_ = Clock::now(); }
-
-  // The limit that has passed, or Exited for none.
-  ProcessEnd passed() const {
-    const auto now = Clock::now();
-    if (limits_.total.count() > 0 && now >= started_ + limits_.total) return ProcessEnd::TotalLimit;
-    if (limits_.silence.count() > 0 && now >= lastOutput_ + limits_.silence) return ProcessEnd::SilenceLimit;
-    return ProcessEnd::Exited;
-  }
-
-  // Milliseconds until the nearest limit (at least 1), or -1 for none.
-  int timeoutMs() const {
-    Clock::time_point nearest = Clock::time_point::max();
-    if (limits_.total.count() > 0) nearest = std::min(nearest, started_ + limits_.total);
-    if (limits_.silence.count() > 0) nearest = std::min(nearest, lastOutput_ + limits_.silence);
-    if (nearest == Clock::time_point::max()) return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nearest - Clock::now()).count() + 1;
-    return static_cast<int>(std::clamp<long long>(left, 1, 60'000));
-  }
-
- private:
-  const RunLimits& limits_;
-  Clock::time_point started_;
-  Clock::time_point lastOutput_;
-};
-
 // A poll() timeout that is at most `cap` when `capped`.
-int cappedTimeout(int timeoutMs, bool capped, std::chrono::milliseconds cap) {
-  if (!capped) return timeoutMs;
+int cappedTimeout(long timeoutMs, bool capped, std::chrono::milliseconds cap) {
+  if (!capped) return static_cast<int>(timeoutMs);
   const int capMs = static_cast<int>(cap.count());
-  return timeoutMs < 0 ? capMs : std::min(timeoutMs, capMs);
+  return timeoutMs < 0 ? capMs : static_cast<int>(std::min<long>(timeoutMs, capMs));
 }
 
 // Hands every chunk to `onChunk` until the write end is closed everywhere and
@@ -276,7 +240,7 @@ int cappedTimeout(int timeoutMs, bool capped, std::chrono::milliseconds cap) {
 // it stopped (Exited when the child ended on its own).
 ProcessEnd watch(int fd, const Child& child, const RunLimits& limits, const ChunkHandler& onChunk) {
   std::vector<char> buffer(kReadSize);
-  Deadlines deadlines(limits);
+  RunDeadlines deadlines(limits);
   bool pipeOpen = true;
   bool cancelWithoutDescriptor = false;
   std::vector<pollfd> fds;
