@@ -86,7 +86,8 @@ std::optional<Text> packageToSign(const JobContext& context, const Text& buildOu
 // Runs apksigner verify on the signed package and logs the schemes that
 // verified; true when at least one did.
 bool verifySigned(const JobContext& context, const Text& signedOutput) {
-  const CapturedRun run = runCapturingOutput(Apksigner::verify(context.programDirectory, signedOutput), context.control);
+  const CapturedRun run =
+      runCapturingOutput(Apksigner::verify(context.programDirectory, signedOutput), context.control);
   RunOutcome outcome{run.ran, run.end, run.exitCode, {}};
   if (outcome.endedEarly()) {
     const ToolLimits limits = context.control.limits.value_or(ToolLimits::fromSettings());
@@ -162,7 +163,8 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
     platform::removeFile(partial + u".idsig");
   };
   removePartial();  // a leftover of a run that was killed with Pendrok
-  const RunOutcome run = runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, key, partial, *input));
+  const RunOutcome run =
+      runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, key, partial, *input));
   if (*input == aligned) platform::removeFile(aligned);
   if (!run.ran) {
     removePartial();

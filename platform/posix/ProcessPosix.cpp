@@ -261,7 +261,8 @@ ProcessEnd watch(int fd, const Child& child, const RunLimits& limits, const Chun
       }
     }
     const bool lookAgainSoon = cancelWithoutDescriptor || (!pipeOpen && child.exitDescriptor() < 0);
-    const int ready = poll(fds.data(), fds.size(), cappedTimeout(deadlines.timeoutMs(), lookAgainSoon, kFallbackInterval));
+    const int timeout = cappedTimeout(deadlines.timeoutMs(), lookAgainSoon, kFallbackInterval);
+    const int ready = poll(fds.data(), fds.size(), timeout);
     if (ready <= 0 || !pipeOpen || fds[0].revents == 0) continue;  // a timeout, a signal, the child or a cancel
 
     const ssize_t count = read(fd, buffer.data(), buffer.size());

@@ -70,14 +70,16 @@ struct Pipe {
 
 std::optional<Pipe> createOutputPipe() {
   const Text name = u"\\\\.\\pipe\\pendrok-output-" + win32::uniqueNameSuffix();
-  HANDLE readEnd = CreateNamedPipeW(win32::wide(name), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kReadBufferBytes,
-                                    kReadBufferBytes, 0, nullptr);
+  HANDLE readEnd =
+      CreateNamedPipeW(win32::wide(name), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kReadBufferBytes, kReadBufferBytes, 0,
+                       nullptr);
   if (readEnd == INVALID_HANDLE_VALUE) return std::nullopt;
   UniqueHandle reader(readEnd);
   // Only the child's end is ever handed on.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE writeEnd = CreateFileW(win32::wide(name), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE writeEnd =
+      CreateFileW(win32::wide(name), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (writeEnd == INVALID_HANDLE_VALUE) return std::nullopt;
   return Pipe{std::move(reader), UniqueHandle(writeEnd)};
 }

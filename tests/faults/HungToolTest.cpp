@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,8 @@ const HungCase kCases[] = {
     {"Repack", "b", u"按钮EX_编译", MainForm::JobKind::Build, u"apktool"},
     {"Signing", "sign", u"按钮EX_签名", MainForm::JobKind::Sign, u"apksigner"},
 };
+
+void PrintTo(const HungCase& c, std::ostream* out) { *out << c.name; }
 
 class HungToolTest : public UnpackedSampleTest, public ::testing::WithParamInterface<HungCase> {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "platform/CancelSource.h"
@@ -35,6 +36,8 @@ struct LimitCase {
   std::vector<Text> commands;
   ProcessEnd end;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
 class RunLimitsTable : public ::testing::TestWithParam<LimitCase> {};
 

@@ -48,9 +48,10 @@ ActivityStatusBar::ActivityStatusBar(HWND parent, RECT place, HFONT font, std::f
   SendMessageW(bar_, SB_GETRECT, kCancelPart, reinterpret_cast<LPARAM>(&buttonSlot));
   InflateRect(&buttonSlot, -kCancelMargin, -kCancelMargin);
   // Its clicks come to the bar (its parent), where the subclass takes them.
-  cancelButton_ = CreateWindowExW(0, L"BUTTON", platform::win32::wide(cancelCaption()), WS_CHILD | BS_PUSHBUTTON,
-                                  buttonSlot.left, buttonSlot.top, buttonSlot.right - buttonSlot.left,
-                                  buttonSlot.bottom - buttonSlot.top, bar_, nullptr, GetModuleHandleW(nullptr), nullptr);
+  cancelButton_ =
+      CreateWindowExW(0, L"BUTTON", platform::win32::wide(cancelCaption()), WS_CHILD | BS_PUSHBUTTON, buttonSlot.left,
+                      buttonSlot.top, buttonSlot.right - buttonSlot.left, buttonSlot.bottom - buttonSlot.top, bar_,
+                      nullptr, GetModuleHandleW(nullptr), nullptr);
   if (cancelButton_) SendMessageW(cancelButton_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SetWindowSubclass(bar_, ticking, kSubclass, reinterpret_cast<DWORD_PTR>(this));
 }
