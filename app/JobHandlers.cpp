@@ -18,7 +18,7 @@ void MainForm::startDecompile() {
   log_.append(u"\r\n开始反编译……\r\n");
   launchJob(JobKind::Decompile, [this, apkPath, project = project()] {
     const ToolOutcome outcome = unpackPackage(jobContext(), apkPath, project);
-    if (outcome.ran) {
+    if (outcome.ran && !outcome.endedEarly) {
       fillForm();
       services_.shellOpen(project.projectDirectory());
     }

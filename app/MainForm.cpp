@@ -124,9 +124,13 @@ MainForm::MainForm(ui::UiKit& kit, ui::FileDialog& dialog, FormServices services
   runner_.bindOutput(outputInto(log_));
 }
 
-// A job still running uses the form; it is waited for rather than left with a
-// destroyed form. (The window front end ends the process instead, see main.)
-MainForm::~MainForm() { jobs_.waitUntilIdle(); }
+// A job still running uses the form; it is cancelled (its tools end) and
+// waited for rather than left with a destroyed form. (The window front end
+// ends the process instead when a job outlives its cancel, see main.)
+MainForm::~MainForm() {
+  onCancelRequested();
+  jobs_.waitUntilIdle();
+}
 
 bool MainForm::run(const ui::Bin& design, std::string* error) {
   if (!designFitsForm(design, error)) return false;
@@ -232,7 +236,14 @@ ProjectLayout MainForm::project() const {
   return project_;
 }
 
-JobContext MainForm::jobContext() { return {runner_, log_, services_.programDirectory()}; }
+JobContext MainForm::jobContext() {
+  std::shared_ptr<platform::CancelSource> cancel;
+  {
+    std::lock_guard lock(stateMutex_);
+    cancel = jobCancel_;
+  }
+  return {runner_, log_, services_.programDirectory(), RunControl{std::nullopt, std::move(cancel)}};
+}
 Text MainForm::currentAppName() const { return guarded(currentAppName_); }
 void MainForm::setCurrentAppName(Text value) { setGuarded(currentAppName_, std::move(value)); }
 Text MainForm::currentRegistrationAddress() const { return guarded(currentRegistrationAddress_); }

@@ -3,7 +3,8 @@
 // click handler with its event map.
 //
 // Besides the buttons, the window takes dropped files (FileDrops.cpp) and
-// shows the running job through an activity indicator (ProjectWork.cpp); once
+// shows the running job through an activity indicator, whose 取消 (and the
+// Escape key) cancels it (ProjectWork.cpp); once
 // it has been built, the form can check for the tools it drives (ToolsCheck.h).
 //
 // Threads. The window's thread runs the click handler, the pickers and the
@@ -19,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <mutex>
 #include <optional>
@@ -26,6 +28,7 @@
 #include <string_view>
 
 #include "app/LogPanel.h"
+#include "platform/CancelSource.h"
 #include "platform/Text.h"
 #include "settings/ClientSettings.h"
 #include "settings/ChangeOutcome.h"
@@ -77,7 +80,7 @@ std::optional<Text> keyPasswordSetting();
 class MainForm : public ui::EventSink {
  public:
   MainForm(ui::UiKit& kit, ui::FileDialog& dialog, FormServices services);
-  // Waits for the jobs still running, which use the form.
+  // Cancels the job still running and waits for it, as it uses the form.
   ~MainForm() override;
 
   // Registers the click handler with the kit, builds the window from the design
@@ -98,6 +101,12 @@ class MainForm : public ui::EventSink {
   // 编辑框EX_背景视频. Anything else, and a path that names no file, is ignored;
   // while a job holds the project the drop is refused with the busy line.
   void onFileDropped(ui::Handle target, const Text& path) override;
+
+  // Cancels the job that runs, if any (the status bar's 取消 button, the
+  // Escape key; any thread): the job's tools end with their whole process
+  // trees, the job fails and leaves no partial product, the log and the
+  // status bar say "<job>已取消". Nothing happens when no job runs.
+  void onCancelRequested() override;
 
   // The indicator that shows which job runs (the window's status bar); null,
   // the default, for none. Set it before the first job starts.
@@ -163,6 +172,8 @@ class MainForm : public ui::EventSink {
   // Whether the last run of a job succeeded (its tool ran and reported
   // success, and its product exists); nullopt before its first run.
   std::optional<bool> lastJobSucceeded(JobKind kind) const;
+  // Whether the last run of a job ended because it was cancelled.
+  bool lastJobCancelled(JobKind kind) const;
 
   // Whether the last change click changed everything it was asked to (its
   // outcomes, not its log lines); false when it was refused or failed in
@@ -191,7 +202,8 @@ class MainForm : public ui::EventSink {
   ProjectLayout project() const;
   Text projectDirectory() const { return project().projectDirectory(); }
   Text apkFileName() const { return project().apkFileName(); }
-  // What a job needs of the form: its runner and log, the program directory.
+  // What a job needs of the form: its runner and log, the program directory,
+  // and the running job's cancel (with the settings' limits).
   JobContext jobContext();
   Text currentAppName() const;
   void setCurrentAppName(Text value);
@@ -334,6 +346,10 @@ class MainForm : public ui::EventSink {
   Text backgroundSourcePath_;
   Text videoSourcePath_;
   std::array<std::optional<bool>, 3> jobResults_;  // by JobKind
+  std::array<bool, 3> jobsCancelled_{};            // by JobKind
+  // The cancel of the job that runs (or ran last): a new source per job, made
+  // when the job takes the project; the job's runs hold it too.
+  std::shared_ptr<platform::CancelSource> jobCancel_;
   std::optional<bool> lastChange_;
 
   std::atomic<bool> jobRunning_{false};  // a job holds the project

@@ -5,6 +5,14 @@
 // refuses such work with a log line all the same (a front end without a
 // window, or a click already on its way). The activity indicator, when the
 // form has one, shows the job by its name from its start to its end.
+//
+// Cancel: each job gets a cancel source of its own when it takes the project
+// (guarded by the state mutex, like the rest of the form's state; the job's
+// runs hold it through their JobContext). A cancel request from the window's
+// thread (or any other) cancels it; the job's runs then end their tools, the
+// job fails, and its end reports the cancel: "<job>已取消" in the log and on
+// the indicator. A cancel of the process as a whole (the command line's
+// Ctrl-C) counts as the job's cancel too.
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 
@@ -45,6 +53,10 @@ bool MainForm::beginJob(JobKind kind) {
     log_.appendFailure(kBusyLine);
     return false;
   }
+  {
+    std::lock_guard lock(stateMutex_);
+    jobCancel_ = std::make_shared<platform::CancelSource>();
+  }
   setProjectControlsDisabled(true);
   if (ui::ActivityIndicator* indicator = activityIndicator_.load()) indicator->activityStarted(jobName(kind));
   return true;
@@ -68,15 +80,32 @@ void MainForm::launchJob(JobKind kind, std::function<bool()> job) {
   }
 }
 
+void MainForm::onCancelRequested() {
+  if (!jobRunning_.load()) return;
+  std::lock_guard lock(stateMutex_);
+  if (jobCancel_) jobCancel_->cancel();
+}
+
 void MainForm::endJob(JobKind kind, bool succeeded) {
+  bool cancelled = false;
   {
     std::lock_guard lock(stateMutex_);
+    // A job that got through in spite of a late cancel has succeeded.
+    cancelled = !succeeded && ((jobCancel_ && jobCancel_->cancelled()) || platform::processCancel().cancelled());
     jobResults_[static_cast<std::size_t>(kind)] = succeeded;
+    jobsCancelled_[static_cast<std::size_t>(kind)] = cancelled;
   }
+  if (cancelled) log_.appendFailure(u"\r\n" + jobName(kind) + u"已取消\r\n");
   // Indicator and controls first, then the flag: a click in between is
   // refused with the busy line, never let through while this job still
   // touches the indicator or the controls.
-  if (ui::ActivityIndicator* indicator = activityIndicator_.load()) indicator->activityEnded(succeeded);
+  if (ui::ActivityIndicator* indicator = activityIndicator_.load()) {
+    if (cancelled) {
+      indicator->activityCancelled();
+    } else {
+      indicator->activityEnded(succeeded);
+    }
+  }
   setProjectControlsDisabled(false);
   jobRunning_.store(false);
 }
@@ -84,6 +113,11 @@ void MainForm::endJob(JobKind kind, bool succeeded) {
 std::optional<bool> MainForm::lastJobSucceeded(JobKind kind) const {
   std::lock_guard lock(stateMutex_);
   return jobResults_[static_cast<std::size_t>(kind)];
+}
+
+bool MainForm::lastJobCancelled(JobKind kind) const {
+  std::lock_guard lock(stateMutex_);
+  return jobsCancelled_[static_cast<std::size_t>(kind)];
 }
 
 void MainForm::setProjectControlsDisabled(bool disabled) {

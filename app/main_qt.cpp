@@ -1,6 +1,7 @@
 // Pendrok's entry point on Linux: the Qt window.
 #include <QApplication>
 #include <QFontDatabase>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,10 @@ int fail(const std::string& message) {
   std::fprintf(stderr, "pendrok: %s\n", message.c_str());
   return EXIT_FAILURE;
 }
+
+// How long a closed window waits for its cancelled job: the tools' grace
+// (one second) and the job's last log lines.
+constexpr std::chrono::seconds kJobEndWait{5};
 
 }  // namespace
 
@@ -46,9 +51,11 @@ int main(int argc, char* argv[]) {
   ui::UiKit::DeleteBinEx(design);
   int status = ran ? EXIT_SUCCESS : fail("the window cannot be built: " + error);
 
-  // A job still running uses the form: end the process here rather than
-  // destroy the form under it. A tool the job started runs on by itself.
-  if (form.jobs().runningJobs() > 0) {
+  // A job still running is cancelled: its tools end with their process trees.
+  // Should it still run after a while, it uses the form: end the process here
+  // rather than destroy the form under it.
+  form.onCancelRequested();
+  if (!form.jobs().waitUntilIdleFor(kJobEndWait)) {
     std::fflush(nullptr);
     std::_Exit(status);
   }

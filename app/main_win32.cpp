@@ -10,6 +10,7 @@
 
 #include <objbase.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -37,6 +38,9 @@ void showStartupFailure(const Text& caption, const Text& message, UINT icon) {
 
 // Ends the process at once: a job still running uses the form and the kit, so
 // neither may be destroyed under it. A tool the job started runs on by itself.
+// How long a closed window waits for its cancelled job.
+constexpr std::chrono::seconds kJobEndWait{5};
+
 [[noreturn]] void endWhileJobsRun(int status, bool comInitialised) {
   if (comInitialised) CoUninitialize();
   std::fflush(nullptr);
@@ -64,7 +68,11 @@ int runWindow(bool comInitialised) {
   const int status = form.run(design) ? EXIT_SUCCESS : kFailureStatus;
   ui::UiKit::DeleteBinEx(design);
 
-  if (form.jobs().runningJobs() > 0) endWhileJobsRun(status, comInitialised);
+  // A job still running is cancelled: its tools end with their job object.
+  // Should it still run after a while, it uses the form: end the process
+  // rather than destroy the form under it.
+  form.onCancelRequested();
+  if (!form.jobs().waitUntilIdleFor(kJobEndWait)) endWhileJobsRun(status, comInitialised);
   return status;
 }
 

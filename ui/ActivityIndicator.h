@@ -1,5 +1,6 @@
 // Tells the operator that a long piece of work is going on: which one, and
-// for how long. A window shows it (the Qt kit's status bar); a front end
+// for how long. A window shows it (the kits' status bars, which also offer a
+// 取消 button while work runs: EventSink::onCancelRequested); a front end
 // without a screen may record it or ignore it.
 //
 // Threading: both calls may come from any thread. A job starts its activity
@@ -20,6 +21,9 @@ class ActivityIndicator {
   // The work begun last has ended; `succeeded` tells whether it did what it
   // was for (its tool ran and reported success, its product exists).
   virtual void activityEnded(bool succeeded) = 0;
+  // The work begun last has ended because the operator cancelled it; an
+  // indicator that tells no cancel apart shows it as failed work.
+  virtual void activityCancelled() { activityEnded(false); }
 };
 
 }  // namespace pendrok::ui

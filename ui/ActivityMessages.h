@@ -17,6 +17,9 @@ inline Text endedMessage(const Text& what, long long seconds) {
 inline Text failedMessage(const Text& what, long long seconds) {
   return what + u"失败，用时 " + decimalText(seconds) + u" 秒";
 }
+inline Text cancelledMessage(const Text& what) { return what + u"已取消"; }
+// The caption of the status bar's button that cancels the running job.
+inline Text cancelCaption() { return u"取消"; }
 // What the status bar says when a job has ended.
 inline Text finishedMessage(const Text& what, long long seconds, bool succeeded) {
   return succeeded ? endedMessage(what, seconds) : failedMessage(what, seconds);

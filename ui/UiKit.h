@@ -34,6 +34,9 @@ class EventSink {
   // single-line edit box it was dropped onto, or 0 for anywhere else;
   // `path` is the file's full path. A kit without drag and drop never calls it.
   virtual void onFileDropped(Handle target, const Text& path) {}
+  // The operator asks to cancel the work that runs: the status bar's 取消
+  // button or the Escape key in the window. A kit without them never calls it.
+  virtual void onCancelRequested() {}
 };
 
 // The controls to which a file dropped onto them goes (EventSink::onFileDropped):

@@ -1,10 +1,60 @@
 // Runs one external program and hands its output to a sink made for that run.
 #include "workspace/CommandRunner.h"
 
+#include <charconv>
+
+#include "platform/CodePages.h"
+#include "platform/Environment.h"
+
 namespace pendrok {
 
-bool CommandRunner::run(const CommandLine& command, int* exitCode) const {
-  if (command.empty()) return false;
+namespace {
+
+// The platform's limits of one run: the control's (or the settings') limits,
+// the process-wide cancel and the run's own.
+platform::RunLimits platformLimits(const RunControl& control, ToolLimits& limits) {
+  limits = control.limits.value_or(ToolLimits::fromSettings());
+  return platform::RunLimits{limits.silence, limits.total, {&platform::processCancel(), control.cancel.get()}};
+}
+
+RunOutcome outcomeOf(const platform::ProcessOutcome& outcome, const ToolLimits& limits) {
+  RunOutcome run{outcome.ran, outcome.end, outcome.exitCode, std::chrono::seconds(0)};
+  if (outcome.end == platform::ProcessEnd::SilenceLimit) run.limit = limits.silence;
+  if (outcome.end == platform::ProcessEnd::TotalLimit) run.limit = limits.total;
+  return run;
+}
+
+}  // namespace
+
+ToolLimits ToolLimits::fromSettings() {
+  ToolLimits limits;
+  const std::optional<Text> setting = platform::environmentVariable(u"PENDROK_TOOL_TIMEOUT");
+  if (!setting) return limits;
+  const std::string digits = platform::encodeUtf8(*setting);
+  long long seconds = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+  if (error == std::errc() && end == digits.data() + digits.size() && seconds >= 1) {
+    limits.silence = std::chrono::seconds(seconds);
+  }
+  return limits;
+}
+
+Text earlyEndLine(TextView tool, const RunOutcome& outcome) {
+  const Text name(tool);
+  switch (outcome.end) {
+    case platform::ProcessEnd::SilenceLimit:
+      return u"\r\n" + name + u"超过" + decimalText(outcome.limit.count()) + u"秒无输出，已结束\r\n";
+    case platform::ProcessEnd::TotalLimit:
+      return u"\r\n" + name + u"运行超过" + decimalText(outcome.limit.count()) + u"秒，已结束\r\n";
+    case platform::ProcessEnd::Cancelled:
+      return u"\r\n已取消，" + name + u"已结束\r\n";
+    default:
+      return {};
+  }
+}
+
+RunOutcome CommandRunner::run(const CommandLine& command, const RunControl& control) const {
+  if (command.empty()) return {};
 
   // The sink of this run, made on this thread when the first chunk arrives,
   // so a program that cannot be started (or writes nothing) makes none.
@@ -13,21 +63,30 @@ bool CommandRunner::run(const CommandLine& command, int* exitCode) const {
     if (!sink && sinkFactory_) sink = sinkFactory_();
     if (sink) sink->write(chunk);
   };
-  platform::ProcessOutcome outcome = platform::runProcess(command.toProcessSpec(), onChunk);
-  if (!outcome.ran) return false;
-
+  ToolLimits limits;
+  const platform::RunLimits runLimits = platformLimits(control, limits);
+  const platform::ProcessOutcome outcome = platform::runProcess(command.toProcessSpec(), onChunk, runLimits);
   if (sink) sink->finish();
+  return outcomeOf(outcome, limits);
+}
+
+bool CommandRunner::run(const CommandLine& command, int* exitCode) const {
+  const RunOutcome outcome = run(command, RunControl{});
+  if (!outcome.ran) return false;
   if (exitCode) *exitCode = outcome.exitCode;
   return true;
 }
 
-CapturedRun runCapturingOutput(const CommandLine& command) {
+CapturedRun runCapturingOutput(const CommandLine& command, const RunControl& control) {
   CapturedRun run;
   if (command.empty()) return run;
-  const platform::ProcessOutcome outcome =
-      platform::runProcess(command.toProcessSpec(), [&run](BytesView chunk) { run.output.append(chunk); });
+  ToolLimits limits;
+  const platform::RunLimits runLimits = platformLimits(control, limits);
+  const platform::ProcessOutcome outcome = platform::runProcess(
+      command.toProcessSpec(), [&run](BytesView chunk) { run.output.append(chunk); }, runLimits);
   run.ran = outcome.ran;
   run.exitCode = outcome.exitCode;
+  run.end = outcome.end;
   return run;
 }
 

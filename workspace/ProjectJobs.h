@@ -7,6 +7,14 @@
 // A job runs to its end on the calling thread. Jobs on different projects may
 // run at once on different threads; two jobs on one project are the caller's
 // to prevent.
+//
+// Every tool run of a job is watched with the context's control (limits and
+// cancel, CommandRunner.h); a run ended early fails the job, with a log line
+// naming the tool and why, and the job starts no further tool. A job ended so
+// leaves no partial product at its product's name: apktool builds and
+// apksigner signs into a name of their own ("<product>.part") that is moved
+// into place only once the tool has succeeded, so an earlier product stays as
+// it was.
 #pragma once
 
 #include "platform/Text.h"
@@ -23,12 +31,22 @@ struct JobContext {
   const CommandRunner& runner;
   JobLog& log;
   Text programDirectory;
+  // The limits and the job's own cancel for every tool run of the job.
+  RunControl control{};
 };
+
+// One tool run of a job with the context's control; a run ended early (a
+// limit, a cancel) gets its line in the job's log, naming `tool`.
+RunOutcome runTool(const JobContext& context, TextView tool, const CommandLine& command);
 
 struct ToolOutcome {
   bool ran = false;        // the tool was started and has ended
   bool succeeded = false;  // ...and reported success, and its product exists
+  bool endedEarly = false; // it was ended by a limit or a cancel
 };
+
+// The name a tool writes its product under until it has succeeded.
+Text partialProduct(const Text& product);
 
 // apktool unpacks the package into the project directory (clearing it first).
 // When apktool ran, the log gets the storage-path line and the end line.

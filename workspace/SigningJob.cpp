@@ -1,11 +1,14 @@
 // Signing: the keystore is made on first use; zipalign aligns dist/<package>,
-// apksigner signs it into dist/new_<package> and verifies the result.
+// apksigner signs it into dist/new_<package>.part, verifies that, and the
+// verified package is moved to dist/new_<package> in one step.
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "workspace/ProjectJobs.h"
 #include "workspace/tools/Apksigner.h"
@@ -16,13 +19,51 @@ namespace pendrok {
 
 namespace {
 
-// One lock per keystore file: the second of two signings that find no
-// keystore waits while the first makes it, then finds it.
-std::mutex& keystoreLock(const Text& path) {
-  static std::mutex tableMutex;
-  static std::map<Text, std::mutex> locks;
-  std::lock_guard lock(tableMutex);
-  return locks[path];
+constexpr char16_t kGenerationFailed[] = u"\r\n生成签名秘钥失败，请自行准备秘钥放到运行目录更名为：tavo.keystore\r\n";
+
+// The keystores being made, by path: the first signing that finds none makes
+// it; one that comes meanwhile waits for that generation's answer instead of
+// starting keytool again. The table's lock is held only to look up, claim or
+// release a generation, never while keytool runs; the wait itself ends with
+// keytool's run, which has its limits.
+class KeystoreGenerations {
+ public:
+  struct Claim {
+    bool exists = false;                         // the keystore is there: nothing to do
+    std::optional<std::shared_future<bool>> running;  // another signing makes it: its answer
+    std::optional<std::promise<bool>> mine;      // this signing makes it
+  };
+
+  Claim claim(const Text& keystore) {
+    std::lock_guard lock(mutex_);
+    Claim claim;
+    // Looked at under the lock: a generation ends (below) only once its file
+    // is there, so a signing sees either the file or the generation.
+    if (platform::pathExists(keystore)) {
+      claim.exists = true;
+    } else if (auto running = underWay_.find(keystore); running != underWay_.end()) {
+      claim.running = running->second;
+    } else {
+      claim.mine.emplace();
+      underWay_.emplace(keystore, claim.mine->get_future().share());
+    }
+    return claim;
+  }
+
+  void finish(const Text& keystore, std::promise<bool>& generation, bool made) {
+    std::lock_guard lock(mutex_);
+    underWay_.erase(keystore);
+    generation.set_value(made);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<Text, std::shared_future<bool>> underWay_;
+};
+
+KeystoreGenerations& keystoreGenerations() {
+  static KeystoreGenerations generations;
+  return generations;
 }
 
 // Aligns `buildOutput` into `aligned` when zipalign is at hand. Returns the
@@ -34,8 +75,7 @@ std::optional<Text> packageToSign(const JobContext& context, const Text& buildOu
     context.log.append(u"\r\n未找到 zipalign，签名后的apk未对齐，Android 11 及以上可能无法安装\r\n");
     return buildOutput;
   }
-  int exitCode = -1;
-  if (context.runner.run(Zipalign::align(*zipalign, buildOutput, aligned), &exitCode) && exitCode == 0 &&
+  if (runTool(context, u"zipalign", Zipalign::align(*zipalign, buildOutput, aligned)).succeeded() &&
       platform::pathExists(aligned)) {
     return aligned;
   }
@@ -46,9 +86,16 @@ std::optional<Text> packageToSign(const JobContext& context, const Text& buildOu
 // Runs apksigner verify on the signed package and logs the schemes that
 // verified; true when at least one did.
 bool verifySigned(const JobContext& context, const Text& signedOutput) {
-  const CapturedRun run = runCapturingOutput(Apksigner::verify(context.programDirectory, signedOutput));
+  const CapturedRun run =
+      runCapturingOutput(Apksigner::verify(context.programDirectory, signedOutput), context.control);
+  RunOutcome outcome{run.ran, run.end, run.exitCode, {}};
+  if (outcome.endedEarly()) {
+    const ToolLimits limits = context.control.limits.value_or(ToolLimits::fromSettings());
+    outcome.limit = outcome.end == platform::ProcessEnd::TotalLimit ? limits.total : limits.silence;
+    context.log.appendFailure(earlyEndLine(u"apksigner", outcome));
+  }
   std::vector<std::string> schemes = Apksigner::verifiedSchemes(run.output);
-  if (!run.ran || run.exitCode != 0 || schemes.empty()) {
+  if (!outcome.succeeded() || schemes.empty()) {
     context.log.appendFailure(u"\r\n签名校验失败\r\n");
     return false;
   }
@@ -66,22 +113,34 @@ bool verifySigned(const JobContext& context, const Text& signedOutput) {
 bool ensureKeystore(const JobContext& context, const SigningKey& key) {
   const Text& keystore = key.keystore.forCheck;
   context.log.append(u"\r\n检测本机签名文件是否存在……\r\n");
-  std::lock_guard lock(keystoreLock(keystore));
-  if (platform::pathExists(keystore)) return true;
   if (!key.madeWhenMissing) {
+    if (platform::pathExists(keystore)) return true;
     context.log.appendFailure(u"\r\n签名文件不存在：" + keystore + u"\r\n");
+    return false;
+  }
+  KeystoreGenerations::Claim claim = keystoreGenerations().claim(keystore);
+  if (claim.exists) return true;
+  if (claim.running) {
+    if (claim.running->get()) return true;
+    context.log.appendFailure(kGenerationFailed);
     return false;
   }
   context.log.append(u"\r\n本机签名文件不存在，重新生成中……\r\n");
   // keytool that ran but failed, or wrote no keystore, is a failed generation
-  // too: signing without the keystore could only fail later, for no reason given.
-  int exitCode = -1;
-  if (!context.runner.run(Keytool::generateKeystore(keystore, key.storePassword), &exitCode) || exitCode != 0 ||
-      !platform::pathExists(keystore)) {
-    context.log.appendFailure(u"\r\n生成签名秘钥失败，请自行准备秘钥放到运行目录更名为：tavo.keystore\r\n");
-    return false;
+  // too: signing without the keystore could only fail later, for no reason
+  // given. What a failed (or ended) keytool left is removed: it was made here.
+  bool made = false;
+  try {
+    made = runTool(context, u"keytool", Keytool::generateKeystore(keystore, key.storePassword)).succeeded() &&
+           platform::pathExists(keystore);
+  } catch (...) {
+    keystoreGenerations().finish(keystore, *claim.mine, false);  // the waiters must not wait for ever
+    throw;
   }
-  return true;
+  if (!made) platform::removeFile(keystore);
+  keystoreGenerations().finish(keystore, *claim.mine, made);
+  if (!made) context.log.appendFailure(kGenerationFailed);
+  return made;
 }
 
 SigningResult signPackage(const JobContext& context, const ProjectLayout& project, const SigningKey& key) {
@@ -97,22 +156,38 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   }
 
   const Text signedOutput = project.signedOutput();
-  const std::optional<std::int64_t> before = platform::modificationTimeNs(signedOutput);
-  int exitCode = -1;
-  const bool ran = context.runner.run(
-      Apksigner::sign(context.programDirectory, key, signedOutput, *input),
-      &exitCode);
+  const Text partial = partialProduct(signedOutput);
+  // apksigner writes a v4 signature beside the package it signs.
+  auto removePartial = [&partial] {
+    platform::removeFile(partial);
+    platform::removeFile(partial + u".idsig");
+  };
+  removePartial();  // a leftover of a run that was killed with Pendrok
+  const RunOutcome run =
+      runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, key, partial, *input));
   if (*input == aligned) platform::removeFile(aligned);
-  if (!ran) return SigningResult::SignerNotRun;
+  if (!run.ran) {
+    removePartial();
+    return SigningResult::SignerNotRun;
+  }
 
   // The unsigned package is the only copy of the build: it goes only once
   // apksigner has written a new signed package and that package verifies.
-  const std::optional<std::int64_t> after = platform::modificationTimeNs(signedOutput);
-  if (exitCode != 0 || !after || (before && *after == *before)) {
+  if (!run.succeeded() || !platform::pathExists(partial)) {
+    removePartial();
     context.log.appendFailure(u"\r\n签名失败，未签名的apk已保留\r\n");
     return SigningResult::SignFailed;
   }
-  if (!verifySigned(context, signedOutput)) return SigningResult::VerifyFailed;
+  if (!verifySigned(context, partial)) {
+    removePartial();
+    return SigningResult::VerifyFailed;
+  }
+  if (!platform::moveFileReplacing(partial, signedOutput)) {
+    removePartial();
+    context.log.appendFailure(u"\r\n签名失败，未签名的apk已保留\r\n");
+    return SigningResult::SignFailed;
+  }
+  removePartial();
   context.log.append(u"\r\n==========完成==========\r\n");
   platform::removeFile(buildOutput);
   platform::removeFile(project.buildOutputSignature());

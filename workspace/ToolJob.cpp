@@ -52,6 +52,11 @@ void JobTracker::waitUntilIdle() {
   idle_.wait(lock, [this] { return running_ == 0; });
 }
 
+bool JobTracker::waitUntilIdleFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, timeout, [this] { return running_ == 0; });
+}
+
 int JobTracker::runningJobs() const {
   std::lock_guard lock(mutex_);
   return running_;

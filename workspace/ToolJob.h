@@ -9,6 +9,7 @@
 // that sees zero may destroy the tracker at once.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -21,8 +22,13 @@ class JobTracker {
   // An exception that escapes `body` ends the process (std::terminate), once
   // the job has been counted out.
   bool start(std::function<void()> body);
-  // Blocks until no job started through this tracker runs.
+  // Blocks until no job started through this tracker runs. Every tool run of
+  // a job has its limits (CommandRunner.h), so this ends too; a caller that
+  // must not wait that long (a window that closes) cancels its job first and
+  // waits with waitUntilIdleFor.
   void waitUntilIdle();
+  // As waitUntilIdle, at most `timeout`; true when no job runs.
+  bool waitUntilIdleFor(std::chrono::milliseconds timeout);
   int runningJobs() const;
 
  private:

@@ -17,6 +17,7 @@
 #include "app/cli/CliServices.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/TerminalProgress.h"
+#include "platform/CancelSource.h"
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
 #include "platform/Files.h"
@@ -104,6 +105,7 @@ VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
     result.produced = failedStep == nullptr;
     if (failedStep) {
       result.failedStep = failedStep;
+      result.cancelled = platform::processCancel().cancelled();
       if (platform::pathExists(paths.tree(name))) result.tree = utf8(paths.tree(name));
     } else {
       result.package = utf8(paths.package(name));
@@ -148,19 +150,30 @@ VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
 }
 
 // Runs the variants on `jobs` workers; the results in the variants' order.
+// Once the batch is cancelled (Ctrl-C: platform::processCancel()) the
+// variants that run end their tools and fail, and no worker takes a new one:
+// those stay "not started". Every worker ends: each tool run has its limits
+// and ends at once on the cancel, so the joins below end too.
 std::vector<VariantResult> makeVariants(const SharedWork& shared, const std::vector<ReadyVariant>& variants,
                                         unsigned jobs, BatchProgress& progress) {
   std::vector<VariantResult> results(variants.size());
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    results[i].name = utf8(variants[i].variant.name);
+    results[i].log = utf8(shared.paths.log(variants[i].variant.name));
+    results[i].started = false;
+    results[i].cancelled = true;  // until a worker takes it
+  }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next.fetch_add(1); i < variants.size(); i = next.fetch_add(1)) {
+    for (std::size_t i = next.fetch_add(1); i < variants.size() && !platform::processCancel().cancelled();
+         i = next.fetch_add(1)) {
       progress.started();
       try {
         results[i] = makeVariant(shared, variants[i]);
       } catch (const std::exception&) {  // memory ran out, a thread could not be made
-        results[i].name = utf8(variants[i].variant.name);
+        results[i].started = true;
+        results[i].cancelled = false;
         results[i].failedStep = "internal error";
-        results[i].log = utf8(shared.paths.log(variants[i].variant.name));
       }
       progress.finished(results[i].produced);
     }
@@ -249,6 +262,11 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   keystoreStep.join();
   batchLog.append(keystoreLog.text());
   if (!keystoreReady || !unpacked) progress.stop();
+  if (platform::processCancel().cancelled()) {
+    batchLog.appendFailure(u"\r\n已取消\r\n");
+    err << "pendrok-cli: cancelled before any variant, see " << utf8(paths.batchLog) << std::endl;
+    return kExitCancelled;
+  }
   if (!keystoreReady) {
     err << "pendrok-cli: no keystore to sign with, see " << utf8(paths.batchLog) << std::endl;
     return kExitFailed;
@@ -270,6 +288,9 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   platform::removeDirectoryTree(paths.client);
   if (everyVariantProduced) platform::removeDirectoryTree(paths.work);
   out << summaryTable(results) << std::flush;
+  if (std::any_of(results.begin(), results.end(), [](const VariantResult& result) { return result.cancelled; })) {
+    return kExitCancelled;
+  }
   return everyVariantProduced ? kExitSucceeded : kExitFailed;
 }
 

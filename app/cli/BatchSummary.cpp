@@ -24,11 +24,14 @@ std::string seconds(double value) {
 }
 
 std::string result(const VariantResult& variant) {
-  return variant.produced ? "ok" : "FAILED (" + variant.failedStep + ")";
+  if (variant.produced) return "ok";
+  if (variant.cancelled) return variant.started ? "CANCELLED (" + variant.failedStep + ")" : "CANCELLED (not started)";
+  return "FAILED (" + variant.failedStep + ")";
 }
 
 std::string whereToLook(const VariantResult& variant) {
   if (variant.produced) return variant.package;
+  if (!variant.started) return "-";
   std::string text = variant.log;
   if (!variant.tree.empty()) text += ", tree kept: " + variant.tree;
   return text;

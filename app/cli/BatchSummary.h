@@ -15,6 +15,8 @@ struct VariantResult {
   std::string package;   // when produced
   std::string log;       // the variant's log
   std::string tree;      // when not produced: the working tree kept
+  bool cancelled = false;  // not produced because the batch was cancelled
+  bool started = true;     // false for a variant the cancelled batch never began
 };
 
 // Columns "variant", "result", "seconds", "package or log", aligned for a

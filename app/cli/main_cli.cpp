@@ -8,7 +8,9 @@
 #include "app/cli/CommandExecution.h"
 #include "app/cli/CommandLineArguments.h"
 #include "app/cli/ExitStatus.h"
+#include "platform/CancelSource.h"
 #include "platform/CodePages.h"
+#include "platform/Interrupts.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,7 +36,19 @@ int runCommandLine(const std::vector<pendrok::Text>& arguments) {
   }
   // The tools beside the program are found as the window finds them.
   pendrok::appendProgramDirectoryToSearchPath();
-  return execute(parsed.invocation, std::cout, std::cerr);
+  // Ctrl-C cancels the process-wide work: every tool run ends its process
+  // tree at once, the step that ran fails, no further step (or variant)
+  // starts, and the command ends with its own report and status 130.
+  pendrok::platform::CancelSource& interrupt = pendrok::platform::processCancel();
+  if (!pendrok::platform::cancelOnInterrupt(interrupt)) {
+    std::cerr << "pendrok-cli: warning: Ctrl-C cannot be caught; it would leave the tools running" << std::endl;
+  }
+  const int status = execute(parsed.invocation, std::cout, std::cerr);
+  if (interrupt.cancelled() && status != kExitSucceeded) {
+    std::cerr << "pendrok-cli: cancelled" << std::endl;
+    return kExitCancelled;
+  }
+  return status;
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // Running an external program on POSIX: posix_spawn with one pipe for standard
-// output and standard error, /dev/null as standard input, blocking reads.
+// output and standard error, /dev/null as standard input; one poll() waits on
+// the pipe, the child (a pidfd, once the pipe has ended) and the cancel
+// sources' descriptors, with the nearest limit as its timeout. The child leads
+// a process group of its own, so that ending the run ends whatever it started
+// too (killpg), and a terminal's Ctrl-C reaches Pendrok alone, which then ends
+// the group itself.
 //
 // Threads: every run keeps its pipe, its child and its buffers on the calling
 // thread's stack. The pipe is created close-on-exec, and each child closes
@@ -11,18 +16,24 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "platform/RunDeadlines.h"
 #include "platform/posix/UniqueFd.h"
 
 extern char** environ;
@@ -36,6 +47,14 @@ constexpr std::size_t kChunkSize = 4096;
 // a fast child costs one system call (and one wake-up of the child) for many
 // chunks; the chunks are handed on in order, each at most kChunkSize.
 constexpr std::size_t kReadSize = 16 * kChunkSize;
+// Between SIGTERM to the child's group and SIGKILL: java ends its own work
+// (shutdown hooks, open files) in far less.
+constexpr std::chrono::milliseconds kTerminationGrace{1000};
+// How often a wait looks again when it has no kernel object to sleep on (a
+// cancel source without its descriptor, a child without a pidfd).
+constexpr std::chrono::milliseconds kFallbackInterval{50};
+
+using Clock = RunDeadlines::Clock;
 
 std::string native(const Text& text) { return encodeUtf8(text); }
 
@@ -60,7 +79,10 @@ class SpawnSetup {
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes_, &none);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Process group 0: a new group led by the child.
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   }
   ~SpawnSetup() {
     posix_spawnattr_destroy(&attributes_);
@@ -78,12 +100,16 @@ class SpawnSetup {
 };
 
 // A child that is always reaped: if the run is left early (the chunk handler
-// threw), the destructor still waits, so no zombie stays behind.
+// threw), the destructor ends its process group and reaps it, so neither a
+// zombie nor a running tool stays behind.
 class Child {
  public:
   Child() = default;
   ~Child() {
-    if (pid_ > 0) waitForExit();
+    if (pid_ > 0) {
+      endGroup();
+      reap();
+    }
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -97,17 +123,53 @@ class Child {
       return false;
     }
     pid_ = pid;
+    // A descriptor that polls readable once the child has ended (Linux 5.3
+    // and later); without it the wait for the exit looks at short intervals.
+    const long pidfd = syscall(SYS_pidfd_open, pid, 0);
+    pidfd_ = UniqueFd(pidfd >= 0 ? static_cast<int>(pidfd) : -1);
     return true;
   }
 
+  int exitDescriptor() const { return pidfd_.get(); }
+
+  // Whether the child has ended; it stays a zombie (its pid, and with it its
+  // group's id, cannot be taken by another process) until reap().
+  bool hasEnded() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+  }
+
+  // Ends every process of the child's group: SIGTERM, and SIGKILL to what is
+  // left once the child has ended or the grace has passed. The child is not
+  // reaped before the SIGKILL, so the group's id still names this group.
+  void endGroup() {
+    killpg(pid_, SIGTERM);
+    const auto giveUp = Clock::now() + kTerminationGrace;
+    while (!hasEnded() && Clock::now() < giveUp) waitForEnd(giveUp);
+    killpg(pid_, SIGKILL);
+  }
+
+  // Sleeps until the child ends or `until`, whichever comes first.
+  void waitForEnd(Clock::time_point until) const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) return;
+    if (pidfd_.valid()) {
+      pollfd exit{pidfd_.get(), POLLIN, 0};
+      poll(&exit, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60'000)));
+    } else {
+      std::this_thread::sleep_for(std::min(left, kFallbackInterval));
+    }
+  }
+
   // The exit code, or 128 + the signal number that ended the child.
-  int waitForExit() {
+  int reap() {
     int status = 0;
     pid_t result;
     do {
       result = waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
     pid_ = -1;
+    pidfd_.reset();
     if (result < 0) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -116,6 +178,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  UniqueFd pidfd_;
 };
 
 bool isExecutableFile(const std::string& path) {
@@ -165,13 +228,50 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Hands every chunk to `onChunk` until the write end is closed everywhere.
-void readUntilEnd(int fd, const ChunkHandler& onChunk) {
+// A poll() timeout that is at most `cap` when `capped`.
+int cappedTimeout(long timeoutMs, bool capped, std::chrono::milliseconds cap) {
+  if (!capped) return static_cast<int>(timeoutMs);
+  const int capMs = static_cast<int>(cap.count());
+  return timeoutMs < 0 ? capMs : static_cast<int>(std::min<long>(timeoutMs, capMs));
+}
+
+// Hands every chunk to `onChunk` until the write end is closed everywhere and
+// the child has ended, or until a limit passes or a cancel comes; returns why
+// it stopped (Exited when the child ended on its own).
+ProcessEnd watch(int fd, const Child& child, const RunLimits& limits, const ChunkHandler& onChunk) {
   std::vector<char> buffer(kReadSize);
+  RunDeadlines deadlines(limits);
+  bool pipeOpen = true;
+  bool cancelWithoutDescriptor = false;
+  std::vector<pollfd> fds;
   for (;;) {
-    ssize_t count = read(fd, buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
+    if (anyCancelled(limits)) return ProcessEnd::Cancelled;
+    if (!pipeOpen && child.hasEnded()) return ProcessEnd::Exited;
+    if (const ProcessEnd limit = deadlines.passed(); limit != ProcessEnd::Exited) return limit;
+
+    fds.clear();
+    if (pipeOpen) fds.push_back({fd, POLLIN, 0});
+    if (!pipeOpen && child.exitDescriptor() >= 0) fds.push_back({child.exitDescriptor(), POLLIN, 0});
+    for (const CancelSource* source : limits.cancels) {
+      if (!source) continue;
+      if (source->waitHandle() >= 0) {
+        fds.push_back({static_cast<int>(source->waitHandle()), POLLIN, 0});
+      } else {
+        cancelWithoutDescriptor = true;
+      }
+    }
+    const bool lookAgainSoon = cancelWithoutDescriptor || (!pipeOpen && child.exitDescriptor() < 0);
+    const int timeout = cappedTimeout(deadlines.timeoutMs(), lookAgainSoon, kFallbackInterval);
+    const int ready = poll(fds.data(), fds.size(), timeout);
+    if (ready <= 0 || !pipeOpen || fds[0].revents == 0) continue;  // a timeout, a signal, the child or a cancel
+
+    const ssize_t count = read(fd, buffer.data(), buffer.size());
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) {
+      pipeOpen = false;
+      continue;
+    }
+    deadlines.outputArrived();
     const BytesView read(buffer.data(), static_cast<std::size_t>(count));
     for (std::size_t at = 0; at < read.size(); at += kChunkSize) onChunk(read.substr(at, kChunkSize));
   }
@@ -200,7 +300,8 @@ std::optional<Text> findProgramInSearchPath(const Text& name) {
   return std::nullopt;
 }
 
-ProcessOutcome runProcess(const ProcessSpec& request, const ChunkHandler& onChunk) {
+ProcessOutcome runProcess(const ProcessSpec& request, const ChunkHandler& onChunk, const RunLimits& limits) {
+  if (anyCancelled(limits)) return ProcessOutcome{false, -1, ProcessEnd::Cancelled};
   auto path = resolveProgram(request.program);
   if (!path) return {};
 
@@ -212,7 +313,7 @@ ProcessOutcome runProcess(const ProcessSpec& request, const ChunkHandler& onChun
   std::vector<char*> envp = pointersTo(environmentStrings);
 
   // Declared before the pipe, so that on an early exit the read end is closed
-  // before the child is reaped: a child blocked on a full pipe then ends.
+  // before the child's group is ended and the child reaped.
   Child child;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
@@ -224,9 +325,14 @@ ProcessOutcome runProcess(const ProcessSpec& request, const ChunkHandler& onChun
   // output as soon as the child (and whatever it started) has closed it.
   writeEnd.reset();
 
-  readUntilEnd(readEnd.get(), onChunk);
+  ProcessEnd end = watch(readEnd.get(), child, limits, onChunk);
   readEnd.reset();
-  return ProcessOutcome{true, child.waitForExit()};
+  if (end != ProcessEnd::Exited) child.endGroup();
+  const int exitCode = child.reap();
+  // A child that failed while a cancel was on its way (it may have been
+  // interrupted by the same Ctrl-C) counts as cancelled.
+  if (end == ProcessEnd::Exited && exitCode != 0 && anyCancelled(limits)) end = ProcessEnd::Cancelled;
+  return ProcessOutcome{true, exitCode, end};
 }
 
 }  // namespace pendrok::platform

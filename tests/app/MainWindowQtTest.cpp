@@ -7,9 +7,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <signal.h>
 
 #include "app/MainForm.h"
 #include "tests/app/QuietServices.h"
@@ -189,6 +193,103 @@ TEST_F(MainWindowQtTest, TheStatusBarShowsTheRunningJobAndItsSecondsUntilItEnds)
   EXPECT_TRUE(widget(u"按钮EX_编译")->isEnabled());
   EXPECT_NE(logText().find(u"==========完成=========="), Text::npos);
   saveScreenshot(kit.window(), QStringLiteral("window-after-job.png"));
+}
+
+// A java that hangs on a repack without a word: it writes a partial package
+// where it was asked to, starts a child of its own (`sleep`), and waits on it.
+// Its own and its child's process ids go to `pids`, one a line.
+class HungJavaOnTheSearchPath {
+ public:
+  HungJavaOnTheSearchPath() {
+    test::writeScript(standIns_.path() / "java",
+                      "case \"$*\" in *--version*) echo 2.9.3; exit 0;; esac\n"
+                      "out=; previous=; for argument in \"$@\"; do [ \"$previous\" = -o ] && out=$argument; previous=$argument; done\n"
+                      "[ -n \"$out\" ] && mkdir -p \"$(dirname \"$out\")\" && echo partial > \"$out\"\n"
+                      "sleep 600 &\n"
+                      "echo $$ $! > '" + pids().string() + ".new' && mv '" + pids().string() + ".new' '" + pids().string() + "'\n"
+                      "wait\n");
+  }
+  std::filesystem::path pids() const { return standIns_.path() / "pids"; }
+  // The ids of the hung java and its child, once it hangs.
+  std::vector<pid_t> hungProcesses() const {
+    std::vector<pid_t> ids;
+    std::ifstream in(pids());
+    for (pid_t id = 0; in >> id;) ids.push_back(id);
+    return ids;
+  }
+
+ private:
+  test::TempDir standIns_;
+  test::ScopedVariable path_{"PATH", standIns_.path().string() + ":" + std::getenv("PATH")};
+};
+
+bool processGone(pid_t id) {
+  // Gone, or a zombie nobody has reaped yet (the hung java's orphaned child).
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The two ways the window offers to cancel the running job: the status bar's
+// button and the Escape key, each through Qt's own events.
+enum class CancelWay { StatusBarButton, EscapeKey };
+
+class MainWindowQtCancelTest : public MainWindowQtTest, public ::testing::WithParamInterface<CancelWay> {};
+
+TEST_P(MainWindowQtCancelTest, CancellingARepackEndsItsToolsAndKeepsTheEarlierPackage) {
+  HungJavaOnTheSearchPath java;
+  test::TempDir games;
+  test::writeRaw(games.path() / "client.apk", "apk");
+  const std::filesystem::path earlier = games.path() / "client" / "dist" / "client.apk";
+  test::writeRaw(earlier, "the earlier package");
+  ASSERT_TRUE(dropFileOnto(u"编辑框EX_信息显示", games.file("client.apk")));
+  ui::ActivityStatusBar* bar = kit.statusBar();
+  EXPECT_FALSE(bar->cancelButton()->isVisible()) << "nothing to cancel yet";
+
+  qobject_cast<QPushButton*>(widget(u"按钮EX_编译"))->click();
+  ASSERT_TRUE(test::processEventsUntil([&] { return java.hungProcesses().size() == 2; }, 30s));
+  EXPECT_TRUE(bar->cancelButton()->isVisible());
+  EXPECT_EQ(bar->cancelButton()->text(), QStringLiteral("取消"));
+
+  if (GetParam() == CancelWay::StatusBarButton) {
+    QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
+  } else {
+    // Whichever control has the focus: the key is the window's.
+    widget(u"编辑框EX_热更ip")->setFocus();
+    QTest::keyClick(widget(u"编辑框EX_热更ip"), Qt::Key_Escape);
+  }
+  ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }, 30s));
+
+  EXPECT_EQ(bar->message(), QStringLiteral("编译已取消"));
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_FALSE(bar->cancelButton()->isVisible());
+  EXPECT_EQ(form.lastJobSucceeded(MainForm::JobKind::Build), false);
+  EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Build));
+  // The log panel shows a line end as one character.
+  EXPECT_TRUE(logText().ends_with(u"\n已取消，apktool已结束\n\n编译已取消\n")) << test::utf8(logText());
+  EXPECT_EQ(logText().find(u"完成"), Text::npos);
+  for (pid_t id : java.hungProcesses()) EXPECT_TRUE(processGone(id)) << "process " << id << " was left running";
+  EXPECT_EQ(test::readRaw(earlier), "the earlier package");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(earlier.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no partial package beside it";
+  EXPECT_TRUE(widget(u"按钮EX_编译")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainWindowQtCancelTest,
+                         ::testing::Values(CancelWay::StatusBarButton, CancelWay::EscapeKey),
+                         [](const ::testing::TestParamInfo<CancelWay>& info) {
+                           return info.param == CancelWay::StatusBarButton ? "StatusBarButton" : "EscapeKey";
+                         });
+
+TEST_F(MainWindowQtTest, EscapeWithoutARunningJobChangesNothing) {
+  QTest::keyClick(widget(u"编辑框EX_热更ip"), Qt::Key_Escape);
+  EXPECT_EQ(kit.statusBar()->message(), QStringLiteral("就绪"));
+  EXPECT_EQ(logText(), u"");
+  EXPECT_TRUE(kit.window()->isVisible());
 }
 
 TEST_F(MainWindowQtTest, ClosingTheWindowWhileAJobRunsNeverHangs) {

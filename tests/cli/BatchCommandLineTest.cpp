@@ -138,6 +138,18 @@ TEST(BatchSummary, AlignsItsColumnsAlsoForWideNames) {
   EXPECT_EQ(displayWidth("北区a"), 5u);
 }
 
+TEST(BatchSummary, TellsCancelledVariantsFromFailedOnes) {
+  std::vector<VariantResult> results(3);
+  results[0] = {"north", false, "build", 4.0, "", "out/logs/north.log", "out/work/variants/north", true, true};
+  results[1] = {"south", false, "sign", 2.0, "", "out/logs/south.log", "", false, true};
+  results[2] = {"west", false, "", 0.0, "", "out/logs/west.log", "", true, false};
+  EXPECT_EQ(summaryTable(results),
+            "variant  result                   seconds  package or log\n"
+            "north    CANCELLED (build)        4.0      out/logs/north.log, tree kept: out/work/variants/north\n"
+            "south    FAILED (sign)            2.0      out/logs/south.log\n"
+            "west     CANCELLED (not started)  0.0      -\n");
+}
+
 TEST(BatchProgress, CountsDoneRunningAndFailedAndDrawsNothingOffATerminal) {
   std::ostringstream err;
   {

@@ -1,12 +1,15 @@
 #include "tests/cli/CliProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <stdexcept>
 #include <string_view>
 
@@ -46,10 +49,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 // Starts the program (searched in PATH when it has no slash) with its output
 // streams redirected to files, or left as they are when the names are empty;
-// returns its exit status.
-int spawnAndWait(const std::string& program, std::vector<std::string> argv,
-                 std::vector<std::string> environment, const std::string& outFile,
-                 const std::string& errFile) {
+// returns its process id.
+pid_t spawnOnly(const std::string& program, std::vector<std::string> argv, std::vector<std::string> environment,
+                const std::string& outFile, const std::string& errFile) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -68,11 +70,20 @@ int spawnAndWait(const std::string& program, std::vector<std::string> argv,
                                  environmentPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+  return child;
+}
+
+int statusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+int spawnAndWait(const std::string& program, std::vector<std::string> argv,
+                 std::vector<std::string> environment, const std::string& outFile,
+                 const std::string& errFile) {
+  const pid_t child = spawnOnly(program, std::move(argv), std::move(environment), outFile, errFile);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("cannot wait for " + program);
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return statusOf(status);
 }
 
 }  // namespace
@@ -103,6 +114,48 @@ CliRun CliProgram::run(const std::vector<std::string>& arguments, const Environm
   result.exitStatus = spawnAndWait(program, argv, childEnvironment(extra), out.string(), err.string());
   result.out = test::readRaw(out);
   result.err = test::readRaw(err);
+  return result;
+}
+
+std::unique_ptr<RunningCli> CliProgram::start(const std::vector<std::string>& arguments,
+                                              const Environment& extra) const {
+  const std::string program = utf8Path(directory() / "pendrok-cli");
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const std::filesystem::path out = outputs_.path() / "out";
+  const std::filesystem::path err = outputs_.path() / "err";
+  const pid_t pid = spawnOnly(program, argv, childEnvironment(extra), out.string(), err.string());
+  return std::make_unique<RunningCli>(pid, out, err);
+}
+
+RunningCli::RunningCli(int pid, std::filesystem::path out, std::filesystem::path err)
+    : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+
+RunningCli::~RunningCli() {
+  if (!waited_) wait(0);
+}
+
+bool RunningCli::signal(int number) const { return !waited_ && ::kill(pid_, number) == 0; }
+
+CliRun RunningCli::wait(int timeoutSeconds) {
+  CliRun result;
+  if (waited_) return result;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_ || (done < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() > giveUp) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  waited_ = true;
+  result.exitStatus = statusOf(status);
+  result.out = test::readRaw(out_);
+  result.err = test::readRaw(err_);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,30 @@ struct CliRun {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// A pendrok-cli that runs while the test goes on (CliProgram::start): the
+// test can send it a signal and then wait for its end. Waited for (and
+// killed first, if need be) when it goes out of scope.
+class RunningCli {
+ public:
+  RunningCli(int pid, std::filesystem::path out, std::filesystem::path err);
+  ~RunningCli();
+  RunningCli(const RunningCli&) = delete;
+  RunningCli& operator=(const RunningCli&) = delete;
+
+  int pid() const { return pid_; }
+  // Sends the signal; false when the process is gone.
+  bool signal(int number) const;
+  // Waits for its end (at most `timeoutSeconds`, then kills it with SIGKILL)
+  // and gives its exit status and its two output streams.
+  CliRun wait(int timeoutSeconds = 300);
+
+ private:
+  int pid_;
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+  bool waited_ = false;
+};
+
 class CliProgram {
  public:
   CliProgram();
@@ -32,6 +57,8 @@ class CliProgram {
   // PENDROK_KEY_PASSWORD, with the variables of `extra` set (replacing those
   // of the same name).
   CliRun run(const std::vector<std::string>& arguments, const Environment& extra = {}) const;
+  // The same, without waiting.
+  std::unique_ptr<RunningCli> start(const std::vector<std::string>& arguments, const Environment& extra = {}) const;
 
   const std::filesystem::path& directory() const { return directory_.path(); }
   std::filesystem::path keystore() const { return directory() / "tavo.keystore"; }

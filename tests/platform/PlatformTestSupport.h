@@ -27,10 +27,18 @@ struct CapturedRun {
   std::vector<Bytes> chunks;
   Bytes output() const;
 };
-CapturedRun runCapturing(const platform::ProcessSpec& spec);
+CapturedRun runCapturing(const platform::ProcessSpec& spec, const platform::RunLimits& limits = {});
 
 // Bytes as lower-case hexadecimal, for child_writer's out: and err: commands.
 Text hex(BytesView bytes);
+
+// The process ids child_writer wrote with its mypid and grandchild commands
+// ("pid:<n>;"), in order.
+std::vector<long> writtenProcessIds(BytesView output);
+// Whether the process `id` still runs (a zombie does not count).
+bool processRuns(long id);
+// Waits up to `seconds` for the process to end; true once it does not run.
+bool processEndsWithin(long id, int seconds);
 
 // Number of entries directly in `directory`, to see that nothing was left behind.
 std::size_t entriesIn(const std::filesystem::path& directory);

@@ -8,6 +8,11 @@
 //   cmdlen        write the length of its own command line in UTF-16 units (Windows)
 //   stdin         write "stdin:none" when standard input gives nothing, else "stdin:data"
 //   waitfor:PATH  wait until a file PATH exists
+//   sleep:MS      sleep MS milliseconds, writing nothing
+//   mypid         write "pid:<its own process id>;"
+//   closeout      close its standard output and error (and go on)
+//   grandchild:MS start a copy of itself that sleeps MS milliseconds with the
+//                 same standard output and error, and write "pid:<its id>;"
 //   exit:N        end at once with the status N
 // Every write goes straight to the stream, unbuffered, so the parent sees the
 // bytes in the order they were written.
@@ -21,7 +26,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <spawn.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace {
@@ -44,6 +52,12 @@ void writeTo(DWORD stream, const std::string& bytes) {
   WriteFile(GetStdHandle(stream), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 void writeOut(const std::string& bytes) { writeTo(STD_OUTPUT_HANDLE, bytes); }
+void closeOutput() {
+  CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+  if (GetStdHandle(STD_ERROR_HANDLE) != GetStdHandle(STD_OUTPUT_HANDLE)) CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
+  SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+  SetStdHandle(STD_ERROR_HANDLE, nullptr);
+}
 void writeErr(const std::string& bytes) { writeTo(STD_ERROR_HANDLE, bytes); }
 
 std::string variable(const std::wstring& name) {
@@ -52,6 +66,27 @@ std::string variable(const std::wstring& name) {
 }
 
 std::string commandLineLength() { return std::to_string(std::wcslen(GetCommandLineW())); }
+
+std::string ownProcessId() { return std::to_string(GetCurrentProcessId()); }
+
+// The copy inherits this process's standard handles (the parent's pipe).
+std::string startSleepingCopy(const std::wstring& milliseconds) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring commandLine = L"\"" + std::wstring(self) + L"\" sleep:" + milliseconds;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    return "none";
+  }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return std::to_string(started.dwProcessId);
+}
 
 bool stdinGivesNothing() {
   char byte = 0;
@@ -74,6 +109,10 @@ void writeTo(int stream, const std::string& bytes) {
   }
 }
 void writeOut(const std::string& bytes) { writeTo(1, bytes); }
+void closeOutput() {
+  close(1);
+  close(2);
+}
 void writeErr(const std::string& bytes) { writeTo(2, bytes); }
 
 std::string variable(const std::string& name) {
@@ -82,6 +121,18 @@ std::string variable(const std::string& name) {
 }
 
 std::string commandLineLength() { return "n/a"; }
+
+std::string ownProcessId() { return std::to_string(getpid()); }
+
+// The copy inherits this process's standard output and error (the parent's pipe).
+std::string startSleepingCopy(const std::string& milliseconds) {
+  std::string self = "/proc/self/exe";
+  std::string command = "sleep:" + milliseconds;
+  char* argv[] = {self.data(), command.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return "none";
+  return std::to_string(pid);
+}
 
 bool stdinGivesNothing() {
   char byte = 0;
@@ -127,6 +178,14 @@ int run(const std::vector<Argument>& arguments) {
       while (!std::filesystem::exists(std::filesystem::path(value))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
+    } else if (command == "sleep") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(utf8(value))));
+    } else if (command == "closeout") {
+      closeOutput();
+    } else if (command == "mypid") {
+      writeOut("pid:" + ownProcessId() + ";");
+    } else if (command == "grandchild") {
+      writeOut("pid:" + startSleepingCopy(value) + ";");
     } else if (command == "exit") {
       return std::stoi(utf8(value));
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/MainForm.h"
+#include "workspace/ProjectJobs.h"
 #include "tests/app/QuietServices.h"
 #include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
@@ -118,6 +119,71 @@ TEST_F(Win32MainWindowTest, AFileDroppedOntoTheWindowTakesThePickersRoad) {
   EXPECT_EQ(test::textOf(control(u"编辑框EX_APK路径")), package);
   EXPECT_TRUE(IsWindowEnabled(control(u"按钮EX_反编译")));
   EXPECT_EQ(form.apkFileName(), u"client.apk");
+}
+
+// A job whose tool hangs without a word: child_writer, which writes its
+// process id and sleeps for a minute, run as the jobs run their tools.
+void launchHungJob(MainForm& form) {
+  ASSERT_TRUE(form.beginJob(MainForm::JobKind::Build));
+  const Text childWriter = test::textPath(test::testBinaryDirectory() / "child_writer.exe");
+  form.launchJob(MainForm::JobKind::Build, [&form, childWriter] {
+    const CommandLine hung = CommandLine(childWriter).arg(u"mypid").arg(u"sleep:60000");
+    return runTool(form.jobContext(), u"child_writer", hung).succeeded();
+  });
+}
+
+// The process id the hung tool wrote into the log ("pid:<n>;"), or 0.
+DWORD hungToolId(const Text& log) {
+  const std::size_t at = log.find(u"pid:");
+  const std::size_t end = log.find(u';', at);
+  if (at == Text::npos || end == Text::npos) return 0;
+  return static_cast<DWORD>(std::stoul(test::utf8(log.substr(at + 4, end - at - 4))));
+}
+
+bool processRuns(DWORD id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!process) return false;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+TEST_F(Win32MainWindowTest, TheStripsCancelButtonEndsTheRunningJobAndItsTool) {
+  launchHungJob(form);
+  ASSERT_TRUE(test::pumpMessagesUntil([&] { return hungToolId(logText()) != 0; }, 60s)) << test::utf8(logText());
+  const DWORD tool = hungToolId(logText());
+  EXPECT_TRUE(processRuns(tool));
+  const ui::win32::ActivityStatusBar* bar = kit.statusBar();
+  ASSERT_TRUE(IsWindowVisible(bar->cancelButton()));
+
+  SendMessageW(bar->cancelButton(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(test::pumpMessagesUntil([&] { return form.jobs().runningJobs() == 0; }, 60s));
+
+  EXPECT_EQ(bar->message(), u"编译已取消");
+  EXPECT_FALSE(IsWindowVisible(bar->cancelButton()));
+  EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Build));
+  EXPECT_EQ(form.lastJobSucceeded(MainForm::JobKind::Build), false);
+  EXPECT_NE(logText().find(u"已取消，child_writer已结束"), Text::npos) << test::utf8(logText());
+  EXPECT_NE(logText().find(u"编译已取消"), Text::npos) << test::utf8(logText());
+  EXPECT_FALSE(processRuns(tool)) << "the tool was left running";
+}
+
+TEST_F(Win32MainWindowTest, TheEscapeKeyEndsTheRunningJob) {
+  launchHungJob(form);
+  ASSERT_TRUE(test::pumpMessagesUntil([&] { return hungToolId(logText()) != 0; }, 60s)) << test::utf8(logText());
+  const DWORD tool = hungToolId(logText());
+
+  // The key on the focused control, through the kit's own loop step.
+  SetFocus(control(u"编辑框EX_热更ip"));
+  PostMessageW(control(u"编辑框EX_热更ip"), WM_KEYDOWN, VK_ESCAPE, 0);
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_TRUE(kit.takeKey(message));
+  ASSERT_TRUE(test::pumpMessagesUntil([&] { return form.jobs().runningJobs() == 0; }, 60s));
+
+  EXPECT_EQ(kit.statusBar()->message(), u"编译已取消");
+  EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Build));
+  EXPECT_FALSE(processRuns(tool)) << "the tool was left running";
 }
 
 TEST_F(Win32MainWindowTest, ClosingTheWindowWhileAJobAppendsNeverHangs) {

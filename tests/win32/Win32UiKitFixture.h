@@ -25,8 +25,13 @@ class RecordingSink : public ui::EventSink {
     drops.emplace_back(target, path);
     onWindowThread = GetCurrentThreadId() == windowThread_;
   }
+  void onCancelRequested() override {
+    ++cancels;
+    onWindowThread = GetCurrentThreadId() == windowThread_;
+  }
   std::vector<ui::Handle> clicks;
   std::vector<std::pair<ui::Handle, Text>> drops;
+  int cancels = 0;
   bool onWindowThread = false;
 
  private:

@@ -88,6 +88,49 @@ TEST_F(Win32UiKitTest, TheStatusStripShowsAJobWithABusyBarAndItsSecondsUntilItEn
   EXPECT_EQ(bar->message(), u"签名失败，用时 0 秒");
 }
 
+// Takes the window thread's messages as the kit's loop does: its own keys
+// first, then the rest dispatched.
+void takeMessages(Win32UiKit& kit) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (kit.takeKey(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+TEST_F(Win32UiKitTest, TheStripsCancelButtonAndTheEscapeKeyAskTheSinkToCancel) {
+  const win32::ActivityStatusBar* bar = kit.statusBar();
+  ASSERT_NE(bar->cancelButton(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(bar->cancelButton())) << "nothing to cancel before a job";
+  EXPECT_EQ(test::textOf(bar->cancelButton()), u"取消");
+
+  fromAJobThread([&] { kit.activityStarted(u"编译"); });
+  EXPECT_TRUE(IsWindowVisible(bar->cancelButton()));
+  SendMessageW(bar->cancelButton(), BM_CLICK, 0, 0);
+  EXPECT_EQ(sink.cancels, 1);
+  EXPECT_TRUE(sink.onWindowThread);
+
+  // Escape on a control of the design, and on the main window itself.
+  for (HWND target : {control(u"编辑框EX_信息显示"), control(u"按钮EX_编译"), kit.window()}) {
+    const int before = sink.cancels;
+    PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0);
+    takeMessages(kit);
+    EXPECT_EQ(sink.cancels, before + 1);
+  }
+  // Other keys are the controls' own.
+  const int before = sink.cancels;
+  PostMessageW(control(u"编辑框EX_热更ip"), WM_KEYDOWN, 'A', 0);
+  takeMessages(kit);
+  EXPECT_EQ(sink.cancels, before);
+
+  fromAJobThread([&] { kit.activityCancelled(); });
+  EXPECT_FALSE(bar->isBusy());
+  EXPECT_FALSE(IsWindowVisible(bar->cancelButton()));
+  EXPECT_EQ(bar->message(), u"编译已取消");
+  EXPECT_EQ(bar->elapsedText(), u"");
+}
+
 TEST_F(Win32UiKitTest, ClosingTheWindowStopsTheStatusStrip) {
   kit.activityStarted(u"反编译");
   const win32::ActivityStatusBar* bar = kit.statusBar();

@@ -41,6 +41,17 @@ TEST(JobTracker, WaitingWithoutJobsReturnsAtOnce) {
   EXPECT_EQ(tracker.runningJobs(), 0);
 }
 
+TEST(JobTracker, ABoundedWaitTellsWhetherTheJobsHaveEnded) {
+  JobTracker tracker;
+  std::promise<void> release;
+  ASSERT_TRUE(tracker.start([ended = release.get_future().share()] { ended.wait(); }));
+  EXPECT_FALSE(tracker.waitUntilIdleFor(std::chrono::milliseconds(50)));
+  EXPECT_EQ(tracker.runningJobs(), 1);
+  release.set_value();
+  EXPECT_TRUE(tracker.waitUntilIdleFor(std::chrono::seconds(30)));
+  EXPECT_EQ(tracker.runningJobs(), 0);
+}
+
 TEST(JobTracker, WhatAJobHoldsIsReleasedBeforeItCountsAsEnded) {
   JobTracker tracker;
   auto held = std::make_shared<int>(1);

@@ -130,6 +130,30 @@ void MemoryUiKit::activityEnded(bool succeeded) {
   std::lock_guard lock(mutex_);
   currentActivity_.reset();
   lastActivitySucceeded_ = succeeded;
+  lastActivityCancelled_ = false;
+}
+
+void MemoryUiKit::activityCancelled() {
+  std::lock_guard lock(mutex_);
+  currentActivity_.reset();
+  lastActivitySucceeded_ = false;
+  lastActivityCancelled_ = true;
+}
+
+bool MemoryUiKit::lastActivityCancelled() const {
+  std::lock_guard lock(mutex_);
+  return lastActivityCancelled_;
+}
+
+bool MemoryUiKit::requestCancel() {
+  EventSink* sink = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    sink = sink_;
+  }
+  if (!sink) return false;
+  sink->onCancelRequested();
+  return true;
 }
 
 std::optional<bool> MemoryUiKit::lastActivitySucceeded() const {

@@ -47,6 +47,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   // Records the activity; see currentActivity().
   void activityStarted(const Text& what) override;
   void activityEnded(bool succeeded) override;
+  void activityCancelled() override;
 
   // ---- for tests and front ends --------------------------------------------
   // Clicks a button as the operator would: true when the click reached the
@@ -62,12 +63,18 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   bool dropFile(Handle control, const Text& path);
   bool dropFile(TextView name, const Text& path);
 
+  // Asks to cancel the running work as the operator would (the status bar's
+  // 取消, the Escape key): true when the request reached the sink.
+  bool requestCancel();
+
   // The activity that has started and not yet ended; nullopt when none runs.
   std::optional<Text> currentActivity() const;
   // Every activity started so far, in order.
   std::vector<Text> startedActivities() const;
   // Whether the activity that ended last succeeded; nullopt before the first end.
   std::optional<bool> lastActivitySucceeded() const;
+  // Whether the activity that ended last was cancelled.
+  bool lastActivityCancelled() const;
 
   // The handle of a design name, or 0.
   Handle handleOf(TextView name) const;
@@ -110,6 +117,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   std::optional<Text> currentActivity_;
   std::vector<Text> startedActivities_;
   std::optional<bool> lastActivitySucceeded_;
+  bool lastActivityCancelled_ = false;
   AppendObserver appendObserver_;
   MessageBoxObserver messageBoxObserver_;
 

@@ -15,11 +15,12 @@ const QString kStyle = QStringLiteral(
     "QStatusBar::item { border: none; }");
 }  // namespace
 
-ActivityStatusBar::ActivityStatusBar(QWidget* parent)
+ActivityStatusBar::ActivityStatusBar(QWidget* parent, std::function<void()> onCancel)
     : QStatusBar(parent),
       message_(new QLabel(toQString(readyMessage()), this)),
       busyBar_(new QProgressBar(this)),
-      elapsed_(new QLabel(this)) {
+      elapsed_(new QLabel(this)),
+      cancelButton_(new QPushButton(toQString(cancelCaption()), this)) {
   setSizeGripEnabled(false);
   setStyleSheet(kStyle);
   busyBar_->setRange(0, 0);  // no known end: the bar shows that work goes on
@@ -32,6 +33,13 @@ ActivityStatusBar::ActivityStatusBar(QWidget* parent)
   addWidget(message_, 1);
   addPermanentWidget(busyBar_);
   addPermanentWidget(elapsed_);
+  cancelButton_->setFixedHeight(kHeight - 4);
+  cancelButton_->setFocusPolicy(Qt::NoFocus);  // the keyboard's way is Escape
+  cancelButton_->hide();
+  addPermanentWidget(cancelButton_);
+  QObject::connect(cancelButton_, &QPushButton::clicked, [onCancel = std::move(onCancel)] {
+    if (onCancel) onCancel();
+  });
   ticker_.setInterval(kTickMilliseconds);
   QObject::connect(&ticker_, &QTimer::timeout, [this] { showElapsed(); });
 }
@@ -43,15 +51,26 @@ void ActivityStatusBar::start(const QString& what) {
   showElapsed();
   busyBar_->show();
   elapsed_->show();
+  cancelButton_->setEnabled(true);
+  cancelButton_->show();
   ticker_.start();
 }
 
-void ActivityStatusBar::stop(bool succeeded) {
-  if (!isBusy()) return;
+bool ActivityStatusBar::endBusy() {
+  if (!isBusy()) return false;
   ticker_.stop();
   busyBar_->hide();
   elapsed_->hide();
-  message_->setText(toQString(finishedMessage(toText(what_), elapsedSeconds(), succeeded)));
+  cancelButton_->hide();
+  return true;
+}
+
+void ActivityStatusBar::stop(bool succeeded) {
+  if (endBusy()) message_->setText(toQString(finishedMessage(toText(what_), elapsedSeconds(), succeeded)));
+}
+
+void ActivityStatusBar::stopCancelled() {
+  if (endBusy()) message_->setText(toQString(cancelledMessage(toText(what_))));
 }
 
 void ActivityStatusBar::showElapsed() {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "ui/qt/ActivityStatusBar.h"
 #include "ui/qt/ControlWidgets.h"
@@ -46,7 +47,10 @@ void QtUiKit::buildWindow(const WindowDesign& design, const CreationCallback& on
   window_->setWindowTitle(toQString(design.title));
   window_->setFixedSize(design.width, design.height + ActivityStatusBar::kHeight);
   window_->moveKeepingOnScreen(QPoint(design.left, design.top));
-  statusBar_ = new ActivityStatusBar(window_.get());
+  statusBar_ = new ActivityStatusBar(window_.get(), [this] { cancelRequested(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_.get());
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, [this] { cancelRequested(); });
   statusBar_->setGeometry(0, design.height, design.width, ActivityStatusBar::kHeight);
   auto* fileDragPassThrough = new FileDragPassThrough(window_.get());
 
@@ -76,6 +80,10 @@ void QtUiKit::windowClosed() {
 
 void QtUiKit::fileDropped(const QPoint& at, const QString& path) {
   if (EventSink* sink = sink_.load()) sink->onFileDropped(dropTargetAt(at), toText(path));
+}
+
+void QtUiKit::cancelRequested() {
+  if (EventSink* sink = sink_.load()) sink->onCancelRequested();
 }
 
 Handle QtUiKit::dropTargetAt(const QPoint& at) const {
@@ -132,6 +140,12 @@ void QtUiKit::activityStarted(const Text& what) {
 void QtUiKit::activityEnded(bool succeeded) {
   gate_.run([&] {
     if (statusBar_) statusBar_->stop(succeeded);
+  });
+}
+
+void QtUiKit::activityCancelled() {
+  gate_.run([&] {
+    if (statusBar_) statusBar_->stopCancelled();
   });
 }
 

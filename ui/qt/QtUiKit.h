@@ -2,7 +2,9 @@
 // carries out the kit's operations on it. Below the design's area the native
 // window has a status bar that shows the running job (ActivityIndicator), and
 // a local file dropped onto the window goes to the event sink with the picture
-// box or single-line edit box under the drop point, or 0 elsewhere.
+// box or single-line edit box under the drop point, or 0 elsewhere. The status
+// bar's 取消 button and the Escape key (a shortcut of the window) go to the
+// event sink as a cancel request.
 //
 // Threading. The kit is made, LoadControlEx is called and the window lives on
 // the GUI thread (the thread of the QApplication). Every operation may be
@@ -63,6 +65,7 @@ class QtUiKit : public UiKit, public ActivityIndicator {
   // The status bar; any thread.
   void activityStarted(const Text& what) override;
   void activityEnded(bool succeeded) override;
+  void activityCancelled() override;
 
   // ---- GUI thread only ---------------------------------------------------
   // The native window; null before LoadControlEx.
@@ -84,6 +87,7 @@ class QtUiKit : public UiKit, public ActivityIndicator {
   void whenBuilt(Handle control, const std::function<void(QWidget*)>& operation);
   void windowClosed();
   void fileDropped(const QPoint& at, const QString& path);
+  void cancelRequested();
   // The control that takes a file dropped at `at` (window coordinates), or 0.
   Handle dropTargetAt(const QPoint& at) const;
 

@@ -16,21 +16,25 @@ constexpr UINT_PTR kTicker = 1;
 constexpr UINT_PTR kSubclass = 1;
 constexpr int kBusyBarWidth = 120;
 constexpr int kElapsedWidth = 110;
+constexpr int kCancelWidth = 64;
+constexpr int kCancelMargin = 2;
 constexpr int kBusyBarMargin = 5;
 constexpr UINT kMarqueeMilliseconds = 30;
 
-enum Part { kMessagePart, kBusyBarPart, kElapsedPart, kPartCount };
+enum Part { kMessagePart, kBusyBarPart, kElapsedPart, kCancelPart, kPartCount };
 
 }  // namespace
 
-ActivityStatusBar::ActivityStatusBar(HWND parent, RECT place, HFONT font) {
+ActivityStatusBar::ActivityStatusBar(HWND parent, RECT place, HFONT font, std::function<void()> onCancel)
+    : onCancel_(std::move(onCancel)) {
   const int width = place.right - place.left;
   bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE,
                          place.left, place.top, width, place.bottom - place.top, parent, nullptr,
                          GetModuleHandleW(nullptr), nullptr);
   if (!bar_) return;
   SendMessageW(bar_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  int rightEdges[kPartCount] = {width - kBusyBarWidth - kElapsedWidth, width - kElapsedWidth, -1};
+  int rightEdges[kPartCount] = {width - kBusyBarWidth - kElapsedWidth - kCancelWidth,
+                                width - kElapsedWidth - kCancelWidth, width - kCancelWidth, -1};
   SendMessageW(bar_, SB_SETPARTS, kPartCount, reinterpret_cast<LPARAM>(rightEdges));
   setPart(kMessagePart, readyMessage());
 
@@ -40,6 +44,15 @@ ActivityStatusBar::ActivityStatusBar(HWND parent, RECT place, HFONT font) {
   busyBar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_MARQUEE, slot.left, slot.top,
                              slot.right - slot.left, slot.bottom - slot.top, bar_, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
+  RECT buttonSlot{};
+  SendMessageW(bar_, SB_GETRECT, kCancelPart, reinterpret_cast<LPARAM>(&buttonSlot));
+  InflateRect(&buttonSlot, -kCancelMargin, -kCancelMargin);
+  // Its clicks come to the bar (its parent), where the subclass takes them.
+  cancelButton_ =
+      CreateWindowExW(0, L"BUTTON", platform::win32::wide(cancelCaption()), WS_CHILD | BS_PUSHBUTTON, buttonSlot.left,
+                      buttonSlot.top, buttonSlot.right - buttonSlot.left, buttonSlot.bottom - buttonSlot.top, bar_,
+                      nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (cancelButton_) SendMessageW(cancelButton_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SetWindowSubclass(bar_, ticking, kSubclass, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -59,17 +72,27 @@ void ActivityStatusBar::start(const Text& what) {
   showElapsed();
   ShowWindow(busyBar_, SW_SHOW);
   SendMessageW(busyBar_, PBM_SETMARQUEE, TRUE, kMarqueeMilliseconds);
+  ShowWindow(cancelButton_, SW_SHOW);
   SetTimer(bar_, kTicker, kTickMilliseconds, nullptr);
 }
 
-void ActivityStatusBar::stop(bool succeeded) {
-  if (!busy_) return;
+bool ActivityStatusBar::endBusy() {
+  if (!busy_) return false;
   busy_ = false;
   KillTimer(bar_, kTicker);
   SendMessageW(busyBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(busyBar_, SW_HIDE);
+  ShowWindow(cancelButton_, SW_HIDE);
   setPart(kElapsedPart, u"");
-  setPart(kMessagePart, finishedMessage(what_, elapsedSeconds(), succeeded));
+  return true;
+}
+
+void ActivityStatusBar::stop(bool succeeded) {
+  if (endBusy()) setPart(kMessagePart, finishedMessage(what_, elapsedSeconds(), succeeded));
+}
+
+void ActivityStatusBar::stopCancelled() {
+  if (endBusy()) setPart(kMessagePart, cancelledMessage(what_));
 }
 
 long long ActivityStatusBar::elapsedSeconds() const {
@@ -100,11 +123,17 @@ LRESULT CALLBACK ActivityStatusBar::ticking(HWND window, UINT message, WPARAM wP
     reinterpret_cast<ActivityStatusBar*>(self)->showElapsed();
     return 0;
   }
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    auto* bar = reinterpret_cast<ActivityStatusBar*>(self);
+    if (reinterpret_cast<HWND>(lParam) == bar->cancelButton_ && bar->onCancel_) bar->onCancel_();
+    return 0;
+  }
   if (message == WM_NCDESTROY) {
     auto* bar = reinterpret_cast<ActivityStatusBar*>(self);
     RemoveWindowSubclass(window, ticking, kSubclass);
     bar->bar_ = nullptr;
     bar->busyBar_ = nullptr;
+    bar->cancelButton_ = nullptr;
     bar->busy_ = false;
   }
   return DefSubclassProc(window, message, wParam, lParam);

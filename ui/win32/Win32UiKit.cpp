@@ -69,7 +69,7 @@ bool Win32UiKit::buildWindow(const WindowDesign& design, const CreationCallback&
   if (!window()) return false;
   statusBar_ = std::make_unique<win32::ActivityStatusBar>(
       window(), RECT{0, design.height, design.width, design.height + win32::ActivityStatusBar::kHeight},
-      fonts_.text());
+      fonts_.text(), [this] { cancelRequested(); });
 
   std::map<Text, Placement> insides;  // of the containers built so far
   for (const ControlDesign& control : design.controls) {
@@ -120,6 +120,7 @@ void Win32UiKit::runUntilClosed() {
       if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));  // for an outer loop
       break;
     }
+    if (takeKey(message)) continue;
     if (window() && IsDialogMessageW(window(), &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -153,6 +154,17 @@ void Win32UiKit::buttonClicked(HWND button) {
     deliver([handle](EventSink& sink) { sink.onButtonClicked(handle); });
     return;
   }
+}
+
+bool Win32UiKit::takeKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE || !window()) return false;
+  if (message.hwnd != window() && !IsChild(window(), message.hwnd)) return false;
+  cancelRequested();
+  return true;
+}
+
+void Win32UiKit::cancelRequested() {
+  deliver([](EventSink& sink) { sink.onCancelRequested(); });
 }
 
 void Win32UiKit::fileDropped(POINT at, const Text& path) {
@@ -240,6 +252,12 @@ void Win32UiKit::activityStarted(const Text& what) {
 void Win32UiKit::activityEnded(bool succeeded) {
   gate_.run([&] {
     if (statusBar_) statusBar_->stop(succeeded);
+  });
+}
+
+void Win32UiKit::activityCancelled() {
+  gate_.run([&] {
+    if (statusBar_) statusBar_->stopCancelled();
   });
 }
 

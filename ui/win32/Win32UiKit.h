@@ -3,7 +3,8 @@
 // design's area the main window has a status strip that shows the running job
 // (ActivityIndicator), and a file dropped onto the window goes to the event
 // sink with the picture box or single-line edit box under the drop point, or
-// 0 elsewhere.
+// 0 elsewhere. The status strip's 取消 button and the Escape key (on any of
+// the window's controls: takeKey) go to the event sink as a cancel request.
 //
 // Threading. The kit is made, LoadControlEx is called and the window lives on
 // one thread, the window thread. Every operation may be called from any
@@ -79,6 +80,7 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   // The status strip; any thread.
   void activityStarted(const Text& what) override;
   void activityEnded(bool succeeded) override;
+  void activityCancelled() override;
 
   // Whether the window has been closed; any thread.
   bool isClosed() const { return gate_.isClosed(); }
@@ -90,6 +92,10 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   bool runOnWindowThread(const std::function<void()>& operation) { return gate_.run(operation); }
 
   // ---- window thread only ----------------------------------------------------
+  // The window's own keys, taken from the message loop before a message is
+  // dispatched: Escape pressed on the main window or any of its controls asks
+  // the event sink to cancel the running work. True when the message was taken.
+  bool takeKey(const MSG& message);
   // The main window; null before LoadControlEx and once it has been destroyed.
   HWND window() const;
   // The native window of a handle; null for an unknown handle.
@@ -121,6 +127,7 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   void windowClosed();
   void buttonClicked(HWND button);
   void fileDropped(POINT at, const Text& path);
+  void cancelRequested();
   // Hands an event to the sink; see Options about exceptions.
   void deliver(const std::function<void(EventSink&)>& event);
   Control* find(Handle handle);

@@ -56,32 +56,38 @@ std::optional<Bytes> Apktool::declaredVersion(BytesView jar) {
   return std::nullopt;
 }
 
-bool Apktool::acceptsUseAapt1(const Text& programDirectory) {
+bool Apktool::acceptsUseAapt1(const Text& programDirectory, const RunControl& control) {
+  // The answers are shared by every thread; the lock is held only to look an
+  // answer up or to store one, never while the jar is read or java runs, so a
+  // java that hangs holds up only the run that asked it (until its limit).
+  // Two threads that ask at once may both work the answer out; the first one
+  // stored stays.
   static std::mutex mutex;
   static std::map<Text, bool> answers;  // jar path -> accepts the flag
 
-  Text jar = programPath(programDirectory, ProgramFile::ApktoolForUnpack);
-  std::lock_guard lock(mutex);
-  if (auto known = answers.find(jar); known != answers.end()) return known->second;
+  const Text jar = programPath(programDirectory, ProgramFile::ApktoolForUnpack);
+  {
+    std::lock_guard lock(mutex);
+    if (auto known = answers.find(jar); known != answers.end()) return known->second;
+  }
+  auto remember = [&jar](bool accepts) {
+    std::lock_guard lock(mutex);
+    return answers.emplace(jar, accepts).first->second;
+  };
 
   // The launcher laid out beside Pendrok names apktool's version in its
   // manifest; only another jar (apktool's own runnable one, whose manifest is
   // compressed) needs java. Reading even that jar costs less than a java start.
   if (std::optional<Bytes> bytes = platform::readWholeFile(jar); bytes) {
-    if (std::optional<Bytes> version = declaredVersion(*bytes)) {
-      const bool accepts = versionAcceptsUseAapt1(*version);
-      answers.emplace(jar, accepts);
-      return accepts;
-    }
+    if (std::optional<Bytes> version = declaredVersion(*bytes)) return remember(versionAcceptsUseAapt1(*version));
   }
 
   CommandLine probe = javaJarCommand(jar, JavaTool::ApktoolBuild);
   probe.arg(u"--version");
-  const CapturedRun run = runCapturingOutput(probe);
-  if (!run.ran) return true;  // no java yet: ask again next time
-  bool accepts = run.exitCode != 0 || versionAcceptsUseAapt1(run.output);
-  answers.emplace(jar, accepts);
-  return accepts;
+  const CapturedRun run = runCapturingOutput(probe, control);
+  // No java yet, or a java that was ended (a limit, a cancel): ask again next time.
+  if (!run.ran || run.end != platform::ProcessEnd::Exited) return true;
+  return remember(run.exitCode != 0 || versionAcceptsUseAapt1(run.output));
 }
 
 }  // namespace pendrok

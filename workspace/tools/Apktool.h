@@ -7,6 +7,7 @@
 
 #include "platform/Text.h"
 #include "workspace/CommandLine.h"
+#include "workspace/CommandRunner.h"
 
 namespace pendrok {
 
@@ -27,8 +28,9 @@ class Apktool {
   // once per run of the program (per jar path): from the Implementation-Version
   // of a launcher jar's stored manifest (cmake/JavaTools.cmake lays out such a
   // launcher), else by asking the tool with `--version`. An apktool whose
-  // version cannot be learnt is taken as a current one.
-  static bool acceptsUseAapt1(const Text& programDirectory);
+  // version cannot be learnt is taken as a current one. The question to java
+  // runs with `control` (its limits, its cancel); no lock is held meanwhile.
+  static bool acceptsUseAapt1(const Text& programDirectory, const RunControl& control = {});
 
   // The Implementation-Version of the manifest in the bytes of a jar whose
   // manifest is stored uncompressed; nullopt when no such line is found.
