@@ -1,7 +1,7 @@
 // The form's change buttons: each reads its boxes (or its picked file), runs
 // its change on the project through the core's change set and turns the
 // outcome into the log's lines.
-#include "app/ChangeReport.h"
+#include "road/ProjectRoad.h"
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 #include "settings/FileAccess.h"
@@ -48,17 +48,15 @@ void MainForm::runChange(SettingChange change) {
   ClientSettings current;
   current.setValue(Setting::AppName, currentAppName());
   current.setValue(Setting::RegistrationAddress, currentRegistrationAddress());
-  const ChangeSetOutcome outcome = applyChangeSet(project(), current, set);
+  const ChangeSetOutcome outcome = applyStep(log_, project(), current, set);
 
   for (const AppliedChange& applied : outcome.changes) {
     // A class that cannot be read, or is too short to be the one the SDK
-    // domain change knows, is told in a message box rather than the log.
+    // domain change knows, is told in a message box as well.
     const ChangeStatus status = applied.outcome.status;
     if (applied.setting == Setting::SdkDomain &&
         (status == ChangeStatus::MissingFile || status == ChangeStatus::AnchorNotFound)) {
       kit_.MsgBox_Ex(u"错误", u"读取文件出错", u"确认");
-      recordChange(false);
-      return;
     }
     // The next name or registration change replaces the text this one wrote.
     if (!applied.outcome.changed()) continue;
@@ -67,7 +65,6 @@ void MainForm::runChange(SettingChange change) {
       setCurrentRegistrationAddress(*set.asked(Setting::RegistrationAddress));
     }
   }
-  reportChangeSet(log_, outcome);
   recordChange(outcome.succeeded());
 }
 

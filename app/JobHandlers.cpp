@@ -1,7 +1,9 @@
-// The form's job buttons: each appends its start line, takes the project and
-// runs its job on a thread of its own; what the job's outcome means for the
-// window (the settings shown, a message box, an opened folder) is done here.
+// The form's job buttons: each takes the project and runs its step of the
+// road on a thread of its own, which writes the step's lines; what the step's
+// outcome means for the window (the settings shown, a message box, an opened
+// folder) is done here.
 #include "app/MainForm.h"
+#include "road/ProjectRoad.h"
 
 namespace pendrok {
 
@@ -15,9 +17,8 @@ void MainForm::startDecompile() {
     endJob(JobKind::Decompile, false);
     return;
   }
-  log_.append(u"\r\n开始反编译……\r\n");
   launchJob(JobKind::Decompile, [this, apkPath, project = project()] {
-    const ToolOutcome outcome = unpackPackage(jobContext(), apkPath, project);
+    const ToolOutcome outcome = unpackStep(jobContext(), apkPath, project);
     if (outcome.ran && !outcome.endedEarly) {
       fillForm();
       services_.shellOpen(project.projectDirectory());
@@ -28,30 +29,27 @@ void MainForm::startDecompile() {
 
 void MainForm::startBuild() {
   if (!beginJob(JobKind::Build)) return;
-  log_.append(u"\r\n开始编译……\r\n");
-  launchJob(JobKind::Build, [this, project = project()] { return buildPackage(jobContext(), project).succeeded; });
+  launchJob(JobKind::Build, [this, project = project()] { return buildStep(jobContext(), project).succeeded; });
 }
 
 void MainForm::startSigning() {
   if (!beginJob(JobKind::Sign)) return;
-  const JobContext context = jobContext();
-  const SigningKey key = services_.signingKey(context.programDirectory);
-  if (!ensureKeystore(context, key)) {
-    endJob(JobKind::Sign, false);
-    return;
-  }
-  log_.append(u"\r\n开始急速签名……\r\n");
-  launchJob(JobKind::Sign, [this, key, project = project()] {
-    switch (signPackage(jobContext(), project, key)) {
-      case SigningResult::Signed:
+  // The keystore is made, when missing, on the job's thread: keytool takes
+  // seconds, and the window answers meanwhile.
+  launchJob(JobKind::Sign, [this, project = project()] {
+    const JobContext context = jobContext();
+    switch (signStep(context, project, services_.signingKey(context.programDirectory))) {
+      case SignStepResult::Signed:
         services_.shellOpen(project.distDirectory());
         return true;
-      case SigningResult::MissingBuildOutput:
+      case SignStepResult::MissingBuildOutput:
         kit_.MsgBox_Ex(u"错误", u"apk不存在，无法签名", u"确认");
         return false;
-      default:
+      case SignStepResult::NoKeystore:
+      case SignStepResult::Failed:
         return false;
     }
+    return false;
   });
 }
 

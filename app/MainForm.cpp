@@ -10,10 +10,6 @@
 
 namespace pendrok {
 
-namespace {
-constexpr char16_t kDefaultKeystorePassword[] = u"brelun";
-}  // namespace
-
 FormServices FormServices::system() {
   FormServices services{
       [] { return pendrok::programDirectory(); },
@@ -25,28 +21,8 @@ FormServices FormServices::system() {
 }
 
 SigningKey FormServices::signingKey(const Text& programDirectory) const {
-  if (keystoreFile) return SigningKey::named(*keystoreFile, keystorePassword, keyAlias, keyPassword);
-  SigningKey key = SigningKey::own(programDirectory, keystorePassword);
-  key.alias = keyAlias;
-  key.keyPassword = keyPassword;
-  return key;
+  return chooseSigningKey(programDirectory, keystorePassword, keyPassword, keystoreFile, keyAlias);
 }
-
-namespace {
-// A variable's value; an empty one counts as not set: keytool and apksigner
-// refuse an empty password.
-std::optional<Text> passwordVariable(const char16_t* name) {
-  std::optional<Text> configured = platform::environmentVariable(name);
-  if (configured && configured->empty()) return std::nullopt;
-  return configured;
-}
-}  // namespace
-
-Text keystorePasswordSetting() {
-  return passwordVariable(kKeystorePasswordVariable).value_or(kDefaultKeystorePassword);
-}
-
-std::optional<Text> keyPasswordSetting() { return passwordVariable(kKeyPasswordVariable); }
 
 // The member of each control, in design order; the name is the member's own.
 #define PENDROK_UTF16(literal) u##literal

@@ -70,12 +70,6 @@ struct FormServices {
   static FormServices system();
 };
 
-// The keystore password: PENDROK_KEYSTORE_PASSWORD when set and not empty,
-// else the default.
-Text keystorePasswordSetting();
-// The key's own password: PENDROK_KEY_PASSWORD when set and not empty, else
-// nullopt (the keystore password opens the key).
-std::optional<Text> keyPasswordSetting();
 
 class MainForm : public ui::EventSink {
  public:

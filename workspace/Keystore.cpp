@@ -3,6 +3,7 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "workspace/Workspace.h"
+#include "workspace/tools/KeystorePassword.h"
 
 namespace pendrok {
 
@@ -30,6 +31,41 @@ SigningKey SigningKey::own(const Text& programDirectory, const Text& storePasswo
 SigningKey SigningKey::named(const Text& keystoreFile, const Text& storePassword, const Text& alias,
                              std::optional<Text> keyPassword) {
   return SigningKey{{keystoreFile, keystoreFile}, storePassword, alias, std::move(keyPassword), false};
+}
+
+namespace {
+
+constexpr char16_t kDefaultKeystorePassword[] = u"brelun";
+
+// A variable's value; an empty one counts as not set: keytool and apksigner
+// refuse an empty password.
+std::optional<Text> passwordVariable(const char16_t* name) {
+  std::optional<Text> configured = platform::environmentVariable(name);
+  if (configured && configured->empty()) return std::nullopt;
+  return configured;
+}
+
+}  // namespace
+
+Text keystorePasswordSetting() {
+  return passwordVariable(kKeystorePasswordVariable).value_or(kDefaultKeystorePassword);
+}
+
+std::optional<Text> keyPasswordSetting() { return passwordVariable(kKeyPasswordVariable); }
+
+SigningKey chooseSigningKey(const Text& programDirectory, const Text& storePassword,
+                            std::optional<Text> keyPassword, const std::optional<Text>& keystoreFile,
+                            const Text& alias) {
+  if (keystoreFile) return SigningKey::named(*keystoreFile, storePassword, alias, std::move(keyPassword));
+  SigningKey key = SigningKey::own(programDirectory, storePassword);
+  key.alias = alias;
+  key.keyPassword = std::move(keyPassword);
+  return key;
+}
+
+SigningKey signingKeyFromSettings(const Text& programDirectory, const std::optional<Text>& keystoreFile,
+                                  const Text& alias) {
+  return chooseSigningKey(programDirectory, keystorePasswordSetting(), keyPasswordSetting(), keystoreFile, alias);
 }
 
 }  // namespace pendrok

@@ -41,4 +41,21 @@ struct SigningKey {
                           std::optional<Text> keyPassword);
 };
 
+// The keystore password: PENDROK_KEYSTORE_PASSWORD when set and not empty,
+// else the default.
+Text keystorePasswordSetting();
+// The key's own password: PENDROK_KEY_PASSWORD when set and not empty, else
+// nullopt (the keystore password opens the key).
+std::optional<Text> keyPasswordSetting();
+
+// The key every front end signs with: the keystore the operator named, used
+// as it is, or else Pendrok's own in `programDirectory`; `alias` empty when
+// the keystore holds one key.
+SigningKey chooseSigningKey(const Text& programDirectory, const Text& storePassword,
+                            std::optional<Text> keyPassword, const std::optional<Text>& keystoreFile,
+                            const Text& alias);
+// The same with the passwords of the settings.
+SigningKey signingKeyFromSettings(const Text& programDirectory, const std::optional<Text>& keystoreFile,
+                                  const Text& alias);
+
 }  // namespace pendrok

@@ -9,12 +9,11 @@
 #include <system_error>
 #include <thread>
 
-#include "app/ChangeReport.h"
 #include "app/cli/BatchPlan.h"
 #include "app/cli/BatchProgress.h"
 #include "app/cli/BatchSummary.h"
 #include "app/cli/ChangeFile.h"
-#include "app/cli/CliServices.h"
+#include "app/cli/KeyOptions.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/TerminalProgress.h"
 #include "platform/CancelSource.h"
@@ -22,6 +21,7 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
+#include "road/ProjectRoad.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
 #include "workspace/FileJobLog.h"
@@ -129,17 +129,8 @@ VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
     log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
     return finish("copy");
   }
-  const ChangeSetOutcome changed = applyChangeSet(project, shared.clientSettings, ready.changes);
-  reportChangeSet(log, changed);
-  if (!changed.succeeded()) return finish("changes");
-
-  log.append(u"\r\n开始编译……\r\n");
-  if (!buildPackage(context, project).succeeded) {
-    log.appendFailure(u"\r\n编译失败\r\n");
-    return finish("build");
-  }
-  log.append(u"\r\n开始急速签名……\r\n");
-  if (signPackage(context, project, shared.key) != SigningResult::Signed) return finish("sign");
+  const RoadOutcome road = repackWithChanges(context, project, shared.clientSettings, ready.changes, shared.key);
+  if (road.failedStep) return finish(roadStepName(*road.failedStep));
   if (!platform::moveFileReplacing(project.signedOutput(), paths.package(name))) {
     log.appendFailure(u"\r\n移动签名后的apk失败：" + paths.package(name) + u"\r\n");
     return finish("move");
@@ -242,7 +233,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   runner.bindOutput(outputInto(batchLog));
   const Text programDirectory = pendrok::programDirectory();
   const JobContext context{runner, batchLog, programDirectory};
-  SharedWork shared{paths, programDirectory, servicesFor(invocation).signingKey(programDirectory),
+  SharedWork shared{paths, programDirectory, signingKeyFor(invocation, programDirectory),
                     deriveFromApkPath(invocation.apk).apkFileName, {}};
 
   BatchProgress progress(err, variants.size(), TerminalProgress::standardErrorIsTerminal());
@@ -256,9 +247,8 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     keystoreRunner.bindOutput(outputInto(keystoreLog));
     keystoreReady = ensureKeystore({keystoreRunner, keystoreLog, programDirectory}, shared.key);
   });
-  batchLog.append(u"\r\n开始反编译……\r\n");
   const ProjectLayout client(paths.client, shared.clientFileName);
-  const bool unpacked = unpackPackage(context, invocation.apk, client).succeeded;
+  const bool unpacked = unpackStep(context, invocation.apk, client).succeeded;
   keystoreStep.join();
   batchLog.append(keystoreLog.text());
   if (!keystoreReady || !unpacked) progress.stop();

@@ -1,12 +1,27 @@
+// Every command but batch runs the core's road on one project, as the
+// window's buttons do: the same steps, the same log lines. Success is the
+// steps' outcomes, nothing else.
 #include "app/cli/CommandExecution.h"
 
+#include <memory>
+#include <mutex>
 #include <ostream>
 
 #include "app/cli/Batch.h"
-#include "app/cli/CliServices.h"
-#include "app/cli/CliSession.h"
+#include "app/cli/ChangeFile.h"
+#include "app/cli/CommandLog.h"
 #include "app/cli/ExitStatus.h"
+#include "app/cli/KeyOptions.h"
+#include "app/cli/SettingsOutput.h"
+#include "app/cli/TerminalProgress.h"
+#include "platform/CancelSource.h"
 #include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "road/ProjectRoad.h"
+#include "settings/ClientSettings.h"
+#include "settings/SettingsTable.h"
+#include "workspace/LogOutputSink.h"
+#include "workspace/Workspace.h"
 
 namespace pendrok::cli {
 
@@ -16,43 +31,148 @@ std::string utf8(const Text& text) { return platform::encodeUtf8(text); }
 
 bool unpacksFirst(Command command) { return command == Command::Unpack || command == Command::Rebrand; }
 
-bool runSteps(const Invocation& invocation, const std::vector<Change>& changes, CliSession& session,
-              std::ostream& out) {
-  auto print = [&](const Settings& settings) {
-    out << (invocation.json ? settingsAsJson(settings) + "\n" : settingsAsText(settings)) << std::flush;
-  };
-  switch (invocation.command->command) {
+// What the command's progress line calls its work.
+Text workName(Command command) {
+  switch (command) {
     case Command::Unpack:
-      if (!session.unpack()) return false;
-      print(session.settings());
-      return true;
-    case Command::Show:
-      session.readSettings();
-      print(session.settings());
-      return true;
-    case Command::Apply:
-      session.readSettings();
-      return session.apply(changes);
+      return u"反编译";
     case Command::Build:
-      return session.build();
+      return u"编译";
     case Command::Sign:
-      return session.sign();
-    case Command::Batch:  // runs without the form
-      return false;
+      return u"签名";
     case Command::Rebrand:
-      if (!(session.unpack() && session.apply(changes) && session.build() && session.sign())) return false;
-      out << '\n' << utf8(session.signedOutput()) << '\n' << std::flush;
-      return true;
+      return u"换皮";
+    case Command::Apply:
+    case Command::Show:
+    case Command::Batch:
+      break;
   }
-  return false;
+  return {};
 }
+
+// The name of a step of the road as the window's job buttons call it.
+Text stepWorkName(RoadStep step) {
+  switch (step) {
+    case RoadStep::Unpack:
+      return u"反编译";
+    case RoadStep::Changes:
+      return u"修改";
+    case RoadStep::Build:
+      return u"编译";
+    case RoadStep::Sign:
+      return u"签名";
+  }
+  return {};
+}
+
+Settings printable(const ClientSettings& settings) {
+  Settings printed;
+  for (const SettingInfo& info : settingsTable()) printed.emplace_back(info.key, settings.value(info.setting));
+  return printed;
+}
+
+// One command on one project: its log, its runner, its progress line.
+class ProjectCommand {
+ public:
+  ProjectCommand(const Invocation& invocation, std::ostream& out, std::ostream& err)
+      : invocation_(invocation),
+        out_(out),
+        err_(err),
+        project_(ProjectLayout::forPackage(invocation.apk)),
+        progress_(TerminalProgress::standardErrorIsTerminal() ? std::make_unique<TerminalProgress>(err, outputMutex_)
+                                                              : nullptr),
+        log_(out, outputMutex_, progress_.get()),
+        context_{runner_, log_, programDirectory()} {
+    runner_.bindOutput(outputInto(log_));
+  }
+
+  bool run(const ChangeSet& changes) {
+    const Command command = invocation_.command->command;
+    if (!unpacksFirst(command) && !platform::isDirectory(project_.projectDirectory())) {
+      err_ << "pendrok-cli: no unpacked project at " << utf8(project_.projectDirectory())
+           << " (run unpack first)" << std::endl;
+      return false;
+    }
+    const Text work = workName(command);
+    if (progress_ && !work.empty()) progress_->activityStarted(work);
+    const bool succeeded = runSteps(command, changes);
+    if (progress_ && !work.empty()) progress_->activityEnded(succeeded);
+    // A step ended by Ctrl-C says so, as the window's job does.
+    if (!succeeded && platform::processCancel().cancelled()) {
+      const Text cancelled = failedStep_ ? stepWorkName(*failedStep_) : work;
+      if (!cancelled.empty()) log_.appendFailure(u"\r\n" + cancelled + u"已取消\r\n");
+    }
+    return succeeded;
+  }
+
+ private:
+  bool runSteps(Command command, const ChangeSet& changes) {
+    switch (command) {
+      case Command::Unpack:
+        if (!unpackStep(context_, invocation_.apk, project_).succeeded) return false;
+        print(readClientSettings(project_));
+        return true;
+      case Command::Show:
+        print(readClientSettings(project_));
+        return true;
+      case Command::Apply:
+        return applyStep(log_, project_, readClientSettings(project_), changes).succeeded();
+      case Command::Build:
+        return buildStep(context_, project_).succeeded;
+      case Command::Sign:
+        return judgedSigning(signStep(context_, project_, key()));
+      case Command::Rebrand: {
+        const RoadOutcome outcome = rebrandPackage(context_, invocation_.apk, project_, changes, key());
+        failedStep_ = outcome.failedStep;
+        if (outcome.signing && !judgedSigning(*outcome.signing)) return false;
+        if (!outcome.succeeded()) return false;
+        std::lock_guard lock(outputMutex_);
+        out_ << '\n' << utf8(project_.signedOutput()) << '\n' << std::flush;
+        return true;
+      }
+      case Command::Batch:  // runBatch
+        break;
+    }
+    return false;
+  }
+
+  SigningKey key() const { return signingKeyFor(invocation_, context_.programDirectory); }
+
+  // The signing's outcome; the window's message box for a missing build
+  // goes to standard error as "<caption>: <message>".
+  bool judgedSigning(SignStepResult result) {
+    if (result == SignStepResult::MissingBuildOutput) {
+      std::lock_guard lock(outputMutex_);
+      if (progress_) progress_->clearLine();
+      err_ << "错误: apk不存在，无法签名" << std::endl;
+    }
+    return result == SignStepResult::Signed && platform::isFile(project_.signedOutput());
+  }
+
+  void print(const ClientSettings& settings) {
+    const Settings printed = printable(settings);
+    std::lock_guard lock(outputMutex_);
+    out_ << (invocation_.json ? settingsAsJson(printed) + "\n" : settingsAsText(printed)) << std::flush;
+  }
+
+  const Invocation& invocation_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const ProjectLayout project_;
+  std::mutex outputMutex_;  // every write to the terminal
+  std::unique_ptr<TerminalProgress> progress_;
+  CommandLog log_;
+  CommandRunner runner_;
+  const JobContext context_;
+  std::optional<RoadStep> failedStep_;  // the re-brand's
+};
 
 }  // namespace
 
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   if (invocation.command->command == Command::Batch) return runBatch(invocation, out, err);
   // The change file first: a wrong one stops the command before it touches anything.
-  std::vector<Change> changes;
+  ChangeSet changes;
   if (invocation.changeFile) {
     std::string error;
     std::optional<std::vector<Change>> read = readChangeFile(*invocation.changeFile, &error);
@@ -60,26 +180,14 @@ int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) 
       err << "pendrok-cli: " << error << std::endl;
       return kExitFailed;
     }
-    changes = std::move(*read);
+    changes = asChangeSet(*read);
   }
-
   if (const std::optional<std::string> missing = missingKeystore(invocation)) {
     err << "pendrok-cli: " << *missing << std::endl;
     return kExitFailed;
   }
-  CliSession session(out, err, servicesFor(invocation));
-  if (!session.ready()) {
-    err << "pendrok-cli: the form cannot be built: " << session.startError() << std::endl;
-    return kExitFailed;
-  }
-  session.choosePackage(invocation.apk);
-  if (!unpacksFirst(invocation.command->command) && !session.hasProject()) {
-    err << "pendrok-cli: no unpacked project at " << utf8(session.projectDirectory())
-        << " (run unpack first)" << std::endl;
-    return kExitFailed;
-  }
-  const bool succeeded = runSteps(invocation, changes, session, out);
-  return succeeded && !session.failed() ? kExitSucceeded : kExitFailed;
+  ProjectCommand command(invocation, out, err);
+  return command.run(changes) ? kExitSucceeded : kExitFailed;
 }
 
 }  // namespace pendrok::cli

@@ -1,4 +1,4 @@
-// Runs one command of pendrok-cli on the form, step by step, and judges it.
+// Runs one command of pendrok-cli on the core's road, step by step, and judges it by the steps' outcomes.
 #pragma once
 
 #include <iosfwd>
@@ -7,7 +7,7 @@
 
 namespace pendrok::cli {
 
-// Runs the command; the log and the settings go to `out`, message boxes and
+// Runs the command; the log and the settings go to `out`, the window's message boxes and
 // the command line's own complaints to `err`. Returns kExitSucceeded when
 // every step succeeded, else kExitFailed; a failed step ends the command.
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err);

@@ -1,4 +1,4 @@
-// A one-line progress display for the command line: while a job runs, the
+// A one-line progress display for the command line: while a step runs, the
 // line "<job> 进行中… <n> 秒" is redrawn on standard error once a second; it is
 // cleared when the job ends. Only on a terminal: when standard error is a file
 // or a pipe, nothing of it is written.
@@ -15,18 +15,20 @@
 #include <mutex>
 #include <thread>
 
-#include "ui/ActivityIndicator.h"
+#include "platform/Text.h"
 
 namespace pendrok::cli {
 
-class TerminalProgress : public ui::ActivityIndicator {
+class TerminalProgress {
  public:
   // `outputMutex` guards every write to the terminal.
   TerminalProgress(std::ostream& err, std::mutex& outputMutex);
-  ~TerminalProgress() override;
+  ~TerminalProgress();
 
-  void activityStarted(const Text& what) override;
-  void activityEnded(bool succeeded) override;
+  // The work named `what` (for example u"编译") has begun.
+  void activityStarted(const Text& what);
+  // It has ended; a failed one leaves its line on the terminal.
+  void activityEnded(bool succeeded);
 
   // Removes the progress line, if one is shown; the caller holds the output mutex.
   void clearLine();

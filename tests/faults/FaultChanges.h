@@ -28,7 +28,7 @@ struct Change {
   Text failed;         // the log after a failed attempt
   int failureLines;
   Text succeeded;      // the log after the same change goes through
-  bool errorBox = false;  // the failure is the box "读取文件出错" instead of log lines
+  bool errorBox = false;  // the failure shows the box "读取文件出错" as well
 };
 
 inline void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
@@ -63,10 +63,8 @@ inline const Change kSdkDomain{"SdkDomain",
                         u"\r\nSDK域名修改成功\r\n"};
 
 // The class is opened for reading and writing at once: one that cannot be
-// written is refused as it is opened, with the error box.
+// written is refused as it is opened: the failure's line, and the error box.
 inline Change refusedAtOpen(Change change) {
-  change.failed = u"";
-  change.failureLines = 0;
   change.errorBox = true;
   return change;
 }

@@ -36,7 +36,7 @@ struct RefusedChange {
   std::function<void(RefusedChangeTest&)> arrange;
   const char16_t* button;
   Text reported;  // appended to the log
-  bool errorBox = false;  // the box "读取文件出错" instead of a log line
+  bool errorBox = false;  // the box "读取文件出错" as well as the line
   // Files that the click may change after all (the other half of a two-part change).
   std::vector<std::string> changes = {};
 };
@@ -155,14 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                         const std::string whole = fixture.read(kCreatorClass);
                         fixture.write(kCreatorClass, firstLines(whole, sample_client::kSdkDomainLine - 1));
                       },
-                      u"按钮EX_SDK域名修改", u"", true},
+                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true},
         RefusedChange{"SdkDomainInAClassWithoutLineEnds",
                       [](auto& fixture) { fixture.write(kCreatorClass, ".class public Lcom/lh/cn/NdlhAPICreator;"); },
-                      u"按钮EX_SDK域名修改", u"", true},
+                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true},
         RefusedChange{"SdkDomainInAnEmptyClass", [](auto& fixture) { fixture.write(kCreatorClass, ""); },
-                      u"按钮EX_SDK域名修改", u"", true},
+                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true},
         RefusedChange{"SdkDomainWithoutTheClass", [](auto& fixture) { fixture.remove(kCreatorClass); },
-                      u"按钮EX_SDK域名修改", u"", true}),
+                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true}),
     [](const ::testing::TestParamInfo<RefusedChange>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "app/MainForm.h"
-#include "app/cli/QueuedFileDialog.h"
+#include "tests/road/QueuedFileDialog.h"
 #include "tests/road/RoadServices.h"
 #include "ui/memory/MemoryUiKit.h"
 
@@ -50,7 +50,7 @@ class RoadForm {
 
  private:
   ui::MemoryUiKit kit_;
-  cli::QueuedFileDialog dialog_;
+  road_test::QueuedFileDialog dialog_;
   ShellRecorder shell_;
   MainForm form_;  // last: it waits for its jobs before the rest goes
 };

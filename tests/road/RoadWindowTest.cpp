@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "app/MainForm.h"
-#include "app/cli/QueuedFileDialog.h"
+#include "tests/road/QueuedFileDialog.h"
 #include "tests/fixtures/SampleClient.h"
 #include "tests/road/RoadServices.h"
 #include "tests/support/TestSupport.h"
@@ -89,7 +89,7 @@ class RoadWindowTest : public ::testing::Test {
   const fs::path project = work.path() / "road client" / "client";
 
   ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
-  cli::QueuedFileDialog dialog;
+  road_test::QueuedFileDialog dialog;
   MainForm form{kit, dialog, roadServices(programDirectory, shell)};
 };
 

@@ -1,18 +1,16 @@
-// The form's surroundings on a build machine, for every command of the
-// command line.
+// The signing key a command names (--keystore, --key-alias), or Pendrok's own.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "app/MainForm.h"
 #include "app/cli/CommandLineArguments.h"
+#include "workspace/Keystore.h"
 
 namespace pendrok::cli {
 
-// No desktop, so the folders the window would open stay closed; the key is
-// the one the command line names (Pendrok's own without --keystore).
-FormServices servicesFor(const Invocation& invocation);
+// The key the command signs with, the passwords from the settings.
+SigningKey signingKeyFor(const Invocation& invocation, const Text& programDirectory);
 
 // What is wrong when the command names a keystore (--keystore) that does not
 // exist: such a keystore is never made, so the command stops before any work.

@@ -1,4 +1,4 @@
-#include "app/ChangeReport.h"
+#include "road/ChangeReport.h"
 
 namespace pendrok {
 

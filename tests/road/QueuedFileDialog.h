@@ -1,6 +1,6 @@
-// The open-file dialog of the command line: it answers each question with the
-// next path queued for it, as the operator would have chosen it, or with
-// empty text (a cancelled dialog) when none is queued.
+// An open-file dialog for driving the form in tests: it answers each question
+// with the next path queued for it, as the operator would have chosen it, or
+// with empty text (a cancelled dialog) when none is queued.
 #pragma once
 
 #include <deque>
@@ -8,7 +8,7 @@
 
 #include "ui/UiKit.h"
 
-namespace pendrok::cli {
+namespace pendrok::road_test {
 
 class QueuedFileDialog : public ui::FileDialog {
  public:
@@ -37,4 +37,4 @@ class QueuedFileDialog : public ui::FileDialog {
   std::deque<Text> answers_;
 };
 
-}  // namespace pendrok::cli
+}  // namespace pendrok::road_test

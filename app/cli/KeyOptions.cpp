@@ -1,16 +1,12 @@
-#include "app/cli/CliServices.h"
+#include "app/cli/KeyOptions.h"
 
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 
 namespace pendrok::cli {
 
-FormServices servicesFor(const Invocation& invocation) {
-  FormServices services = FormServices::system();
-  services.shellOpen = [](const Text&) {};
-  services.keystoreFile = invocation.keystore;
-  services.keyAlias = invocation.keyAlias;
-  return services;
+SigningKey signingKeyFor(const Invocation& invocation, const Text& programDirectory) {
+  return signingKeyFromSettings(programDirectory, invocation.keystore, invocation.keyAlias);
 }
 
 std::optional<std::string> missingKeystore(const Invocation& invocation) {

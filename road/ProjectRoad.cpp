@@ -1,0 +1,73 @@
+#include "road/ProjectRoad.h"
+
+#include "road/ChangeReport.h"
+
+namespace pendrok {
+
+ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const ProjectLayout& project) {
+  context.log.append(u"\r\n开始反编译……\r\n");
+  return unpackPackage(context, apkPath, project);
+}
+
+ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const ClientSettings& current,
+                           const ChangeSet& changes) {
+  ChangeSetOutcome outcome = applyChangeSet(project, current, changes);
+  reportChangeSet(log, outcome);
+  return outcome;
+}
+
+ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
+  context.log.append(u"\r\n开始编译……\r\n");
+  const ToolOutcome outcome = buildPackage(context, project);
+  if (!outcome.succeeded && !outcome.endedEarly) context.log.appendFailure(u"\r\n编译失败\r\n");
+  return outcome;
+}
+
+SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key) {
+  if (!ensureKeystore(context, key)) return SignStepResult::NoKeystore;
+  context.log.append(u"\r\n开始急速签名……\r\n");
+  switch (signPackage(context, project, key)) {
+    case SigningResult::Signed:
+      return SignStepResult::Signed;
+    case SigningResult::MissingBuildOutput:
+      return SignStepResult::MissingBuildOutput;
+    default:
+      return SignStepResult::Failed;
+  }
+}
+
+const char* roadStepName(RoadStep step) {
+  switch (step) {
+    case RoadStep::Unpack:
+      return "unpack";
+    case RoadStep::Changes:
+      return "changes";
+    case RoadStep::Build:
+      return "build";
+    case RoadStep::Sign:
+      return "sign";
+  }
+  return "";
+}
+
+RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
+                              const ChangeSet& changes, const SigningKey& key) {
+  RoadOutcome outcome;
+  if (!applyStep(context.log, project, current, changes).succeeded()) {
+    outcome.failedStep = RoadStep::Changes;
+  } else if (!buildStep(context, project).succeeded) {
+    outcome.failedStep = RoadStep::Build;
+  } else {
+    outcome.signing = signStep(context, project, key);
+    if (*outcome.signing != SignStepResult::Signed) outcome.failedStep = RoadStep::Sign;
+  }
+  return outcome;
+}
+
+RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                           const ChangeSet& changes, const SigningKey& key) {
+  if (!unpackStep(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};
+  return repackWithChanges(context, project, readClientSettings(project), changes, key);
+}
+
+}  // namespace pendrok

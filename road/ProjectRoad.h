@@ -1,0 +1,69 @@
+// The road of a project, the same for every front end (the window's buttons,
+// every pendrok-cli command, each variant of a batch): unpack, apply a set of
+// changes, build, make the keystore when needed, then align, sign and verify.
+//
+// Each step writes its own lines into the context's job log (its start line,
+// the tools' output through the runner's binding, what it did or why it
+// failed) and returns its outcome; a front end judges success by the
+// outcomes alone and turns them into what its operator sees (a message box,
+// a status bar, an exit status). A step runs to its end on the calling
+// thread and keeps no state: steps on different projects may run at once.
+#pragma once
+
+#include <optional>
+
+#include "platform/Text.h"
+#include "settings/ChangeSet.h"
+#include "settings/ClientSettings.h"
+#include "workspace/Keystore.h"
+#include "workspace/ProjectJobs.h"
+#include "workspace/ProjectLayout.h"
+
+namespace pendrok {
+
+// "开始反编译……", then apktool unpacks `apkPath` into the project.
+ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const ProjectLayout& project);
+
+// The asked changes on the project, each outcome's line in the log (see
+// ChangeReport.h). `current` is what the settings reader found.
+ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const ClientSettings& current,
+                           const ChangeSet& changes);
+
+// "开始编译……", then apktool builds dist/<package>; "编译失败" when it did
+// not succeed for a reason of its own (an early end has its own line).
+ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project);
+
+enum class SignStepResult {
+  Signed,
+  NoKeystore,          // missing and not made (see ensureKeystore)
+  MissingBuildOutput,  // nothing to sign
+  Failed,              // alignment, apksigner or the verification failed, or it was cancelled
+};
+
+// The keystore made when it is missing, then "开始急速签名……", then the
+// package aligned, signed into dist/new_<package> and verified.
+SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key);
+
+// The steps of a road, as its outcome names the one that failed.
+enum class RoadStep { Unpack, Changes, Build, Sign };
+// "unpack", "changes", "build", "sign".
+const char* roadStepName(RoadStep step);
+
+struct RoadOutcome {
+  std::optional<RoadStep> failedStep;  // nullopt: every step succeeded
+  std::optional<SignStepResult> signing;
+
+  bool succeeded() const { return !failedStep; }
+};
+
+// An unpacked project to its signed package: the changes, the build and the
+// signing, each only when the one before succeeded.
+RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
+                              const ChangeSet& changes, const SigningKey& key);
+
+// The whole re-brand: unpack `apkPath` into the project, read its settings,
+// then repackWithChanges.
+RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                           const ChangeSet& changes, const SigningKey& key);
+
+}  // namespace pendrok
