@@ -5,6 +5,7 @@
 // to ASCII case. Like the dialog, a drop accepts only an existing file, never
 // a directory. Window thread.
 #include "app/MainForm.h"
+#include "app/SettingBindings.h"
 #include "platform/Files.h"
 #include "workspace/Workspace.h"
 
@@ -14,16 +15,20 @@ namespace {
 
 bool namesAFile(const Text& path) { return platform::isFile(path); }
 
+// The extension of the files a change copies.
+TextView extensionOf(SettingKind kind) { return kind == SettingKind::Video ? u".mp4" : u".png"; }
+
 }  // namespace
 
 MainForm::PathTaker MainForm::takerForDrop(ui::Handle target, const Text& path) const {
   if (hasExtension(path, u".apk")) return &MainForm::takeApk;
   if (target == 0) return nullptr;
-  if (hasExtension(path, u".png")) {
-    if (target == 图片框EX_图标) return &MainForm::takeIcon;
-    if (target == 图片框EX_背景) return &MainForm::takeBackground;
+  // A file of a change's kind, onto the box that shows its setting.
+  for (const SettingInfo& info : settingsTable()) {
+    if (info.kind == SettingKind::Text || target != this->*boxOf(info.setting)) continue;
+    if (!hasExtension(path, extensionOf(info.kind))) return nullptr;
+    return changeBindings()[static_cast<std::size_t>(info.change)].take;
   }
-  if (hasExtension(path, u".mp4") && target == 编辑框EX_背景视频) return &MainForm::takeVideo;
   return nullptr;
 }
 

@@ -108,6 +108,8 @@ class MainForm : public ui::EventSink {
 
   // The event map: the operation of a sender, or null when none matches.
   using Operation = void (MainForm::*)();
+  // What taking a chosen or dropped file does (takeApk, takeIcon, ...).
+  using PathTaker = void (MainForm::*)(const Text&);
   Operation operationFor(ui::Handle sender) const;
 
   // The open-file dialog.
@@ -304,7 +306,6 @@ class MainForm : public ui::EventSink {
                    ui::Handle pictureBox);
 
   // What a dropped file does: the take operation of its picker, or null.
-  using PathTaker = void (MainForm::*)(const Text&);
   PathTaker takerForDrop(ui::Handle target, const Text& path) const;
 
   // Reading and writing one state field under stateMutex_.

@@ -1,7 +1,8 @@
 // Where the form shows each setting of the settings table, and which button
-// runs each change (and, for a file, which picker chooses it). The event map,
-// the reader's display, the command line's typing and pressing, and the
-// controls a job disables all follow these two tables.
+// runs each change (and, for a file, which picker chooses it and what taking
+// a chosen or dropped file does). The event map, the settings shown, the
+// drop targets and the controls a job disables all follow these two tables,
+// which are checked against the settings table when the program is built.
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@ struct ChangeBinding {
   ui::Handle MainForm::*button;   // its "改" button
   MainForm::Operation operation;  // what the button runs
   ui::Handle MainForm::*picker;   // the picker of its file; null for typed values
+  MainForm::PathTaker take;       // what choosing or dropping its file does; null for typed values
 };
 // In the order of SettingChange.
 const std::array<ChangeBinding, kSettingChangeCount>& changeBindings();
