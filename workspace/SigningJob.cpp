@@ -1,8 +1,8 @@
-// Signing: the keystore is made on first use; zipalign aligns dist/<package>,
-// apksigner signs it into dist/new_<package> and verifies the result.
+// Signing: the keystore is made on first use; dist/<package> is aligned into
+// a copy beside it, which apksigner signs into dist/new_<package>; the result
+// is verified.
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +10,7 @@
 #include "workspace/ProjectJobs.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/Keytool.h"
-#include "workspace/tools/Zipalign.h"
+#include "workspace/package/PackageCopy.h"
 
 namespace pendrok {
 
@@ -25,22 +25,19 @@ std::mutex& keystoreLock(const Text& path) {
   return locks[path];
 }
 
-// Aligns `buildOutput` into `aligned` when zipalign is at hand. Returns the
-// package to sign, or nullopt when alignment failed. Without zipalign the
-// build output is signed as it is, and the log says so.
-std::optional<Text> packageToSign(const JobContext& context, const Text& buildOutput, const Text& aligned) {
-  std::optional<Text> zipalign = Zipalign::locate(context.programDirectory);
-  if (!zipalign) {
-    context.log.append(u"\r\n未找到 zipalign，签名后的apk未对齐，Android 11 及以上可能无法安装\r\n");
-    return buildOutput;
+// Aligns `buildOutput` into `aligned`, in this process: stored entries on 4
+// bytes, shared libraries on 4096, everything else copied as it is. The build
+// output is only read. False, with the reason in the log, when the package
+// cannot be aligned (an archive feature the copier does not handle, a damaged
+// package, a disk that is full): then nothing is signed.
+bool alignForSigning(const JobContext& context, const Text& buildOutput, const Text& aligned) {
+  const ZipOutcome outcome = alignPackage(buildOutput, aligned);
+  if (!outcome.ok()) {
+    context.log.append(u"\r\n无法对齐：" + describeZipOutcome(outcome) + u"\r\n");
+    return false;
   }
-  int exitCode = -1;
-  if (context.runner.run(Zipalign::align(*zipalign, buildOutput, aligned), &exitCode) && exitCode == 0 &&
-      platform::pathExists(aligned)) {
-    return aligned;
-  }
-  platform::removeFile(aligned);
-  return std::nullopt;
+  context.log.append(u"\r\n已对齐（存储的条目按 4 字节，.so 按 4096 字节）\r\n");
+  return true;
 }
 
 // Runs apksigner verify on the signed package and logs the schemes that
@@ -90,8 +87,7 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
 
   // Aligning must come before signing: it would break a signature.
   const Text aligned = buildOutput + u".aligned";
-  std::optional<Text> input = packageToSign(context, buildOutput, aligned);
-  if (!input) {
+  if (!alignForSigning(context, buildOutput, aligned)) {
     context.log.appendFailure(u"\r\n对齐失败，未签名的apk已保留\r\n");
     return SigningResult::AlignFailed;
   }
@@ -100,9 +96,9 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   const std::optional<std::int64_t> before = platform::modificationTimeNs(signedOutput);
   int exitCode = -1;
   const bool ran = context.runner.run(
-      Apksigner::sign(context.programDirectory, key, signedOutput, *input),
+      Apksigner::sign(context.programDirectory, key, signedOutput, aligned),
       &exitCode);
-  if (*input == aligned) platform::removeFile(aligned);
+  platform::removeFile(aligned);
   if (!ran) return SigningResult::SignerNotRun;
 
   // The unsigned package is the only copy of the build: it goes only once
