@@ -10,9 +10,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/Process.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/ZipFixture.h"
+#include "tests/workspace/ZipalignCheck.h"
 #include "workspace/package/PackageCopy.h"
 
 namespace pendrok {
@@ -27,13 +27,6 @@ struct Client {
 
 void PrintTo(const Client& client, std::ostream* out) { *out << client.name; }
 
-std::optional<bool> zipalignAccepts(const fs::path& package) {
-  const std::optional<Text> zipalign = platform::findProgramInSearchPath(u"zipalign");
-  if (!zipalign) return std::nullopt;
-  platform::ProcessSpec check{*zipalign, {u"-c", u"-p", u"4", test::textPath(package)}, {}, {}};
-  const platform::ProcessOutcome outcome = platform::runProcess(check, [](BytesView) {});
-  return outcome.ran && outcome.exitCode == 0;
-}
 
 class ClientPackageAlignmentTest : public ::testing::TestWithParam<Client> {};
 
@@ -63,7 +56,7 @@ TEST_P(ClientPackageAlignmentTest, EveryEntryKeptEveryStoredOneAligned) {
     }
   }
   EXPECT_GT(stored, 0u) << "resources.arsc at least is stored";
-  EXPECT_NE(zipalignAccepts(output), std::optional<bool>(false));
+  EXPECT_NE(test::zipalignAccepts(output), std::optional<bool>(false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, ClientPackageAlignmentTest,

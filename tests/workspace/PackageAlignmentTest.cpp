@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Process.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/ZipFixture.h"
+#include "tests/workspace/ZipalignCheck.h"
 #include "workspace/package/PackageCopy.h"
 
 namespace pendrok {
@@ -30,15 +30,6 @@ std::size_t alignmentFor(const test::ParsedEntry& entry) {
   return entry.name.ends_with(".so") ? 4096 : 4;
 }
 
-// zipalign's own verdict on the package (4-byte alignment, shared libraries
-// on pages); nullopt where zipalign is not installed.
-std::optional<bool> zipalignAccepts(const fs::path& package) {
-  const std::optional<Text> zipalign = platform::findProgramInSearchPath(u"zipalign");
-  if (!zipalign) return std::nullopt;
-  platform::ProcessSpec check{*zipalign, {u"-c", u"-p", u"4", test::textPath(package)}, {}, {}};
-  const platform::ProcessOutcome outcome = platform::runProcess(check, [](BytesView) {});
-  return outcome.ran && outcome.exitCode == 0;
-}
 
 std::vector<std::string> filesIn(const fs::path& directory) {
   std::vector<std::string> names;
@@ -152,7 +143,7 @@ class ArchiveCaseTest : public ::testing::TestWithParam<ArchiveCase> {
 TEST_P(ArchiveCaseTest, EveryEntryKeptAndEveryStoredEntryAligned) {
   const std::string original = test::buildZip(GetParam().entries, GetParam().comment).bytes;
   test::writeRaw(input, original);
-  ASSERT_NE(zipalignAccepts(input), std::optional<bool>(true)) << "the case must need an alignment";
+  ASSERT_NE(test::zipalignAccepts(input), std::optional<bool>(true)) << "the case must need an alignment";
 
   const ZipOutcome outcome = alignPackage(test::textPath(input), test::textPath(output));
   ASSERT_TRUE(outcome.ok()) << test::utf8(describeZipOutcome(outcome));
@@ -168,7 +159,7 @@ TEST_P(ArchiveCaseTest, EveryEntryKeptAndEveryStoredEntryAligned) {
     EXPECT_EQ(content, GetParam().entries[i].content) << entry.name;
     EXPECT_EQ(test::crcOf(content), entry.crc) << entry.name;
   }
-  EXPECT_NE(zipalignAccepts(output), std::optional<bool>(false));
+  EXPECT_NE(test::zipalignAccepts(output), std::optional<bool>(false));
 
   // Aligning an aligned package changes nothing: no padding piles up.
   const fs::path again = directory.path() / "again.apk";

@@ -36,7 +36,7 @@ class PackageCopyTest : public ::testing::Test {
                    .bytes;
     test::writeRaw(directory.path() / "in.apk", original);
     test::writeRaw(directory.path() / "version.dat", "2.1.0\r\n");
-    test::writeRaw(directory.path() / "新的.png", std::string(5001, 'p'));
+    test::writeRaw(test::fsPath(directory.file("新的.png")), std::string(5001, 'p'));
   }
 
   ZipOutcome copy(const PackageCopyPlan& plan) {
