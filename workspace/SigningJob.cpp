@@ -8,9 +8,9 @@
 
 #include "platform/Files.h"
 #include "workspace/ProjectJobs.h"
+#include "workspace/package/PackageCopy.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/Keytool.h"
-#include "workspace/package/PackageCopy.h"
 
 namespace pendrok {
 
