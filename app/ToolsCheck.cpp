@@ -5,7 +5,6 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "workspace/Workspace.h"
-#include "workspace/tools/Zipalign.h"
 
 namespace pendrok {
 
@@ -21,11 +20,9 @@ struct RequiredTool {
 #ifdef _WIN32
 constexpr TextView kJavaAdvice = u"Java 运行环境，并把它的 bin 目录加入 PATH";
 constexpr TextView kKeytoolAdvice = u"Java 开发工具包（JDK），并把它的 bin 目录加入 PATH";
-constexpr TextView kZipalignAdvice = u"Android SDK 构建工具中的 zipalign.exe，或将其放到程序目录";
 #else
 constexpr TextView kJavaAdvice = u"Java 运行环境（如 default-jre）";
 constexpr TextView kKeytoolAdvice = u"Java 开发工具包（如 default-jdk）";
-constexpr TextView kZipalignAdvice = u"Android 构建工具 zipalign（如软件包 zipalign）";
 #endif
 
 constexpr RequiredTool kRequiredTools[] = {
@@ -33,12 +30,9 @@ constexpr RequiredTool kRequiredTools[] = {
     {u"keytool", std::nullopt, kKeytoolAdvice},
     {u"apktool.jar", ProgramFile::ApktoolForUnpack, u""},
     {u"apksigner.jar", ProgramFile::Apksigner, u""},
-    {u"zipalign", std::nullopt, kZipalignAdvice},
 };
 
 bool isPresent(const RequiredTool& tool, const Text& programDirectory) {
-  // The signing job also takes a zipalign from the program directory.
-  if (tool.name == u"zipalign") return Zipalign::locate(programDirectory).has_value();
   if (!tool.jar) return platform::findProgramInSearchPath(Text(tool.name)).has_value();
   const Text path = programPath(programDirectory, *tool.jar);
   return platform::isFile(path);

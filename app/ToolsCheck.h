@@ -10,7 +10,8 @@
 namespace pendrok {
 
 // One log message per missing tool, in this order: java, keytool,
-// apktool.jar, apksigner.jar, zipalign; none when every tool is there. The
+// apktool.jar, apksigner.jar; none when every tool is there (packages are
+// aligned in this process). The
 // programs are looked for in this process's search path (which holds the
 // program directory since start-up), the two jars in `programDirectory`
 // (ending in a separator). Each message tells what to install or where to put

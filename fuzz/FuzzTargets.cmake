@@ -9,7 +9,8 @@ set(PENDROK_FUZZ_TARGETS
   line_file fuzzLineFile
   decoding fuzzDecoding
   settings_reader fuzzSettingsReader
-  identity_edit fuzzIdentityEdit)
+  identity_edit fuzzIdentityEdit
+  package_alignment fuzzPackageAlignment)
 
 set(PENDROK_FUZZ_CORPUS_DIR ${CMAKE_CURRENT_LIST_DIR}/corpus)
 
@@ -29,6 +30,7 @@ function(pendrok_fuzz_entries library)
     ${dir}/targets/IdentityEditFuzz.cpp
     ${dir}/targets/IniProfileFuzz.cpp
     ${dir}/targets/LineFileFuzz.cpp
+    ${dir}/targets/PackageAlignmentFuzz.cpp
     ${dir}/targets/SettingsReaderFuzz.cpp
     ${dir}/targets/TextOperationsFuzz.cpp)
   target_link_libraries(${library} PUBLIC pendrok_core)

@@ -26,19 +26,23 @@ void fuzzSettingsReader(BytesView input);
 // The application-name and package change on arbitrary project files: every
 // byte outside the replaced spans stays.
 void fuzzIdentityEdit(BytesView input);
+// Aligning an arbitrary package: a refusal leaves no output and the input as
+// it was; a success keeps every entry's data and aligns every stored one.
+void fuzzPackageAlignment(BytesView input);
 
 struct FuzzTarget {
   const char* name;  // also the name of its corpus and regression directories
   void (*entry)(BytesView input);
 };
 
-inline constexpr std::array<FuzzTarget, 6> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
     {"text_operations", &fuzzTextOperations},
     {"ini_profile", &fuzzIniProfile},
     {"line_file", &fuzzLineFile},
     {"decoding", &fuzzDecoding},
     {"settings_reader", &fuzzSettingsReader},
     {"identity_edit", &fuzzIdentityEdit},
+    {"package_alignment", &fuzzPackageAlignment},
 }};
 
 }  // namespace pendrok::fuzz

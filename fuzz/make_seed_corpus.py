@@ -9,8 +9,10 @@ is a missing file.
 
 usage: make_seed_corpus.py SAMPLE_PROJECT_DIR   (e.g. build/default/tests/fixtures/sample-client)
 """
+import io
 import pathlib
 import sys
+import zipfile
 
 SEPARATOR = b"\n#PART#\n"
 CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
@@ -24,6 +26,18 @@ def write(target, name, data):
     directory = CORPUS / target
     directory.mkdir(parents=True, exist_ok=True)
     (directory / name).write_bytes(data)
+
+
+def package(entries, comment):
+    """A small zip archive: (name, bytes, deflated) per entry, fixed times."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as archive:
+        for name, data, deflated in entries:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED if deflated else zipfile.ZIP_STORED
+            archive.writestr(info, data)
+        archive.comment = comment
+    return out.getvalue()
 
 
 def main():
@@ -65,6 +79,14 @@ def main():
     write("settings_reader", "missing", joined("!", "!", manifest[:200], "!", "!", "a\nb\"c\"", "!", "!", "!"))
 
     write("identity_edit", "sample", joined(strings, manifest, description, "\u9f99\u57ce\u9738\u4e1a", "\u65b0\u540d", "com.example.game"))
+    write("package_alignment", "sample-files", package([("AndroidManifest.xml", manifest, True),
+                                                        ("resources.arsc", strings[:61], False),
+                                                        ("res/drawable-xhdpi/ic_launcher.png", icon, False),
+                                                        ("lib/arm64-v8a/libgame.so", version * 3, False),
+                                                        ("assets/version.dat", version, True)], b"comment"))
+    write("package_alignment", "empty-and-folder", package([("a", b"1", False), ("assets/", b"", False),
+                                                            ("assets/empty", b"", True)], b""))
+
     write("identity_edit", "ascii-name", joined(b'<resources><string name="app_name">Game</string></resources>',
                                                 b'<manifest package="com.a.b"><application android:label="Game"/></manifest>',
                                                 b"version: 2\r\npackageInfo:\r\n  renameManifestPackage: null\r\nversionInfo:\r\n",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,16 +94,56 @@ class OpenFile {
 
   // Opens an existing regular file for reading and writing.
   static std::optional<OpenFile> openExisting(const Text& path);
+  // Opens an existing regular file for reading only: it cannot be changed
+  // through this object, and a file that may not be written opens too.
+  static std::optional<OpenFile> openForReading(const Text& path);
 
   bool isOpen() const;
   // Size in bytes; -1 when unknown.
   std::int64_t size() const;
   // Reads up to `count` bytes at `offset`; the bytes actually read.
   Bytes readAt(std::int64_t offset, std::size_t count) const;
+  // Reads exactly `count` bytes at `offset` into `out`; false when the file
+  // ends before them or a read fails.
+  bool readExactlyAt(std::int64_t offset, char* out, std::size_t count) const;
   void close();
 
  private:
   std::intptr_t handle_ = -1;
+};
+
+// A file's new content, written piece by piece to a temporary file beside
+// it, which takes the file's place in one step (a rename) on commit(); until
+// then the file is untouched, and a replacement that is never committed
+// removes its temporary file. Used for content too large to hold in memory.
+// One object belongs to one owner at a time.
+class FileReplacement {
+ public:
+  // Makes the temporary file beside `target` (beside the file it names, for a
+  // symbolic link). nullopt when it cannot be made: the directory is missing
+  // or not writable, or the target is a directory (or, on Windows, read-only).
+  static std::optional<FileReplacement> begin(const Text& target);
+
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&& other) noexcept;
+  ~FileReplacement();
+
+  // Appends bytes to the temporary file; false when they could not be written.
+  bool write(BytesView bytes);
+  // Flushes the content to the disk and closes the temporary file, which can
+  // then be read by its name; nothing more can be written.
+  bool finish();
+  // The temporary file's name, while it exists.
+  Text temporaryPath() const;
+  // Finishes the content when that has not been done and moves it over the
+  // target. False when either fails; the target is then untouched.
+  bool commit();
+
+  struct State;  // each system's own
+
+ private:
+  explicit FileReplacement(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace pendrok::platform

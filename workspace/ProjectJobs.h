@@ -64,17 +64,18 @@ ToolOutcome buildPackage(const JobContext& context, const ProjectLayout& project
 bool ensureKeystore(const JobContext& context, const SigningKey& key);
 
 enum class SigningResult {
-  Signed,              // aligned (when zipalign is at hand), signed and verified
+  Signed,              // aligned, signed and verified
   MissingBuildOutput,  // nothing to sign: dist/<package> does not exist
-  AlignFailed,
+  AlignFailed,         // the package could not be aligned; nothing was signed
   SignerNotRun,        // apksigner could not be started
   SignFailed,
   VerifyFailed,
 };
 
-// Aligns dist/<package> when zipalign is at hand, signs it into
-// dist/new_<package> and verifies the result. The unsigned package is removed
-// only once the signed one verifies.
+// Aligns dist/<package> (stored entries on 4 bytes, shared libraries on 4096;
+// a package that cannot be aligned is not signed), signs the aligned copy
+// into dist/new_<package> and verifies the result. The unsigned package is
+// removed only once the signed one verifies.
 SigningResult signPackage(const JobContext& context, const ProjectLayout& project, const SigningKey& key);
 
 }  // namespace pendrok

@@ -1,6 +1,7 @@
-// Signing: the keystore is made on first use; zipalign aligns dist/<package>,
-// apksigner signs it into dist/new_<package>.part, verifies that, and the
-// verified package is moved to dist/new_<package> in one step.
+// Signing: the keystore is made on first use; dist/<package> is aligned in
+// this process into a copy beside it, which apksigner signs into
+// dist/new_<package>.part; that is verified and moved to dist/new_<package>
+// in one step.
 #include <future>
 #include <map>
 #include <mutex>
@@ -11,9 +12,9 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "workspace/ProjectJobs.h"
+#include "workspace/package/PackageCopy.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/Keytool.h"
-#include "workspace/tools/Zipalign.h"
 
 namespace pendrok {
 
@@ -66,21 +67,19 @@ KeystoreGenerations& keystoreGenerations() {
   return generations;
 }
 
-// Aligns `buildOutput` into `aligned` when zipalign is at hand. Returns the
-// package to sign, or nullopt when alignment failed. Without zipalign the
-// build output is signed as it is, and the log says so.
-std::optional<Text> packageToSign(const JobContext& context, const Text& buildOutput, const Text& aligned) {
-  std::optional<Text> zipalign = Zipalign::locate(context.programDirectory);
-  if (!zipalign) {
-    context.log.append(u"\r\n未找到 zipalign，签名后的apk未对齐，Android 11 及以上可能无法安装\r\n");
-    return buildOutput;
+// Aligns `buildOutput` into `aligned`, in this process: stored entries on 4
+// bytes, shared libraries on 4096, everything else copied as it is. The build
+// output is only read. False, with the reason in the log, when the package
+// cannot be aligned (an archive feature the copier does not handle, a damaged
+// package, a disk that is full): then nothing is signed.
+bool alignForSigning(const JobContext& context, const Text& buildOutput, const Text& aligned) {
+  const ZipOutcome outcome = alignPackage(buildOutput, aligned);
+  if (!outcome.ok()) {
+    context.log.append(u"\r\n无法对齐：" + describeZipOutcome(outcome) + u"\r\n");
+    return false;
   }
-  if (runTool(context, u"zipalign", Zipalign::align(*zipalign, buildOutput, aligned)).succeeded() &&
-      platform::pathExists(aligned)) {
-    return aligned;
-  }
-  platform::removeFile(aligned);
-  return std::nullopt;
+  context.log.append(u"\r\n已对齐（存储的条目按 4 字节，.so 按 4096 字节）\r\n");
+  return true;
 }
 
 // Runs apksigner verify on the signed package and logs the schemes that
@@ -149,8 +148,7 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
 
   // Aligning must come before signing: it would break a signature.
   const Text aligned = buildOutput + u".aligned";
-  std::optional<Text> input = packageToSign(context, buildOutput, aligned);
-  if (!input) {
+  if (!alignForSigning(context, buildOutput, aligned)) {
     context.log.appendFailure(u"\r\n对齐失败，未签名的apk已保留\r\n");
     return SigningResult::AlignFailed;
   }
@@ -164,8 +162,8 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   };
   removePartial();  // a leftover of a run that was killed with Pendrok
   const RunOutcome run =
-      runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, key, partial, *input));
-  if (*input == aligned) platform::removeFile(aligned);
+      runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, key, partial, aligned));
+  platform::removeFile(aligned);
   if (!run.ran) {
     removePartial();
     return SigningResult::SignerNotRun;

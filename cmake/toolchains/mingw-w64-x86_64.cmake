@@ -19,3 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+
+# zlib from libz-mingw-w64-dev: its static library, like every other one.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -115,15 +115,24 @@ class PendingReplacement {
   PendingReplacement(const PendingReplacement&) = delete;
   PendingReplacement& operator=(const PendingReplacement&) = delete;
 
-  bool write(BytesView bytes) { return writeFully(fd_.get(), bytes); }
+  bool write(BytesView bytes) { return fd_.valid() && writeFully(fd_.get(), bytes); }
+
+  // Makes the content durable and closes the temporary file.
+  bool finish() {
+    if (fd_.valid()) finished_ = ::fsync(fd_.get()) == 0 && fd_.reset();
+    fd_.reset();
+    return finished_;
+  }
 
   bool commit() {
-    if (::fsync(fd_.get()) != 0 || !fd_.reset()) return false;
+    if (temporary_.empty() || !finish()) return false;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
     temporary_.clear();
     syncDirectory(directoryOf(target_));
     return true;
   }
+
+  const std::string& temporary() const { return temporary_; }
 
  private:
   // Follows a symbolic link to the file it names, so the link survives, and
@@ -166,6 +175,7 @@ class PendingReplacement {
   std::string target_;
   std::string temporary_;  // empty once renamed or when never created
   UniqueFd fd_;
+  bool finished_ = false;
   std::optional<mode_t> keptMode_;
 };
 
@@ -319,6 +329,16 @@ std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
   return file;
 }
 
+std::optional<OpenFile> OpenFile::openForReading(const Text& path) {
+  auto native = nativePath(path);
+  if (!native) return std::nullopt;
+  UniqueFd fd = openRegularFile(*native, O_RDONLY);
+  if (!fd.valid()) return std::nullopt;
+  OpenFile file;
+  file.handle_ = fd.release();
+  return file;
+}
+
 bool OpenFile::isOpen() const { return handle_ >= 0; }
 
 std::int64_t OpenFile::size() const {
@@ -336,8 +356,40 @@ Bytes OpenFile::readAt(std::int64_t offset, std::size_t count) const {
   return bytes;
 }
 
+bool OpenFile::readExactlyAt(std::int64_t offset, char* out, std::size_t count) const {
+  if (!isOpen() || offset < 0) return false;
+  std::size_t read = 0;
+  return preadFully(static_cast<int>(handle_), offset, out, count, read) && read == count;
+}
+
 void OpenFile::close() {
   if (isOpen()) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }
+
+struct FileReplacement::State {
+  explicit State(const std::string& target, int& error) : replacement(target, error) {}
+  PendingReplacement replacement;
+};
+
+std::optional<FileReplacement> FileReplacement::begin(const Text& target) {
+  auto native = nativePath(target);
+  if (!native) return std::nullopt;
+  int error = 0;
+  auto state = std::make_unique<State>(*native, error);
+  if (error != 0) return std::nullopt;
+  return FileReplacement(std::move(state));
+}
+
+FileReplacement::FileReplacement(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept = default;
+FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept = default;
+FileReplacement::~FileReplacement() = default;
+
+bool FileReplacement::write(BytesView bytes) { return state_ && state_->replacement.write(bytes); }
+bool FileReplacement::finish() { return state_ && state_->replacement.finish(); }
+Text FileReplacement::temporaryPath() const {
+  return state_ ? decodeUtf8(state_->replacement.temporary()) : Text();
+}
+bool FileReplacement::commit() { return state_ && state_->replacement.commit(); }
 
 }  // namespace pendrok::platform

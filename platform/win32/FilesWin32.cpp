@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -291,6 +292,63 @@ std::optional<std::uint64_t> fileSize(const Text& path) {
     return std::nullopt;
   }
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+struct FileReplacement::State {
+  Text target;
+  Text temporary;  // empty once moved over the target
+  UniqueHandle handle;
+  bool finished = false;
+
+  ~State() {
+    handle.reset();
+    if (!temporary.empty()) discardTemporary(temporary);
+  }
+};
+
+std::optional<FileReplacement> FileReplacement::begin(const Text& named) {
+  if (!usable(named)) return std::nullopt;
+  const std::optional<Text> followed = followLink(named, GetFileAttributesW(wide(named)));
+  if (!followed) return std::nullopt;
+  const DWORD targetAttributes = GetFileAttributesW(wide(*followed));
+  if (!isReplaceable(targetAttributes)) return std::nullopt;
+  DWORD attributes = targetAttributes == INVALID_FILE_ATTRIBUTES
+                         ? FILE_ATTRIBUTE_NORMAL
+                         : targetAttributes & kCarriedAttributes;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  auto temporary = createTemporaryBeside(*followed, attributes);
+  if (!temporary) return std::nullopt;
+  auto state = std::make_unique<State>();
+  state->target = *followed;
+  state->temporary = std::move(temporary->name);
+  state->handle = std::move(temporary->handle);
+  return FileReplacement(std::move(state));
+}
+
+FileReplacement::FileReplacement(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept = default;
+FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept = default;
+FileReplacement::~FileReplacement() = default;
+
+bool FileReplacement::write(BytesView bytes) {
+  return state_ && state_->handle.valid() && writeAll(state_->handle.get(), bytes);
+}
+
+bool FileReplacement::finish() {
+  if (!state_) return false;
+  if (state_->handle.valid()) state_->finished = FlushFileBuffers(state_->handle.get()) != 0;
+  state_->handle.reset();
+  return state_->finished;
+}
+
+Text FileReplacement::temporaryPath() const { return state_ ? state_->temporary : Text(); }
+
+bool FileReplacement::commit() {
+  if (!state_ || state_->temporary.empty() || !finish()) return false;
+  const bool moved = MoveFileExW(wide(state_->temporary), wide(state_->target),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (moved) state_->temporary.clear();
+  return moved;
 }
 
 }  // namespace pendrok::platform

@@ -1,5 +1,7 @@
 // A file held open on Windows: CreateFileW with OPEN_EXISTING, read and write
-// access, shared for reading and writing with other handles and processes.
+// access, shared for reading and writing with other handles and processes; or
+// read access alone, shared for reading only, so that nobody changes the file
+// while it is read.
 // One OpenFile is used by one thread at a time.
 #include <windows.h>
 
@@ -47,6 +49,20 @@ std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
   return file;
 }
 
+std::optional<OpenFile> OpenFile::openForReading(const Text& path) {
+  if (path.empty() || !win32::passesWhole(path)) return std::nullopt;
+  HANDLE handle = CreateFileW(win32::wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return std::nullopt;
+  }
+  OpenFile file;
+  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return file;
+}
+
 bool OpenFile::isOpen() const { return handle_ != kClosed; }
 
 std::int64_t OpenFile::size() const {
@@ -73,6 +89,22 @@ Bytes OpenFile::readAt(std::int64_t offset, std::size_t count) const {
   }
   out.resize(total);
   return out;
+}
+
+bool OpenFile::readExactlyAt(std::int64_t offset, char* out, std::size_t count) const {
+  if (!isOpen() || offset < 0) return false;
+  std::size_t total = 0;
+  while (total < count) {
+    const std::uint64_t at = static_cast<std::uint64_t>(offset) + total;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD piece = static_cast<DWORD>(std::min(count - total, kLargestRead));
+    DWORD read = 0;
+    if (!ReadFile(asHandle(handle_), out + total, piece, &read, &position) || read == 0) return false;
+    total += read;
+  }
+  return true;
 }
 
 void OpenFile::close() {

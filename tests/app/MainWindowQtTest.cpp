@@ -314,7 +314,6 @@ TEST(MainWindowToolsCheck, AStartWithoutJavaOnTheSearchPathSaysSoInTheLog) {
   test::TempDir searchPath;
   test::TempDir programDirectory;
   test::writeIdleProgram(searchPath.path() / "keytool");
-  test::writeIdleProgram(searchPath.path() / "zipalign");
   test::writeRaw(programDirectory.path() / "apktool.jar", "jar");
   test::writeRaw(programDirectory.path() / "apksigner.jar", "jar");
   test::ScopedVariable path("PATH", searchPath.path().string());

@@ -36,12 +36,12 @@ class ToolsCheckTest : public ::testing::Test {
 Text javaLine() { return test::u("\r\n未找到 java，请安装 Java 运行环境（如 default-jre）\r\n"); }
 
 TEST_F(ToolsCheckTest, SaysNothingWhenEveryToolIsThere) {
-  provide({"java", "keytool", "zipalign", "apktool.jar", "apksigner.jar"});
+  provide({"java", "keytool", "apktool.jar", "apksigner.jar"});
   EXPECT_TRUE(missingToolMessages(programDirectoryText()).empty());
 }
 
 TEST_F(ToolsCheckTest, ASearchPathWithoutJavaGivesOneLineSayingWhatToInstall) {
-  provide({"keytool", "zipalign", "apktool.jar", "apksigner.jar"});
+  provide({"keytool", "apktool.jar", "apksigner.jar"});
   EXPECT_EQ(missingToolMessages(programDirectoryText()), std::vector<Text>{javaLine()});
 }
 
@@ -53,12 +53,11 @@ TEST_F(ToolsCheckTest, NamesEveryMissingToolInTurnAndWhereAJarBelongs) {
                           test::u("\r\n未找到 keytool，请安装 Java 开发工具包（如 default-jdk）\r\n"),
                           test::u("\r\n未找到 apktool.jar，请将其放到程序目录：") + directory + u"\r\n",
                           test::u("\r\n未找到 apksigner.jar，请将其放到程序目录：") + directory + u"\r\n",
-                          test::u("\r\n未找到 zipalign，请安装 Android 构建工具 zipalign（如软件包 zipalign）\r\n"),
                       }));
 }
 
 TEST_F(ToolsCheckTest, ADirectoryOrAFileThatCannotRunDoesNotCount) {
-  provide({"keytool", "zipalign"});
+  provide({"keytool"});
   std::filesystem::create_directory(programDirectory.path() / "apktool.jar");
   std::filesystem::create_directory(programDirectory.path() / "apksigner.jar");
   test::writeRaw(searchPath.path() / "java", "not a program");  // not executable
@@ -82,7 +81,7 @@ class FormToolsCheckTest : public ToolsCheckTest {
 };
 
 TEST_F(FormToolsCheckTest, TheFormLogsTheMissingToolsOnceTheWindowIsBuilt) {
-  provide({"keytool", "zipalign", "apktool.jar", "apksigner.jar"});
+  provide({"keytool", "apktool.jar", "apksigner.jar"});
   EXPECT_EQ(logAfterRun(true), javaLine());
 }
 

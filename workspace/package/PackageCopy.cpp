@@ -1,0 +1,65 @@
+#include "workspace/package/PackageCopy.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "workspace/package/PackageWriter.h"
+
+namespace pendrok {
+
+namespace {
+
+std::string asciiUpper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return upper;
+}
+
+}  // namespace
+
+ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyPlan& plan) {
+  ZipOutcome why;
+  std::optional<ZipArchive> source = ZipArchive::open(input, why);
+  if (!source) return why;
+  std::optional<PackageWriter> writer = PackageWriter::begin(output, why);
+  if (!writer) return why;
+
+  std::vector<bool> placed(plan.storedFiles.size(), false);
+  for (const ZipEntry& entry : source->entries()) {
+    if (plan.leaveOut && plan.leaveOut(entry)) continue;
+    const auto replacement = std::find_if(plan.storedFiles.begin(), plan.storedFiles.end(),
+                                          [&entry](const StoredFileEntry& file) { return file.name == entry.name; });
+    if (replacement == plan.storedFiles.end()) {
+      writer->copyEntry(*source, entry);
+    } else {
+      placed[static_cast<std::size_t>(replacement - plan.storedFiles.begin())] = true;
+      writer->addStoredFile(replacement->name, replacement->file, &entry);
+    }
+  }
+  for (std::size_t i = 0; i < plan.storedFiles.size(); ++i) {
+    if (!placed[i]) writer->addStoredFile(plan.storedFiles[i].name, plan.storedFiles[i].file);
+  }
+  writer->finish(source->comment());
+  // The input is let go first: on Windows an open file cannot be replaced.
+  source->close();
+  writer->commit();
+  return writer->outcome();
+}
+
+ZipOutcome alignPackage(const Text& input, const Text& output) { return copyPackage(input, output, {}); }
+
+bool isSignatureEntry(std::string_view name) {
+  const std::string upper = asciiUpper(name);
+  constexpr std::string_view kFolder = "META-INF/";
+  if (!upper.starts_with(kFolder)) return false;
+  const std::string_view file = std::string_view(upper).substr(kFolder.size());
+  if (file.find('/') != std::string_view::npos) return false;
+  if (file == "MANIFEST.MF") return true;
+  for (std::string_view extension : {".SF", ".RSA", ".DSA", ".EC"}) {
+    if (file.size() > extension.size() && file.ends_with(extension)) return true;
+  }
+  return false;
+}
+
+}  // namespace pendrok

@@ -1,0 +1,38 @@
+// Why a package could not be read or copied: the archive features the copier
+// does not handle, a damaged archive, or a file that could not be read or
+// written. Every failure names one problem and, where there is one, the entry
+// it was found in.
+#pragma once
+
+#include <string>
+
+#include "platform/Text.h"
+
+namespace pendrok {
+
+enum class ZipProblem {
+  None,
+  CannotRead,       // the package could not be opened or read
+  NotAZip,          // no end-of-central-directory record at its end
+  Zip64,            // zip64 records: sizes, offsets or counts beyond 32 bits
+  Encrypted,        // an encrypted entry or an encrypted central directory
+  SplitArchive,     // an archive spread over several disks or files
+  Damaged,          // records that contradict each other or lie outside the file
+  TooLarge,         // the copy would need zip64 or a longer extra field
+  CannotWrite,      // the copy could not be written beside the output
+  CheckFailed,      // the copy, read again, is not what was written
+  AddedFileUnreadable,  // a file to add as an entry could not be read
+};
+
+struct ZipOutcome {
+  ZipProblem problem = ZipProblem::None;
+  std::string entry;  // the entry's name as the archive holds it; empty when none
+
+  bool ok() const { return problem == ZipProblem::None; }
+};
+
+// The problem in the operator's words (Chinese), with the entry's name when
+// there is one, for a log line.
+Text describeZipOutcome(const ZipOutcome& outcome);
+
+}  // namespace pendrok
