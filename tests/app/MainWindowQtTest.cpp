@@ -195,6 +195,44 @@ TEST_F(MainWindowQtTest, TheStatusBarShowsTheRunningJobAndItsSecondsUntilItEnds)
   saveScreenshot(kit.window(), QStringLiteral("window-after-job.png"));
 }
 
+// keytool takes seconds to make a keystore: the signing job makes it on its
+// own thread, and the window answers meanwhile.
+TEST(MainWindowQtKeystore, TheWindowAnswersWhileKeytoolMakesTheKeystore) {
+  test::qtApplication();
+  test::TempDir standIns;
+  test::TempDir program;
+  const std::filesystem::path started = standIns.path() / "keytool-started";
+  test::writeScript(standIns.path() / "keytool",
+                    "touch '" + started.string() + "'\n"
+                    "keystore=; previous=; for argument in \"$@\"; do [ \"$previous\" = -keystore ] && keystore=$argument; "
+                    "previous=$argument; done\n"
+                    "sleep 3\n"
+                    "echo keystore > \"$keystore\"\n");
+  test::ScopedVariable path{"PATH", standIns.path().string() + ":" + std::getenv("PATH")};
+  ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
+  test::RecordingFileDialog dialog;
+  MainForm form{kit, dialog, FormServices{[&] { return program.text() + u"/"; }, [](const Text&) {}, u"password"}};
+  form.setActivityIndicator(&kit);
+  std::string error;
+  ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
+
+  const auto clicked = std::chrono::steady_clock::now();
+  qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_签名")))->click();
+  ASSERT_TRUE(test::processEventsUntil([&] { return std::filesystem::exists(started); }));
+  // A call posted to the window's thread now is carried out while keytool
+  // still runs (it sleeps three seconds).
+  bool answered = false;
+  QMetaObject::invokeMethod(kit.window(), [&] { answered = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(test::processEventsUntil([&] { return answered; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2500ms) << "the window waited for keytool";
+  EXPECT_FALSE(std::filesystem::exists(program.path() / "tavo.keystore"));
+  EXPECT_TRUE(kit.statusBar()->isBusy());
+
+  ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }));
+  EXPECT_TRUE(std::filesystem::exists(program.path() / "tavo.keystore"));
+  EXPECT_NE(kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示).find(u"本机签名文件不存在，重新生成中……"), Text::npos);
+}
+
 // A java that hangs on a repack without a word: it writes a partial package
 // where it was asked to, starts a child of its own (`sleep`), and waits on it.
 // Its own and its child's process ids go to `pids`, one a line.
