@@ -31,25 +31,6 @@ std::string utf8(const Text& text) { return platform::encodeUtf8(text); }
 
 bool unpacksFirst(Command command) { return command == Command::Unpack || command == Command::Rebrand; }
 
-// What the command's progress line calls its work.
-Text workName(Command command) {
-  switch (command) {
-    case Command::Unpack:
-      return u"反编译";
-    case Command::Build:
-      return u"编译";
-    case Command::Sign:
-      return u"签名";
-    case Command::Rebrand:
-      return u"换皮";
-    case Command::Apply:
-    case Command::Show:
-    case Command::Batch:
-      break;
-  }
-  return {};
-}
-
 // The name of a step of the road as the window's job buttons call it.
 Text stepWorkName(RoadStep step) {
   switch (step) {
@@ -61,6 +42,25 @@ Text stepWorkName(RoadStep step) {
       return u"编译";
     case RoadStep::Sign:
       return u"签名";
+  }
+  return {};
+}
+
+// What the command's progress line calls its work.
+Text workName(Command command) {
+  switch (command) {
+    case Command::Unpack:
+      return stepWorkName(RoadStep::Unpack);
+    case Command::Build:
+      return stepWorkName(RoadStep::Build);
+    case Command::Sign:
+      return stepWorkName(RoadStep::Sign);
+    case Command::Rebrand:
+      return u"换皮";
+    case Command::Apply:
+    case Command::Show:
+    case Command::Batch:
+      break;
   }
   return {};
 }

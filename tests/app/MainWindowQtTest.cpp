@@ -261,15 +261,6 @@ class HungJavaOnTheSearchPath {
   test::ScopedVariable path_{"PATH", standIns_.path().string() + ":" + std::getenv("PATH")};
 };
 
-bool processGone(pid_t id) {
-  // Gone, or a zombie nobody has reaped yet (the hung java's orphaned child).
-  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 // The two ways the window offers to cancel the running job: the status bar's
 // button and the Escape key, each through Qt's own events.
 enum class CancelWay { StatusBarButton, EscapeKey };
@@ -308,7 +299,7 @@ TEST_P(MainWindowQtCancelTest, CancellingARepackEndsItsToolsAndKeepsTheEarlierPa
   // The log panel shows a line end as one character.
   EXPECT_TRUE(logText().ends_with(u"\n已取消，apktool已结束\n\n编译已取消\n")) << test::utf8(logText());
   EXPECT_EQ(logText().find(u"完成"), Text::npos);
-  for (pid_t id : java.hungProcesses()) EXPECT_TRUE(processGone(id)) << "process " << id << " was left running";
+  for (pid_t id : java.hungProcesses()) EXPECT_TRUE(test::processGone(id)) << "process " << id << " was left running";
   EXPECT_EQ(test::readRaw(earlier), "the earlier package");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(earlier.parent_path()),
                           std::filesystem::directory_iterator()),

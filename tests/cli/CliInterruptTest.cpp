@@ -30,15 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-bool processGone(long id) {
-  // Gone, or a zombie nobody has reaped yet (the hung java's orphaned child).
-  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 // Every file below `directory` whose name ends in `suffix`.
 std::vector<std::string> filesEndingIn(const fs::path& directory, const std::string& suffix) {
   std::vector<std::string> found;
@@ -95,10 +86,10 @@ class CliInterruptTest : public ::testing::Test {
     return true;
   }
 
-  static bool processRunning(int pid) { return !processGone(pid); }
+  static bool processRunning(int pid) { return !test::processGone(pid); }
 
   void expectNoToolLeft() {
-    for (long id : hungProcesses()) EXPECT_TRUE(processGone(id)) << "process " << id << " was left running";
+    for (long id : hungProcesses()) EXPECT_TRUE(test::processGone(id)) << "process " << id << " was left running";
   }
 
   test::TempDir standIns;

@@ -27,15 +27,6 @@ using namespace std::chrono_literals;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-bool processGone(long id) {
-  // Gone, or a zombie nobody has reaped yet (the hung java's orphaned child).
-  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 // What hangs: the command word the stand-in hangs on, the job's button and
 // kind, the tool the log names.
 struct HungCase {
@@ -103,7 +94,7 @@ class HungToolTest : public UnpackedSampleTest, public ::testing::WithParamInter
   }
 
   void expectNothingLeft(const TreeSnapshot& before) {
-    for (long id : hungProcesses()) EXPECT_TRUE(processGone(id)) << "process " << id << " was left running";
+    for (long id : hungProcesses()) EXPECT_TRUE(test::processGone(id)) << "process " << id << " was left running";
     EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
   }
 

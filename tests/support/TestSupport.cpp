@@ -92,4 +92,12 @@ std::filesystem::path testBinaryDirectory() {
   return fsPath(platform::executablePath()).parent_path();
 }
 
+bool processGone(long id) {
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
 }  // namespace pendrok::test

@@ -42,4 +42,8 @@ void writeRaw(const std::filesystem::path& path, const std::string& bytes);
 // Directory of the running test executable (the build's bin directory).
 std::filesystem::path testBinaryDirectory();
 
+// Whether the process of that id has ended: gone, or a zombie nobody has
+// reaped yet (a hung tool's orphaned child). Reads /proc: Linux only.
+bool processGone(long id);
+
 }  // namespace pendrok::test
