@@ -59,7 +59,9 @@ CHANGES_BY_EDITS = {
 EDITED_BY_EDITS = {
     "all": EDITED,
     "assets": ["assets/version.dat", "assets/updatebase/ini/autoupdate.ini"],
-    "identity": ["res/values/strings.xml", "AndroidManifest.xml", "apktool.yml"],
+    # The manifest differs: Pendrok also moves the permissions and authorities
+    # named after the package, which the edit by hand leaves.
+    "identity": ["res/values/strings.xml", "apktool.yml"],
 }
 
 

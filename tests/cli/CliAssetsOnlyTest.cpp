@@ -201,6 +201,33 @@ INSTANTIATE_TEST_SUITE_P(Clients, AssetsOnlyRebrand,
                          testing::Values(ClientCase{"sample", 0}, ClientCase{"withBundles", 24}),
                          [](const testing::TestParamInfo<ClientCase>& info) { return std::string(info.param.name); });
 
+// A package the copier does not read (here: zip64 end records, which apktool
+// reads) takes the full road, and the log says why.
+TEST(AssetsOnlyFallback, APackageTheCopierRefusesTakesTheFullRoad) {
+  test::TempDir work;
+  CliProgram program;
+  const fs::path apk = work.path() / "client.apk";
+  ASSERT_EQ(runTool("python3", {"-c",
+                                "import sys, zipfile\n"
+                                "source = zipfile.ZipFile(sys.argv[1])\n"
+                                "zipfile.ZIP_FILECOUNT_LIMIT = 0  # zip64 end records however few the entries\n"
+                                "with zipfile.ZipFile(sys.argv[2], 'w') as copy:\n"
+                                "    for info in source.infolist():\n"
+                                "        copy.writestr(info, source.read(info), compress_type=info.compress_type)\n",
+                                PENDROK_SAMPLE_CLIENT_APK, utf8Path(apk)}),
+            0);
+  test::writeRaw(work.path() / "north.ini", "[rebrand]\nhotUpdateIp=north.example.com\nversion=3.1.0\n");
+
+  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "north.ini")});
+  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+  EXPECT_NE(rebrand.out.find("无法直接重组安装包：安装包使用了 zip64 格式"), std::string::npos) << rebrand.out;
+  EXPECT_NE(rebrand.out.find("开始编译"), std::string::npos) << rebrand.out;
+  EXPECT_EQ(rebrand.out.find(kRoadLine), std::string::npos) << rebrand.out;
+  const fs::path signedApk = work.path() / "client" / "dist" / "new_client.apk";
+  EXPECT_EQ(runTool("java", {"-jar", utf8Path(program.apksigner()), "verify", utf8Path(signedApk)}), 0);
+  EXPECT_EQ(contentOf(signedApk, "assets/version.dat"), "3.1.0");
+}
+
 // A batch: the assets-only variants take the road without apktool beside a
 // variant that needs it; when every variant is assets-only, the client is not
 // unpacked at all. Each package carries its own changes.
