@@ -57,10 +57,10 @@ CHANGES_BY_EDITS = {
     "identity": "[rebrand]\nappName=新龙城\npackageName=com.example.rebranded\n",
 }
 EDITED_BY_EDITS = {
-    "all": EDITED,
-    "assets": ["assets/version.dat", "assets/updatebase/ini/autoupdate.ini"],
     # The manifest differs: Pendrok also moves the permissions and authorities
     # named after the package, which the edit by hand leaves.
+    "all": [relative for relative in EDITED if relative != "AndroidManifest.xml"],
+    "assets": ["assets/version.dat", "assets/updatebase/ini/autoupdate.ini"],
     "identity": ["res/values/strings.xml", "apktool.yml"],
 }
 
