@@ -13,9 +13,12 @@ memory of the largest single process of the road (GNU time's maximum resident
 size, which covers every process the road waited for). Prints a row of the
 benchmark table for each; exits non-zero on a miss.
 
-usage: whole_road.py BIN_DIR APK APKTOOL_DATA_HOME [RUNS [NAME [TIME_GOAL [MEMORY_GOAL]]]]
+usage: whole_road.py BIN_DIR APK APKTOOL_DATA_HOME [RUNS [NAME [TIME_GOAL [MEMORY_GOAL [EDITS]]]]]
   APK: the client's package, with the project it was packed from beside it
-  (for the pictures and video); NAME names the client in the table.
+  (for the pictures and video); NAME names the client in the table; EDITS
+  which settings change: all (the default), assets (a new hot-update server,
+  port and version: Pendrok takes its road without apktool) or identity (a
+  new name and package). MEMORY_GOAL "-" for none.
 """
 import filecmp
 import os
@@ -48,9 +51,21 @@ icon=assets/icon.png
 background=assets/background.png
 loginVideo=assets/login.mp4
 """
+CHANGES_BY_EDITS = {
+    "all": CHANGES,
+    "assets": "[rebrand]\nhotUpdateIp=update.example.com\nport=9100\nversion=2.0.0\n",
+    "identity": "[rebrand]\nappName=新龙城\npackageName=com.example.rebranded\n",
+}
+EDITED_BY_EDITS = {
+    # The manifest differs: Pendrok also moves the permissions and authorities
+    # named after the package, which the edit by hand leaves.
+    "all": [relative for relative in EDITED if relative != "AndroidManifest.xml"],
+    "assets": ["assets/version.dat", "assets/updatebase/ini/autoupdate.ini"],
+    "identity": ["res/values/strings.xml", "apktool.yml"],
+}
 
 
-def prepare(work, bin_dir, apk):
+def prepare(work, bin_dir, apk, edits="all"):
     """A fresh program directory, package and assets; returns (program, apk, assets)."""
     program = work / "program"
     program.mkdir(parents=True)
@@ -59,11 +74,12 @@ def prepare(work, bin_dir, apk):
     assets = work / "assets"
     assets.mkdir()
     # New pictures and video: the sample's own, from the project it was packed from (beside it).
-    sample = apk.with_suffix("")
-    shutil.copy2(sample / "res/drawable-hdpi/ic_launcher.png", assets / "icon.png")
-    shutil.copy2(sample / "res/drawable-mdpi/myloadingbg.png", assets / "background.png")
-    shutil.copy2(sample / "assets/sound/video/login.mp4", assets / "login.mp4")
-    (work / "changes.ini").write_text(CHANGES, encoding="utf-8")
+    if edits == "all":
+        sample = apk.with_suffix("")
+        shutil.copy2(sample / "res/drawable-hdpi/ic_launcher.png", assets / "icon.png")
+        shutil.copy2(sample / "res/drawable-mdpi/myloadingbg.png", assets / "background.png")
+        shutil.copy2(sample / "assets/sound/video/login.mp4", assets / "login.mp4")
+    (work / "changes.ini").write_text(CHANGES_BY_EDITS[edits], encoding="utf-8")
     client = work / "client.apk"
     shutil.copy2(apk, client)
     return program, client, assets
@@ -86,7 +102,8 @@ def main():
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     name = sys.argv[5] if len(sys.argv) > 5 else "the sample client"
     time_goal = float(sys.argv[6]) if len(sys.argv) > 6 else 0.85
-    memory_goal = float(sys.argv[7]) if len(sys.argv) > 7 else None
+    memory_goal = float(sys.argv[7]) if len(sys.argv) > 7 and sys.argv[7] != "-" else None
+    edits = sys.argv[8] if len(sys.argv) > 8 else "all"
     environment = dict(os.environ, XDG_DATA_HOME=str(data_home), LC_ALL="C.UTF-8",
                        PENDROK_KEYSTORE_PASSWORD="brelun")
     times = {"pendrok": [], "by hand": []}
@@ -96,11 +113,11 @@ def main():
             order = ["pendrok", "by hand"] if run % 2 == 0 else ["by hand", "pendrok"]
             for road in order:
                 work = pathlib.Path(scratch) / f"{run}-{road.replace(' ', '-')}"
-                program, client, assets = prepare(work, bin_dir, apk)
+                program, client, assets = prepare(work, bin_dir, apk, edits)
                 if road == "pendrok":
                     command = [str(program / "pendrok-cli"), "rebrand", str(client), str(work / "changes.ini")]
                 else:
-                    command = ["bash", str(HERE / "whole_road_by_hand.sh"), str(program), str(client), str(assets)]
+                    command = ["bash", str(HERE / "whole_road_by_hand.sh"), str(program), str(client), str(assets), edits]
                 seconds, peak = timed(command, environment, work)
                 times[road].append(seconds)
                 peaks[road].append(peak)
@@ -109,7 +126,7 @@ def main():
                     sys.exit(f"whole_road: {road} made no signed package")
             if run == 0:
                 ours, theirs = (pathlib.Path(scratch) / f"0-{r}/client" for r in ("pendrok", "by-hand"))
-                for relative in EDITED:
+                for relative in EDITED_BY_EDITS[edits]:
                     if not filecmp.cmp(ours / relative, theirs / relative, shallow=False):
                         sys.exit(f"whole_road: the roads differ in {relative}")
             # A large client's two projects take hundreds of MB: gone before the next run.
@@ -124,7 +141,8 @@ def main():
                   f"by hand {min(values['by hand']):.2f}-{max(values['by hand']):.2f} {unit}")
         verdict = "-" if goal is None else ("pass" if ratio <= goal else "fail")
         passed = passed and verdict != "fail"
-        print(f"{figure} on {name}: pendrok-cli rebrand ({ours:.2f} {unit}) / the same road by hand with "
+        what = "" if edits == "all" else f" ({edits} only)"
+        print(f"{figure} on {name}{what}: pendrok-cli rebrand ({ours:.2f} {unit}) / the same road by hand with "
               f"java's defaults ({theirs:.2f} {unit}), medians of {runs} ({spread}) | "
               f"{'-' if goal is None else f'<= {goal:.2f}'} | {ratio:.3f} | {verdict}", flush=True)
     return 0 if passed else 1

@@ -5,20 +5,23 @@
 # edits done with a few lines of python. The values are those of the change file that
 # whole_road.py writes.
 #
-# usage: whole_road_by_hand.sh PROGRAM_DIR APK ASSET_DIR
+# usage: whole_road_by_hand.sh PROGRAM_DIR APK ASSET_DIR [EDITS]
+#   EDITS  all (every setting, the default), assets (a new hot-update server,
+#          port and version) or identity (a new name and package)
 set -euo pipefail
 program=$1
 apk=$2
 assets=$3
+edits=${4:-all}
 project=${apk%.apk}
 name=$(basename "$apk")
 export PENDROK_KEYSTORE_PASSWORD=${PENDROK_KEYSTORE_PASSWORD:-brelun}
 
 java -jar "$program/apktool.jar" d "$apk" -o "$project" -f
 
-python3 - "$project" <<'PYTHON'
+python3 - "$project" "$edits" <<'PYTHON'
 import re, sys
-p = sys.argv[1]
+p, edits = sys.argv[1], sys.argv[2]
 def edit(path, change):
     with open(f"{p}/{path}", "rb") as f: text = f.read().decode()
     with open(f"{p}/{path}", "wb") as f: f.write(change(text).encode())
@@ -31,9 +34,11 @@ def ini(values):
             text = re.sub(rf"(?m)^{key}=[^\r\n]*", lambda m: f"{key}={value}", text, count=1)
         return text
     return change
+if edits == "assets":
+    edit("assets/updatebase/ini/autoupdate.ini", ini({"server1": "update.example.com", "port1": "9100"}))
+    edit("assets/version.dat", lambda t: "2.0.0")
+    sys.exit(0)
 app_name = between(open(f"{p}/res/values/strings.xml", encoding="utf-8").read(), "app_name", ">", "<")
-registration = between(open(f"{p}/smali/com/nd/commplatform/constant/Constant.smali", encoding="utf-8").read(),
-                       "public static addressBaseUrl", '"', '"')
 edit("res/values/strings.xml", lambda t: t.replace(app_name, "新龙城"))
 def manifest(t):
     t = t.replace(app_name, "新龙城")
@@ -41,6 +46,10 @@ def manifest(t):
     return t[:start] + "com.example.rebranded" + t[t.find('"', start):]
 edit("AndroidManifest.xml", manifest)
 edit("apktool.yml", lambda t: re.sub(r"renameManifestPackage:[^\r\n]*", "renameManifestPackage: com.example.rebranded", t, count=1))
+if edits == "identity":
+    sys.exit(0)
+registration = between(open(f"{p}/smali/com/nd/commplatform/constant/Constant.smali", encoding="utf-8").read(),
+                       "public static addressBaseUrl", '"', '"')
 patch, backup = "http://patch.example.com/", "http://backup.example.com/"
 edit("assets/updatebase/ini/autoupdate.ini", ini({"server1": "update.example.com", "port1": "9100",
      "ResAddress": patch, "BinAddress": patch, "DefaultServerIp": "10.9.8.7",
@@ -59,11 +68,13 @@ edit("smali/com/lh/cn/NdlhAPICreator.smali", sdk)
 edit("smali/com/nd/commplatform/constant/Constant.smali", lambda t: t.replace(registration, "http://reg.example.com/register"))
 PYTHON
 
-for density in hdpi ldpi mdpi xhdpi xxhdpi xxxhdpi; do
-  cp "$assets/icon.png" "$project/res/drawable-$density/ic_launcher.png"
-done
-cp "$assets/background.png" "$project/res/drawable-mdpi/myloadingbg.png"
-cp "$assets/login.mp4" "$project/assets/sound/video/login.mp4"
+if [ "$edits" = all ]; then
+  for density in hdpi ldpi mdpi xhdpi xxhdpi xxxhdpi; do
+    cp "$assets/icon.png" "$project/res/drawable-$density/ic_launcher.png"
+  done
+  cp "$assets/background.png" "$project/res/drawable-mdpi/myloadingbg.png"
+  cp "$assets/login.mp4" "$project/assets/sound/video/login.mp4"
+fi
 
 # Debian's apktool is older than 2.8 and knows no --use-aapt1, so Pendrok
 # leaves the flag out there too.

@@ -1,5 +1,6 @@
 #include "road/ProjectRoad.h"
 
+#include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
 
 namespace pendrok {
@@ -66,6 +67,19 @@ RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& pr
 
 RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                            const ChangeSet& changes, const SigningKey& key) {
+  // Changes that write only assets need no apktool: the package is made from
+  // the original one. When that cannot be done the full road follows.
+  if (changesOnlyAssets(changes)) {
+    const ZipOutcome extracted = extractAssetFiles(apkPath, project);
+    if (extracted.ok()) {
+      if (std::optional<RoadOutcome> outcome =
+              repackAssetsOnly(context, apkPath, project, readClientSettings(project), changes, key)) {
+        return *outcome;
+      }
+    } else {
+      context.log.append(u"\r\n无法直接重组安装包：" + describeZipOutcome(extracted) + u"，改用apktool\r\n");
+    }
+  }
   if (!unpackStep(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};
   return repackWithChanges(context, project, readClientSettings(project), changes, key);
 }

@@ -11,6 +11,17 @@ bool ChangeSet::asks(SettingChange change) const {
   return false;
 }
 
+bool changesOnlyAssets(const ChangeSet& set) {
+  bool asked = false;
+  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
+    const auto change = static_cast<SettingChange>(index);
+    if (!set.asks(change)) continue;
+    if (!writesOnlyAssets(change)) return false;
+    asked = true;
+  }
+  return asked;
+}
+
 bool ChangeSetOutcome::succeeded() const {
   for (const AppliedChange& change : changes) {
     if (change.outcome.failed()) return false;

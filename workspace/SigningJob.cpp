@@ -73,7 +73,8 @@ KeystoreGenerations& keystoreGenerations() {
 // cannot be aligned (an archive feature the copier does not handle, a damaged
 // package, a disk that is full): then nothing is signed.
 bool alignForSigning(const JobContext& context, const Text& buildOutput, const Text& aligned) {
-  const ZipOutcome outcome = alignPackage(buildOutput, aligned);
+  // A package the copier made is aligned already: it is signed as it is.
+  const ZipOutcome outcome = buildOutput == aligned ? ZipOutcome{} : alignPackage(buildOutput, aligned);
   if (!outcome.ok()) {
     context.log.append(u"\r\n无法对齐：" + describeZipOutcome(outcome) + u"\r\n");
     return false;
@@ -147,7 +148,7 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   if (!platform::pathExists(buildOutput)) return SigningResult::MissingBuildOutput;
 
   // Aligning must come before signing: it would break a signature.
-  const Text aligned = buildOutput + u".aligned";
+  const Text aligned = isPackageAligned(buildOutput) ? buildOutput : buildOutput + u".aligned";
   if (!alignForSigning(context, buildOutput, aligned)) {
     context.log.appendFailure(u"\r\n对齐失败，未签名的apk已保留\r\n");
     return SigningResult::AlignFailed;
@@ -163,7 +164,7 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   removePartial();  // a leftover of a run that was killed with Pendrok
   const RunOutcome run =
       runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, key, partial, aligned));
-  platform::removeFile(aligned);
+  if (aligned != buildOutput) platform::removeFile(aligned);
   if (!run.ran) {
     removePartial();
     return SigningResult::SignerNotRun;

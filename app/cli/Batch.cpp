@@ -21,6 +21,7 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
+#include "road/AssetsOnlyRoad.h"
 #include "road/ProjectRoad.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
@@ -90,6 +91,8 @@ struct SharedWork {
   SigningKey key;
   Text clientFileName;
   ClientSettings clientSettings;  // as the reader found them in the unpacked client
+  Text clientPackage;             // the client's package, which assets-only variants copy
+  bool clientFullyUnpacked = true;  // false: work/client holds only the asset files
 };
 
 // One variant from the copy of the client to its package; runs on a worker
@@ -123,14 +126,33 @@ VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
   const ProjectLayout project(paths.tree(name), name + u".apk");
 
   log.append(u"变体：" + name + u"（" + ready.variant.changeFile + u"）\r\n");
-  // A tree left by an earlier batch that failed gives way to a fresh copy.
-  if (!platform::removeDirectoryTree(project.projectDirectory()) ||
-      !platform::copyDirectoryTree(paths.client, project.projectDirectory(), {u"build", u"dist"})) {
-    log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
-    return finish("copy");
+  // A variant that changes only assets needs no tree: the few asset files,
+  // changed, then the client's package copied with them in their places.
+  std::optional<RoadOutcome> road;
+  if (changesOnlyAssets(ready.changes)) {
+    if (!copyAssetFiles(paths.client, project)) {
+      log.appendFailure(u"\r\n复制资源文件失败：" + project.projectDirectory() + u"\r\n");
+      return finish("copy");
+    }
+    road = repackAssetsOnly(context, shared.clientPackage, project, shared.clientSettings, ready.changes, shared.key);
   }
-  const RoadOutcome road = repackWithChanges(context, project, shared.clientSettings, ready.changes, shared.key);
-  if (road.failedStep) return finish(roadStepName(*road.failedStep));
+  if (!road) {
+    // A tree left by an earlier batch (or by the road above) gives way to a
+    // fresh copy of the unpacked client, or to an unpack of its own when the
+    // batch unpacked only the assets.
+    if (shared.clientFullyUnpacked) {
+      if (!platform::removeDirectoryTree(project.projectDirectory()) ||
+          !platform::copyDirectoryTree(paths.client, project.projectDirectory(), {u"build", u"dist"})) {
+        log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
+        return finish("copy");
+      }
+      road = repackWithChanges(context, project, shared.clientSettings, ready.changes, shared.key);
+    } else {
+      if (!unpackStep(context, shared.clientPackage, project).succeeded) return finish("unpack");
+      road = repackWithChanges(context, project, readClientSettings(project), ready.changes, shared.key);
+    }
+  }
+  if (road->failedStep) return finish(roadStepName(*road->failedStep));
   if (!platform::moveFileReplacing(project.signedOutput(), paths.package(name))) {
     log.appendFailure(u"\r\n移动签名后的apk失败：" + paths.package(name) + u"\r\n");
     return finish("move");
@@ -234,7 +256,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   const Text programDirectory = pendrok::programDirectory();
   const JobContext context{runner, batchLog, programDirectory};
   SharedWork shared{paths, programDirectory, signingKeyFor(invocation, programDirectory),
-                    deriveFromApkPath(invocation.apk).apkFileName, {}};
+                    deriveFromApkPath(invocation.apk).apkFileName, {}, invocation.apk, true};
 
   BatchProgress progress(err, variants.size(), TerminalProgress::standardErrorIsTerminal());
   // The keystore once, before any variant wants it, and the client once. The
@@ -248,7 +270,24 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     keystoreReady = ensureKeystore({keystoreRunner, keystoreLog, programDirectory}, shared.key);
   });
   const ProjectLayout client(paths.client, shared.clientFileName);
-  const bool unpacked = unpackStep(context, invocation.apk, client).succeeded;
+  // When every variant changes only assets, the client's asset files are all
+  // the variants need of it; else (or when they cannot be read so) apktool
+  // unpacks it whole.
+  const bool everyVariantAssetsOnly = std::all_of(variants.begin(), variants.end(), [](const ReadyVariant& ready) {
+    return changesOnlyAssets(ready.changes);
+  });
+  bool unpacked = false;
+  if (everyVariantAssetsOnly) {
+    const ZipOutcome extracted = extractAssetFiles(invocation.apk, client);
+    unpacked = extracted.ok();
+    shared.clientFullyUnpacked = !unpacked;
+    if (!unpacked) {
+      batchLog.append(u"\r\n无法直接读取安装包的资源文件：" + describeZipOutcome(extracted) + u"，改用apktool\r\n");
+    } else {
+      batchLog.append(u"\r\n各变体仅改动资源文件，已从安装包取出资源文件（未调用apktool）\r\n");
+    }
+  }
+  if (!unpacked) unpacked = unpackStep(context, invocation.apk, client).succeeded;
   keystoreStep.join();
   batchLog.append(keystoreLog.text());
   if (!keystoreReady || !unpacked) progress.stop();

@@ -138,7 +138,9 @@ TEST_F(CliInterruptTest, ABatchOfFourWithTwoRunningStartsNoOtherAndListsTheCance
   fs::create_directories(output);
   std::vector<std::string> files;
   for (const char* variant : {"north", "south", "east", "west"}) {
-    test::writeRaw(changes / (std::string(variant) + ".ini"), "[rebrand]\nversion = 9.9." + std::string(variant) + "\n");
+    // A change outside assets, so that each variant is repacked by apktool.
+    test::writeRaw(changes / (std::string(variant) + ".ini"),
+                   "[rebrand]\nsdkDomain = sdk." + std::string(variant) + ".example.com\n");
     files.push_back(utf8Path(changes / (std::string(variant) + ".ini")));
   }
   // An earlier batch's package, which this one must leave as it is.

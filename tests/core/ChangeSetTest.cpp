@@ -70,3 +70,70 @@ TEST(ApplyChangeSet, AnEmptySetChangesNothing) {
 
 }  // namespace
 }  // namespace pendrok::core
+
+namespace pendrok::core {
+namespace {
+
+// The changes that the road without apktool may take: each one alone, run on
+// a project, writes under assets/ exactly when it is said to, and a set is
+// assets-only when every asked change is (and at least one is asked).
+TEST(ChangesOnlyAssets, EveryChangeWritesOutsideAssetsExactlyWhenItIsSaidTo) {
+  for (const SettingInfo& info : settingsTable()) {
+    SmallProject project;
+    const std::filesystem::path picked = project.outside() / (info.kind == SettingKind::Video ? "new.mp4" : "new.png");
+    std::filesystem::create_directories(project.outside());
+    test::writeRaw(picked, info.kind == SettingKind::Video ? std::string("new video") : std::string("\x89PNG\r\n\x1a\nnew picture"));
+    ChangeSet set;
+    const Text text = info.setting == Setting::Port ? Text(u"7001") : Text(u"changed.example.com");
+    set.ask(info.setting, info.kind == SettingKind::Text ? text : test::textPath(picked));
+    const TreeContent before = treeContent(project.directory());
+    const ChangeSetOutcome outcome = applyChangeSet(project.layout(), readClientSettings(project.layout()), set);
+    ASSERT_TRUE(outcome.succeeded()) << info.key;
+    const TreeContent after = treeContent(project.directory());
+    bool outsideAssets = false;
+    bool anyChange = false;
+    for (const auto& [path, content] : after) {
+      const auto old = before.find(path);
+      if (old != before.end() && old->second == content) continue;
+      anyChange = true;
+      if (!path.starts_with("assets/")) outsideAssets = true;
+    }
+    for (const auto& [path, content] : before) {
+      if (!after.contains(path)) outsideAssets = outsideAssets || !path.starts_with("assets/");
+    }
+    EXPECT_TRUE(anyChange) << info.key;
+    EXPECT_EQ(writesOnlyAssets(info.change), !outsideAssets) << info.key;
+    EXPECT_EQ(changesOnlyAssets(set), !outsideAssets) << info.key;
+  }
+}
+
+TEST(ChangesOnlyAssets, ASetIsAssetsOnlyWhenEveryAskedChangeIs) {
+  struct Case {
+    std::vector<Setting> asked;
+    bool assetsOnly;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{Setting::HotUpdateIp}, true},
+      {{Setting::Port, Setting::Version, Setting::LoginVideo, Setting::BackupIp}, true},
+      {{Setting::PatchAddress, Setting::BackupAddress}, true},
+      {{Setting::Version, Setting::AppName}, false},
+      {{Setting::HotUpdateIp, Setting::SdkDomain}, false},
+      {{Setting::LoginVideo, Setting::Background}, false},
+      {{Setting::PackageName}, false},
+      {{Setting::RegistrationAddress, Setting::Port}, false},
+      {{Setting::Icon}, false},
+  };
+  for (const Case& each : cases) {
+    ChangeSet set;
+    std::string what;
+    for (Setting setting : each.asked) {
+      set.ask(setting, u"x");
+      what += std::string(settingInfo(setting).key) + " ";
+    }
+    EXPECT_EQ(changesOnlyAssets(set), each.assetsOnly) << what;
+  }
+}
+
+}  // namespace
+}  // namespace pendrok::core

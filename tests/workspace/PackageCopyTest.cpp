@@ -91,6 +91,36 @@ TEST_F(PackageCopyTest, AFileThatCannotBeReadLeavesNoPackage) {
   EXPECT_FALSE(fs::exists(directory.path() / "out.apk"));
 }
 
+// Signing takes a package as it is only when alignPackage would change
+// nothing that matters: a stored entry off its boundary, a data descriptor
+// or an archive the copier refuses each send it through the copy.
+TEST_F(PackageCopyTest, APackageIsAlignedOnlyAsTheCopierLeavesIt) {
+  ASSERT_TRUE(alignPackage(directory.file("in.apk"), directory.file("aligned.apk")).ok());
+  EXPECT_TRUE(isPackageAligned(directory.file("aligned.apk")));
+
+  struct Case {
+    const char* what;
+    std::vector<test::FixtureEntry> entries;
+  };
+  const Case unaligned[] = {
+      // A one-byte name puts the stored data at 30 + 1: off 4.
+      {"stored data off 4 bytes", {{.name = "a", .content = "stored"}}},
+      {"a stored .so off its page", {{.name = "lib/x86/libgame.so", .content = std::string(64, 's')}}},
+      {"sizes in a data descriptor",
+       {{.name = "abcd/ef.txt", .content = "deflated", .deflated = true, .dataDescriptor = true}}},
+  };
+  for (const Case& fixture : unaligned) {
+    const fs::path path = directory.path() / "case.apk";
+    test::writeRaw(path, test::buildZip(fixture.entries).bytes);
+    EXPECT_FALSE(isPackageAligned(test::textPath(path))) << fixture.what;
+    ASSERT_TRUE(alignPackage(test::textPath(path), directory.file("case-aligned.apk")).ok()) << fixture.what;
+    EXPECT_TRUE(isPackageAligned(directory.file("case-aligned.apk"))) << fixture.what;
+  }
+  test::writeRaw(directory.path() / "not-a-zip.apk", "PK but no archive");
+  EXPECT_FALSE(isPackageAligned(directory.file("not-a-zip.apk")));
+  EXPECT_FALSE(isPackageAligned(directory.file("no-such.apk")));
+}
+
 TEST(SignatureEntries, OnlyTheManifestAndSignatureFilesOfMetaInf) {
   for (const char* name : {"META-INF/MANIFEST.MF", "META-INF/CERT.SF", "META-INF/CERT.RSA", "META-INF/KEY.DSA",
                            "META-INF/KEY.EC", "meta-inf/cert.rsa", "META-INF/ANDROIDD.SF"}) {

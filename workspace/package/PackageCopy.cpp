@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "workspace/package/DataAlignment.h"
 #include "workspace/package/PackageWriter.h"
 
 namespace pendrok {
@@ -48,6 +49,20 @@ ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyP
 }
 
 ZipOutcome alignPackage(const Text& input, const Text& output) { return copyPackage(input, output, {}); }
+
+bool isPackageAligned(const Text& path) {
+  ZipOutcome why;
+  const std::optional<ZipArchive> archive = ZipArchive::open(path, why);
+  if (!archive) return false;
+  constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+  for (const ZipEntry& entry : archive->entries()) {
+    if ((entry.flags & kDataDescriptorFlag) != 0) return false;
+    const std::optional<ZipLocalRecord> local = archive->localRecord(entry, why);
+    if (!local || (local->flags & kDataDescriptorFlag) != 0) return false;
+    if (local->dataOffset % dataAlignment(entry.name, entry.stored()) != 0) return false;
+  }
+  return true;
+}
 
 bool isSignatureEntry(std::string_view name) {
   const std::string upper = asciiUpper(name);

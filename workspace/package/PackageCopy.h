@@ -37,6 +37,12 @@ ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyP
 // same entries in the same order, the same data bytes, checksums and comment.
 ZipOutcome alignPackage(const Text& input, const Text& output);
 
+// Whether the package is as alignPackage would leave it for signing: it opens
+// as the copier reads it, every stored entry's data starts on its boundary
+// and no entry's sizes wait in a data descriptor. Then it can be signed as it
+// is, without a copy.
+bool isPackageAligned(const Text& path);
+
 // Whether the entry is part of an old signature, which a package re-signed
 // must not keep: META-INF/MANIFEST.MF and the signature files
 // META-INF/*.SF, *.RSA, *.DSA and *.EC (letter case aside).

@@ -1,0 +1,53 @@
+// The road of a change set that writes only files under assets/ (see
+// changesOnlyAssets): no apktool. The few asset files the changes read and
+// write are taken from the package (or from an unpacked tree) into the
+// project directory, changed there, and the new package is the original one
+// with those entries written stored in their places, the old signature left
+// out and every stored entry aligned, in one pass (copyPackage); it is then
+// signed and verified as on the full road. Every other entry keeps its
+// compressed bytes, so the package holds what the full road would give.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "road/ProjectRoad.h"
+#include "settings/ChangeSet.h"
+#include "workspace/ProjectLayout.h"
+#include "workspace/package/ZipProblem.h"
+
+namespace pendrok {
+
+// The log line of a build that took this road.
+inline constexpr TextView kAssetsOnlyRoadLine = u"\r\n仅资源文件有改动，直接重组安装包（未调用apktool）\r\n";
+
+// The project files that assets-only changes read or write, and the package
+// entry ("assets/...") of one of them.
+const std::vector<ProjectFile>& assetsOnlyFiles();
+std::string packageEntryName(ProjectFile file);
+
+// The asset files (assetsOnlyFiles) taken out of the package into a fresh
+// project directory (whatever it held is removed first); a file the package
+// lacks is left missing, for its change to say so. Fails with the reason
+// when the package cannot be read as the copier reads it (zip64, damage).
+ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project);
+
+// The same files copied from an unpacked tree into a fresh project directory.
+bool copyAssetFiles(const Text& unpackedDirectory, const ProjectLayout& project);
+
+// The project's package (dist/<package>) made from `apkPath`: the files that
+// the asked changes wrote, stored in their entries' places, the old
+// signature left out, the rest copied untouched and aligned.
+ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes);
+
+// The changes, the package and its signing on a project that holds the
+// asset files (extractAssetFiles or copyAssetFiles). `current` is what the
+// reader found in the package's assets. nullopt when the package could not
+// be made this way (the reason is in the log): the full road must be taken.
+std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
+                                            const ProjectLayout& project, const ClientSettings& current,
+                                            const ChangeSet& changes, const SigningKey& key);
+
+}  // namespace pendrok
