@@ -216,16 +216,22 @@ TEST(MainWindowQtKeystore, TheWindowAnswersWhileKeytoolMakesTheKeystore) {
   std::string error;
   ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
 
-  const auto clicked = std::chrono::steady_clock::now();
   qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_签名")))->click();
   ASSERT_TRUE(test::processEventsUntil([&] { return std::filesystem::exists(started); }));
   // A call posted to the window's thread now is carried out while keytool
-  // still runs (it sleeps three seconds).
+  // still runs (it sleeps three seconds before it writes the keystore): a
+  // window that waited for keytool would answer only once the keystore is there.
   bool answered = false;
-  QMetaObject::invokeMethod(kit.window(), [&] { answered = true; }, Qt::QueuedConnection);
+  bool keystoreWhenAnswered = true;
+  QMetaObject::invokeMethod(
+      kit.window(),
+      [&] {
+        answered = true;
+        keystoreWhenAnswered = std::filesystem::exists(program.path() / "tavo.keystore");
+      },
+      Qt::QueuedConnection);
   ASSERT_TRUE(test::processEventsUntil([&] { return answered; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2500ms) << "the window waited for keytool";
-  EXPECT_FALSE(std::filesystem::exists(program.path() / "tavo.keystore"));
+  EXPECT_FALSE(keystoreWhenAnswered) << "the window waited for keytool";
   EXPECT_TRUE(kit.statusBar()->isBusy());
 
   ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }));
