@@ -11,29 +11,6 @@ namespace pendrok {
 
 namespace {
 
-// The files a change writes; each lies under assets/.
-std::vector<ProjectFile> filesWrittenBy(SettingChange change) {
-  switch (change) {
-    case SettingChange::HotUpdateServer:
-    case SettingChange::BackupIp:
-      return {ProjectFile::AutoUpdateIni};
-    case SettingChange::PatchAddress:
-    case SettingChange::BackupAddress:
-      return {ProjectFile::AutoUpdateIni, ProjectFile::MyUpdateIni};
-    case SettingChange::Version:
-      return {ProjectFile::VersionDat};
-    case SettingChange::LoginVideo:
-      return {ProjectFile::LoginVideo};
-    case SettingChange::Identity:
-    case SettingChange::SdkDomain:
-    case SettingChange::RegistrationAddress:
-    case SettingChange::Icon:
-    case SettingChange::Background:
-      return {};
-  }
-  return {};
-}
-
 bool writeCreatingDirectories(const Text& path, BytesView bytes) {
   const Text directory = platform::directoryPart(path);
   if (!directory.empty() && !platform::createDirectoryChain(directory)) return false;
@@ -95,7 +72,7 @@ ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project,
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
     if (!changes.asks(change)) continue;
-    for (const ProjectFile file : filesWrittenBy(change)) {
+    for (const ProjectFile file : assetFilesWrittenBy(change)) {
       const std::string name = packageEntryName(file);
       bool listed = false;
       for (const StoredFileEntry& stored : plan.storedFiles) listed = listed || stored.name == name;

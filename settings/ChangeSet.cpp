@@ -11,6 +11,28 @@ bool ChangeSet::asks(SettingChange change) const {
   return false;
 }
 
+std::vector<ProjectFile> assetFilesWrittenBy(SettingChange change) {
+  switch (change) {
+    case SettingChange::HotUpdateServer:
+    case SettingChange::BackupIp:
+      return {ProjectFile::AutoUpdateIni};
+    case SettingChange::PatchAddress:
+    case SettingChange::BackupAddress:
+      return {ProjectFile::AutoUpdateIni, ProjectFile::MyUpdateIni};
+    case SettingChange::Version:
+      return {ProjectFile::VersionDat};
+    case SettingChange::LoginVideo:
+      return {ProjectFile::LoginVideo};
+    case SettingChange::Identity:
+    case SettingChange::SdkDomain:
+    case SettingChange::RegistrationAddress:
+    case SettingChange::Icon:
+    case SettingChange::Background:
+      return {};
+  }
+  return {};
+}
+
 bool changesOnlyAssets(const ChangeSet& set) {
   bool asked = false;
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {

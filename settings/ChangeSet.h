@@ -31,27 +31,14 @@ class ChangeSet {
   std::array<std::optional<Text>, kSettingCount> values_;
 };
 
-// Whether a change writes nothing but files under the client's assets/ (the
-// two INI files, version.dat, the login video): such a change leaves the
-// resources, the manifest and the code as the package holds them.
-constexpr bool writesOnlyAssets(SettingChange change) {
-  switch (change) {
-    case SettingChange::HotUpdateServer:
-    case SettingChange::PatchAddress:
-    case SettingChange::BackupIp:
-    case SettingChange::BackupAddress:
-    case SettingChange::Version:
-    case SettingChange::LoginVideo:
-      return true;
-    case SettingChange::Identity:
-    case SettingChange::SdkDomain:
-    case SettingChange::RegistrationAddress:
-    case SettingChange::Icon:
-    case SettingChange::Background:
-      return false;
-  }
-  return false;
-}
+// The files under the client's assets/ that a change writes (the two INI
+// files, version.dat, the login video), when it writes nothing else; empty
+// for a change that also writes the resources, the manifest or the code.
+std::vector<ProjectFile> assetFilesWrittenBy(SettingChange change);
+
+// Whether a change writes nothing but files under assets/: such a change
+// leaves the resources, the manifest and the code as the package holds them.
+inline bool writesOnlyAssets(SettingChange change) { return !assetFilesWrittenBy(change).empty(); }
 
 // Whether the set asks at least one change and every asked change writes only
 // assets (writesOnlyAssets).

@@ -71,9 +71,12 @@ std::int64_t OpenFile::size() const {
   return size.QuadPart;
 }
 
-Bytes OpenFile::readAt(std::int64_t offset, std::size_t count) const {
-  if (!isOpen() || offset < 0) return {};
-  Bytes out(count, '\0');
+namespace {
+
+// Reads up to `count` bytes at `offset` into `out`, in pieces of at most
+// kLargestRead; stops at the end of the file or at a failed read. How many
+// were read.
+std::size_t readUpTo(HANDLE file, std::int64_t offset, char* out, std::size_t count) {
   std::size_t total = 0;
   while (total < count) {
     const std::uint64_t at = static_cast<std::uint64_t>(offset) + total;
@@ -82,29 +85,25 @@ Bytes OpenFile::readAt(std::int64_t offset, std::size_t count) const {
     position.OffsetHigh = static_cast<DWORD>(at >> 32);
     const DWORD piece = static_cast<DWORD>(std::min(count - total, kLargestRead));
     DWORD read = 0;
-    if (!ReadFile(asHandle(handle_), out.data() + total, piece, &read, &position) || read == 0) {
+    if (!ReadFile(file, out + total, piece, &read, &position) || read == 0) {
       break;  // the end of the file (ERROR_HANDLE_EOF) or a failed read
     }
     total += read;
   }
-  out.resize(total);
+  return total;
+}
+
+}  // namespace
+
+Bytes OpenFile::readAt(std::int64_t offset, std::size_t count) const {
+  if (!isOpen() || offset < 0) return {};
+  Bytes out(count, '\0');
+  out.resize(readUpTo(asHandle(handle_), offset, out.data(), count));
   return out;
 }
 
 bool OpenFile::readExactlyAt(std::int64_t offset, char* out, std::size_t count) const {
-  if (!isOpen() || offset < 0) return false;
-  std::size_t total = 0;
-  while (total < count) {
-    const std::uint64_t at = static_cast<std::uint64_t>(offset) + total;
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    const DWORD piece = static_cast<DWORD>(std::min(count - total, kLargestRead));
-    DWORD read = 0;
-    if (!ReadFile(asHandle(handle_), out + total, piece, &read, &position) || read == 0) return false;
-    total += read;
-  }
-  return true;
+  return isOpen() && offset >= 0 && readUpTo(asHandle(handle_), offset, out, count) == count;
 }
 
 void OpenFile::close() {
