@@ -1,9 +1,13 @@
 #include "road/AssetsOnlyRoad.h"
 
+#include <algorithm>
+#include <set>
+
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
+#include "workspace/UnpackRecord.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ZipArchive.h"
 
@@ -66,9 +70,29 @@ bool copyAssetFiles(const Text& unpackedDirectory, const ProjectLayout& project)
   return true;
 }
 
+namespace {
+
+// dist/<package> made from `apkPath`: the stored files in their entries'
+// places, the old signature and the entries named in `removed` left out.
+ZipOutcome assemble(const Text& apkPath, const ProjectLayout& project, PackageCopyPlan plan,
+                    const std::vector<std::string>& removed = {}) {
+  plan.leaveOut = [removed = std::set<std::string>(removed.begin(), removed.end())](const ZipEntry& entry) {
+    return isSignatureEntry(entry.name) || removed.contains(entry.name);
+  };
+  if (!platform::createDirectoryChain(platform::withoutTrailingSeparator(project.distDirectory()))) {
+    return {ZipProblem::CannotWrite, {}};
+  }
+  return copyPackage(apkPath, project.buildOutput(), plan);
+}
+
+void logFallback(JobLog& log, const ZipOutcome& why) {
+  log.append(u"\r\n无法直接重组安装包：" + describeZipOutcome(why) + u"，改用apktool\r\n");
+}
+
+}  // namespace
+
 ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes) {
   PackageCopyPlan plan;
-  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
     if (!changes.asks(change)) continue;
@@ -79,10 +103,26 @@ ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project,
       if (!listed && platform::isFile(project.file(file))) plan.storedFiles.push_back({name, project.file(file)});
     }
   }
-  if (!platform::createDirectoryChain(platform::withoutTrailingSeparator(project.distDirectory()))) {
-    return {ZipProblem::CannotWrite, {}};
+  return assemble(apkPath, project, std::move(plan));
+}
+
+bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project) {
+  const std::optional<AssetChanges> changes = changesSinceUnpack(project);
+  if (!changes) return false;
+  PackageCopyPlan plan;
+  for (const std::string& name : changes->written) {
+    Text path = project.projectDirectory() + u'/' + platform::decodeUtf8(name);
+    std::replace(path.begin(), path.end(), u'/', platform::kPathSeparator);
+    plan.storedFiles.push_back({name, std::move(path)});
   }
-  return copyPackage(apkPath, project.buildOutput(), plan);
+  context.log.append(Text(kAssetsOnlyRoadLine));
+  const ZipOutcome assembled = assemble(changes->packagePath, project, std::move(plan), changes->removed);
+  if (!assembled.ok()) {
+    logFallback(context.log, assembled);
+    return false;
+  }
+  context.log.append(u"\r\n==========完成==========\r\n");
+  return true;
 }
 
 std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
@@ -96,7 +136,7 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
   context.log.append(Text(kAssetsOnlyRoadLine));
   const ZipOutcome assembled = assembleAssetsOnly(apkPath, project, changes);
   if (!assembled.ok()) {
-    context.log.append(u"\r\n无法直接重组安装包：" + describeZipOutcome(assembled) + u"，改用apktool\r\n");
+    logFallback(context.log, assembled);
     return std::nullopt;
   }
   outcome.signing = signStep(context, project, key);

@@ -42,6 +42,14 @@ bool copyAssetFiles(const Text& unpackedDirectory, const ProjectLayout& project)
 // signature left out, the rest copied untouched and aligned.
 ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes);
 
+// The build of a project that differs from the package it was unpacked from
+// only under assets/ (see UnpackRecord.h): that package, with the asset
+// files written since in their entries' places and those removed left out,
+// into dist/<package>; the log gets this road's line and the end line. False
+// when apktool must build it: the project has no record, or differs
+// elsewhere, or the copy failed (the log says why).
+bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project);
+
 // The changes, the package and its signing on a project that holds the
 // asset files (extractAssetFiles or copyAssetFiles). `current` is what the
 // reader found in the package's assets. nullopt when the package could not

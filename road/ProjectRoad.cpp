@@ -2,12 +2,16 @@
 
 #include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
+#include "workspace/UnpackRecord.h"
 
 namespace pendrok {
 
 ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const ProjectLayout& project) {
   context.log.append(u"\r\n开始反编译……\r\n");
-  return unpackPackage(context, apkPath, project);
+  const ToolOutcome outcome = unpackPackage(context, apkPath, project);
+  // What the build compares the project with, to tell whether it needs apktool.
+  if (outcome.succeeded) writeUnpackRecord(apkPath, project);
+  return outcome;
 }
 
 ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const ClientSettings& current,
@@ -19,6 +23,9 @@ ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const Clie
 
 ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
   context.log.append(u"\r\n开始编译……\r\n");
+  // A project changed only under assets/ since its unpack is the package it
+  // came from with those files: no apktool.
+  if (buildFromUnpackedPackage(context, project)) return {true, true, false};
   const ToolOutcome outcome = buildPackage(context, project);
   if (!outcome.succeeded && !outcome.endedEarly) context.log.appendFailure(u"\r\n编译失败\r\n");
   return outcome;

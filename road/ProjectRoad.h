@@ -21,7 +21,8 @@
 
 namespace pendrok {
 
-// "开始反编译……", then apktool unpacks `apkPath` into the project.
+// "开始反编译……", then apktool unpacks `apkPath` into the project, and the
+// project's unpack record is written (see UnpackRecord.h).
 ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const ProjectLayout& project);
 
 // The asked changes on the project, each outcome's line in the log (see
@@ -29,8 +30,11 @@ ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const Pro
 ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const ClientSettings& current,
                            const ChangeSet& changes);
 
-// "开始编译……", then apktool builds dist/<package>; "编译失败" when it did
-// not succeed for a reason of its own (an early end has its own line).
+// "开始编译……", then dist/<package>: the package the project was unpacked
+// from with its changed assets when nothing else changed since the unpack
+// (buildFromUnpackedPackage), otherwise apktool's build; "编译失败" when
+// apktool did not succeed for a reason of its own (an early end has its own
+// line).
 ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project);
 
 enum class SignStepResult {

@@ -100,6 +100,9 @@ struct ClientCase {
   int bundleMegabytes;  // 0: the sample as it is
 };
 
+// The case by its name in the tests' names.
+void PrintTo(const ClientCase& client, std::ostream* out) { *out << client.name; }
+
 class AssetsOnlyRebrand : public testing::TestWithParam<ClientCase> {
  protected:
   void SetUp() override {

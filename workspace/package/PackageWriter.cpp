@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "workspace/package/DataAlignment.h"
+#include "workspace/package/FileChecksum.h"
 #include "workspace/package/ZipFormat.h"
 
 namespace pendrok {
@@ -218,24 +219,18 @@ bool PackageWriter::addStoredFile(std::string_view name, const Text& path, const
   if (static_cast<std::uint64_t>(size) > kLargestOffset || name.size() > 0xffff) {
     return fail(ZipProblem::TooLarge, std::string(name));
   }
-  uLong crc = crc32(0, nullptr, 0);
-  Bytes piece(std::min<std::size_t>(kBufferSize, static_cast<std::size_t>(size)), '\0');
-  for (std::int64_t offset = 0; offset < size;) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(piece.size())));
-    if (!file->readExactlyAt(offset, piece.data(), count)) return fail(ZipProblem::AddedFileUnreadable, std::string(name));
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), count);
-    offset += static_cast<std::int64_t>(count);
-  }
+  const std::optional<std::uint32_t> crc = crc32OfFile(*file, static_cast<std::uint64_t>(size));
+  if (!crc) return fail(ZipProblem::AddedFileUnreadable, std::string(name));
   // The file is read again for the copy: a file that changed in between
   // would give an entry whose checksum is not its content's.
   ZipEntry entry;
   uLong copiedCrc = crc32(0, nullptr, 0);
-  if (!addStoredEntry(name, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(crc), model, entry) ||
+  if (!addStoredEntry(name, static_cast<std::uint32_t>(size), *crc, model, entry) ||
       !copyRange(*file, 0, static_cast<std::uint64_t>(size), ZipProblem::AddedFileUnreadable, std::string(name),
                  &copiedCrc)) {
     return false;
   }
-  return (copiedCrc == crc && file->size() == size) || fail(ZipProblem::AddedFileUnreadable, std::string(name));
+  return (copiedCrc == *crc && file->size() == size) || fail(ZipProblem::AddedFileUnreadable, std::string(name));
 }
 
 bool PackageWriter::finish(std::string_view comment) {

@@ -1,0 +1,216 @@
+#include "workspace/UnpackRecord.h"
+
+#include <charconv>
+#include <map>
+#include <string_view>
+
+#include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "workspace/package/FileChecksum.h"
+#include "workspace/package/ZipArchive.h"
+
+namespace pendrok {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "pendrok unpack record 1";
+constexpr std::string_view kAssetsFolder = "assets/";
+// Deeper than any unpacked client; a walk that gets there is going round a
+// linked directory.
+constexpr int kDeepestFolder = 64;
+
+Text recordPath(const ProjectLayout& project) {
+  return project.projectDirectory() + platform::kPathSeparator + Text(kUnpackRecordName);
+}
+
+// What the record keeps of one file.
+struct FileState {
+  std::uint64_t size = 0;
+  std::int64_t time = 0;
+  std::uint32_t crc = 0;
+};
+
+// The files of a project's tree by relative UTF-8 path ('/' between folders),
+// with their full paths: build/ and dist/ (what the build writes) and the
+// record left out. nullopt when a folder cannot be read.
+using TreeFiles = std::map<std::string, Text>;
+
+bool walk(const Text& directory, const std::string& relative, int depth, TreeFiles& files) {
+  if (depth > kDeepestFolder) return false;
+  const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(directory);
+  if (!entries) return false;
+  for (const platform::DirectoryEntry& entry : *entries) {
+    if (depth == 0 && (entry.name == u"build" || entry.name == u"dist" || entry.name == kUnpackRecordName)) continue;
+    const Text path = directory + platform::kPathSeparator + entry.name;
+    const std::string name = relative + platform::encodeUtf8(entry.name);
+    if (entry.directory) {
+      if (!walk(path, name + '/', depth + 1, files)) return false;
+    } else {
+      files.emplace(name, path);
+    }
+  }
+  return true;
+}
+
+std::optional<TreeFiles> treeFiles(const ProjectLayout& project) {
+  TreeFiles files;
+  if (!walk(project.projectDirectory(), {}, 0, files)) return std::nullopt;
+  return files;
+}
+
+bool underAssets(std::string_view relative) { return relative.starts_with(kAssetsFolder); }
+
+bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::optional<FileState> stateOf(const Text& path) {
+  const std::optional<std::uint64_t> size = platform::fileSize(path);
+  const std::optional<std::int64_t> time = platform::modificationTimeNs(path);
+  if (!size || !time) return std::nullopt;
+  return FileState{*size, *time, 0};
+}
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// The line's three numbers and the text after them, split at tabs.
+bool splitLine(std::string_view line, std::string_view (&fields)[4]) {
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return false;
+    fields[i] = line.substr(0, tab);
+    line.remove_prefix(tab + 1);
+  }
+  fields[3] = line;
+  return true;
+}
+
+struct Record {
+  Text packagePath;
+  FileState package;
+  std::map<std::string, FileState> files;
+  std::int64_t writtenAt = 0;  // the record's own modification time
+};
+
+std::optional<Record> readRecord(const ProjectLayout& project) {
+  const Text path = recordPath(project);
+  const std::optional<Bytes> bytes = platform::readWholeFile(path);
+  const std::optional<std::int64_t> writtenAt = platform::modificationTimeNs(path);
+  if (!bytes || !writtenAt) return std::nullopt;
+  Record record;
+  record.writtenAt = *writtenAt;
+  std::string_view rest(*bytes);
+  bool first = true;
+  bool packageSeen = false;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // a record cut short
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (first) {
+      if (line != kFirstLine) return std::nullopt;
+      first = false;
+      continue;
+    }
+    std::string_view fields[4];
+    if (!splitLine(line, fields)) return std::nullopt;
+    FileState state;
+    if (!parseNumber(fields[0], state.size) || !parseNumber(fields[1], state.time)) return std::nullopt;
+    if (!packageSeen) {
+      // The package's line comes first; its third field is empty.
+      if (!fields[2].empty()) return std::nullopt;
+      record.packagePath = platform::decodeUtf8(fields[3]);
+      record.package = state;
+      packageSeen = true;
+      continue;
+    }
+    if (!parseNumber(fields[2], state.crc)) return std::nullopt;
+    record.files.emplace(std::string(fields[3]), state);
+  }
+  if (!packageSeen) return std::nullopt;
+  return record;
+}
+
+void appendLine(std::string& text, const FileState& state, std::string_view crc, std::string_view name) {
+  text += std::to_string(state.size);
+  text += '\t';
+  text += std::to_string(state.time);
+  text += '\t';
+  text += crc;
+  text += '\t';
+  text += name;
+  text += '\n';
+}
+
+}  // namespace
+
+bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project) {
+  const Text path = recordPath(project);
+  platform::removeFile(path);
+  // A package the copier cannot read can only be built by apktool: no record.
+  ZipOutcome why;
+  const std::optional<ZipArchive> archive = ZipArchive::open(apkPath, why);
+  const std::optional<FileState> package = stateOf(apkPath);
+  const Bytes packagePath = platform::encodeUtf8(apkPath);
+  if (!archive || !package || holdsLineBreak(packagePath)) return false;
+  std::map<std::string_view, const ZipEntry*> entries;
+  for (const ZipEntry& entry : archive->entries()) entries.emplace(entry.name, &entry);
+
+  const std::optional<TreeFiles> files = treeFiles(project);
+  if (!files) return false;
+  std::string text(kFirstLine);
+  text += '\n';
+  appendLine(text, *package, {}, packagePath);
+  for (const auto& [name, filePath] : *files) {
+    std::optional<FileState> state = stateOf(filePath);
+    if (!state || holdsLineBreak(name)) return false;
+    const auto entry = underAssets(name) ? entries.find(name) : entries.end();
+    if (entry != entries.end() && entry->second->size == state->size) {
+      state->crc = entry->second->crc32;
+    } else if (const std::optional<std::uint32_t> crc = crc32OfFile(filePath)) {
+      state->crc = *crc;
+    } else {
+      return false;
+    }
+    appendLine(text, *state, std::to_string(state->crc), name);
+  }
+  return platform::writeWholeFileAtomically(path, text);
+}
+
+std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project) {
+  const std::optional<Record> record = readRecord(project);
+  if (!record) return std::nullopt;
+  const std::optional<FileState> package = stateOf(record->packagePath);
+  if (!package || package->size != record->package.size || package->time != record->package.time) {
+    return std::nullopt;
+  }
+  const std::optional<TreeFiles> files = treeFiles(project);
+  if (!files) return std::nullopt;
+
+  AssetChanges changes;
+  changes.packagePath = record->packagePath;
+  for (const auto& [name, recorded] : record->files) {
+    if (files->contains(name)) continue;
+    if (!underAssets(name)) return std::nullopt;
+    changes.removed.push_back(name);
+  }
+  for (const auto& [name, filePath] : *files) {
+    const auto recorded = record->files.find(name);
+    bool same = false;
+    if (recorded != record->files.end()) {
+      const std::optional<FileState> now = stateOf(filePath);
+      if (!now) return std::nullopt;
+      const FileState& then = recorded->second;
+      same = now->size == then.size &&
+             ((now->time == then.time && now->time < record->writtenAt) || crc32OfFile(filePath) == then.crc);
+    }
+    if (same) continue;
+    if (!underAssets(name)) return std::nullopt;
+    changes.written.push_back(name);
+  }
+  return changes;
+}
+
+}  // namespace pendrok

@@ -1,0 +1,49 @@
+// What an unpack left in a project, so that a later build can tell how the
+// project differs from the package it came from.
+//
+// Right after apktool has unpacked a package, the record (a text file in the
+// project directory, which apktool's build ignores) names the package with
+// its size and modification time, and every file of the tree with its size,
+// modification time and CRC-32. A build compares the tree with it: a file
+// whose size and time are the recorded ones, and whose time lies before the
+// record's own (so no later write can have kept it), is taken as unchanged
+// without being read; any other is read and its checksum compared. The files
+// under assets/ are copied by apktool as the package holds them, so their
+// checksums are the package's own and are not computed at the unpack.
+//
+// The record is written and read by the job that owns the project (an
+// unpack, a build); it holds no state between them beyond the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "workspace/ProjectLayout.h"
+
+namespace pendrok {
+
+// The record's file name in the project directory.
+inline constexpr TextView kUnpackRecordName = u".pendrok-unpack";
+
+// Writes the record of a project just unpacked from `apkPath`. False when it
+// could not be made (a name it cannot hold, an unreadable file, a failed
+// write): then there is none, and every build takes apktool.
+bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project);
+
+// How a project differs from the package it was unpacked from, when it
+// differs only under assets/. Paths are UTF-8, relative, with '/'.
+struct AssetChanges {
+  Text packagePath;                   // the package unpacked
+  std::vector<std::string> written;   // new or changed files under assets/
+  std::vector<std::string> removed;   // files under assets/ removed since the unpack
+};
+
+// nullopt when the project has no readable record, when the package is gone
+// or is not the one recorded (another size or time), or when anything
+// outside assets/ was added, removed or changed.
+std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project);
+
+}  // namespace pendrok
