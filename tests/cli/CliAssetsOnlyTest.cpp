@@ -177,12 +177,15 @@ TEST_P(AssetsOnlyRebrand, CopiesThePackageWithTheChangedAssetsAndGivesWhatTheFul
   EXPECT_EQ(contentOf(signedApk, "assets/version.dat"), "3.1.0");
   EXPECT_EQ(contentOf(signedApk, "assets/sound/video/login.mp4"), test::readRaw(video));
 
-  // The full road on the same package and changes.
+  // The full road on the same package and changes: without its unpack
+  // record the project is built by apktool.
   for (const char* step : {"unpack", "apply", "build", "sign"}) {
     std::vector<std::string> arguments{step, utf8Path(fullApk)};
     if (std::string_view(step) == "apply") arguments.push_back(utf8Path(changes));
+    if (std::string_view(step) == "build") ASSERT_TRUE(fs::remove(work.path() / "full-road" / "client" / ".pendrok-unpack"));
     const CliRun run = program.run(arguments);
     ASSERT_EQ(run.exitStatus, 0) << step << "\n" << run.out << run.err;
+    if (std::string_view(step) == "build") EXPECT_EQ(run.out.find(kRoadLine), std::string::npos) << run.out;
   }
   const fs::path fullSigned = work.path() / "full-road" / "client" / "dist" / "new_client.apk";
   ASSERT_TRUE(fs::exists(fullSigned));

@@ -105,6 +105,9 @@ class CliInterruptBySignal : public CliInterruptTest, public ::testing::WithPara
 
 TEST_P(CliInterruptBySignal, EndsTheRepacksToolsKeepsTheEarlierPackageAndExits130) {
   ASSERT_EQ(program.run({"unpack", utf8Path(apk)}).exitStatus, 0);
+  // A change outside assets/, so that apktool repacks the project.
+  test::writeRaw(work.path() / "sdk.ini", "[rebrand]\nsdkDomain=sdk.north.example.com\n");
+  ASSERT_EQ(program.run({"apply", utf8Path(apk), utf8Path(work.path() / "sdk.ini")}).exitStatus, 0);
   const fs::path earlier = project / "dist" / "client.apk";
   test::writeRaw(earlier, "the earlier package");
 

@@ -136,6 +136,9 @@ TEST_P(AlignedClientTest, TheSignedPackagePassesZipalignsCheck) {
   {
     SearchPathWithoutZipalign path;
     ASSERT_TRUE(road.unpack(test::textPath(apk))) << test::utf8(road.log());
+    // Without its unpack record the unchanged project is repacked by apktool,
+    // whose package the signing aligns.
+    ASSERT_TRUE(fs::remove(test::fsPath(project.projectDirectory()) / ".pendrok-unpack"));
     ASSERT_NO_FATAL_FAILURE(buildAndSign(road));
   }
   EXPECT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road.log());
