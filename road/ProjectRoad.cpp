@@ -2,6 +2,7 @@
 
 #include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
+#include "road/SetAsideAssets.h"
 #include "workspace/UnpackRecord.h"
 
 namespace pendrok {
@@ -26,7 +27,13 @@ ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
   // A project changed only under assets/ since its unpack is the package it
   // came from with those files: no apktool.
   if (buildFromUnpackedPackage(context, project)) return {true, true, false};
-  const ToolOutcome outcome = buildPackage(context, project);
+  if (!setAsideAssetsAvailable(context, project)) {
+    context.log.appendFailure(u"\r\n编译失败\r\n");
+    return {};
+  }
+  ToolOutcome outcome = buildPackage(context, project);
+  // The assets its unpack set aside go back into the package.
+  if (outcome.succeeded && !addSetAsideAssets(context, project)) outcome.succeeded = false;
   if (!outcome.succeeded && !outcome.endedEarly) context.log.appendFailure(u"\r\n编译失败\r\n");
   return outcome;
 }
@@ -87,7 +94,7 @@ RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const
       context.log.append(u"\r\n无法直接重组安装包：" + describeZipOutcome(extracted) + u"，改用apktool\r\n");
     }
   }
-  if (!unpackStep(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};
+  if (!unpackSettingAssetsAside(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};
   return repackWithChanges(context, project, readClientSettings(project), changes, key);
 }
 

@@ -14,6 +14,8 @@ namespace pendrok {
 namespace {
 
 constexpr std::string_view kFirstLine = "pendrok unpack record 1";
+// The line after the package's when the unpack set assets aside.
+constexpr std::string_view kSetAsideLine = "assets set aside";
 constexpr std::string_view kAssetsFolder = "assets/";
 // Deeper than any unpacked client; a walk that gets there is going round a
 // linked directory.
@@ -92,6 +94,7 @@ struct Record {
   FileState package;
   std::map<std::string, FileState> files;
   std::int64_t writtenAt = 0;  // the record's own modification time
+  bool assetsSetAside = false;
 };
 
 std::optional<Record> readRecord(const ProjectLayout& project) {
@@ -112,6 +115,10 @@ std::optional<Record> readRecord(const ProjectLayout& project) {
     if (first) {
       if (line != kFirstLine) return std::nullopt;
       first = false;
+      continue;
+    }
+    if (packageSeen && record.files.empty() && !record.assetsSetAside && line == kSetAsideLine) {
+      record.assetsSetAside = true;
       continue;
     }
     std::string_view fields[4];
@@ -146,7 +153,7 @@ void appendLine(std::string& text, const FileState& state, std::string_view crc,
 
 }  // namespace
 
-bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project) {
+bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, UnpackedAssets assets) {
   const Text path = recordPath(project);
   platform::removeFile(path);
   // A package the copier cannot read can only be built by apktool: no record.
@@ -163,6 +170,10 @@ bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project) {
   std::string text(kFirstLine);
   text += '\n';
   appendLine(text, *package, {}, packagePath);
+  if (assets == UnpackedAssets::SomeSetAside) {
+    text += kSetAsideLine;
+    text += '\n';
+  }
   for (const auto& [name, filePath] : *files) {
     std::optional<FileState> state = stateOf(filePath);
     if (!state || holdsLineBreak(name)) return false;
@@ -211,6 +222,20 @@ std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project) {
     changes.written.push_back(name);
   }
   return changes;
+}
+
+std::optional<SetAsideAssets> setAsideAssets(const ProjectLayout& project) {
+  const std::optional<Record> record = readRecord(project);
+  if (!record || !record->assetsSetAside) return std::nullopt;
+  SetAsideAssets aside;
+  aside.packagePath = record->packagePath;
+  const std::optional<FileState> package = stateOf(record->packagePath);
+  aside.packageUnchanged =
+      package && package->size == record->package.size && package->time == record->package.time;
+  for (const auto& [name, state] : record->files) {
+    if (underAssets(name)) aside.unpacked.insert(name);
+  }
+  return aside;
 }
 
 }  // namespace pendrok

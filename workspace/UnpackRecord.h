@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,18 @@ namespace pendrok {
 // The record's file name in the project directory.
 inline constexpr TextView kUnpackRecordName = u".pendrok-unpack";
 
+// How the tree holds the package's assets.
+enum class UnpackedAssets {
+  All,
+  // Only those in the tree: the others were set aside (kept out of the
+  // unpack), and every build of the project takes them from the package.
+  SomeSetAside,
+};
+
 // Writes the record of a project just unpacked from `apkPath`. False when it
 // could not be made (a name it cannot hold, an unreadable file, a failed
 // write): then there is none, and every build takes apktool.
-bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project);
+bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, UnpackedAssets assets = UnpackedAssets::All);
 
 // How a project differs from the package it was unpacked from, when it
 // differs only under assets/. Paths are UTF-8, relative, with '/'.
@@ -45,5 +54,16 @@ struct AssetChanges {
 // or is not the one recorded (another size or time), or when anything
 // outside assets/ was added, removed or changed.
 std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project);
+
+// The assets an unpack set aside: the package's entries under assets/ that
+// the record does not name, which the build of the project must take from the
+// package.
+struct SetAsideAssets {
+  Text packagePath;
+  bool packageUnchanged = false;  // the package is still the one recorded
+  std::set<std::string> unpacked;  // the asset files the unpack wrote into the tree
+};
+// nullopt when the project's unpack set nothing aside (or it has no record).
+std::optional<SetAsideAssets> setAsideAssets(const ProjectLayout& project);
 
 }  // namespace pendrok

@@ -23,6 +23,7 @@
 #include "platform/PathText.h"
 #include "road/AssetsOnlyRoad.h"
 #include "road/ProjectRoad.h"
+#include "road/SetAsideAssets.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
 #include "workspace/FileJobLog.h"
@@ -287,7 +288,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
       batchLog.append(u"\r\n各变体仅改动资源文件，已从安装包取出资源文件（未调用apktool）\r\n");
     }
   }
-  if (!unpacked) unpacked = unpackStep(context, invocation.apk, client).succeeded;
+  if (!unpacked) unpacked = unpackSettingAssetsAside(context, invocation.apk, client).succeeded;
   keystoreStep.join();
   batchLog.append(keystoreLog.text());
   if (!keystoreReady || !unpacked) progress.stop();

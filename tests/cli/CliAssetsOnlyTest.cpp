@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -206,6 +207,107 @@ TEST_P(AssetsOnlyRebrand, CopiesThePackageWithTheChangedAssetsAndGivesWhatTheFul
 INSTANTIATE_TEST_SUITE_P(Clients, AssetsOnlyRebrand,
                          testing::Values(ClientCase{"sample", 0}, ClientCase{"withBundles", 24}),
                          [](const testing::TestParamInfo<ClientCase>& info) { return std::string(info.param.name); });
+
+// A new name and package on a client with stored bundles: the re-brand's
+// unpack sets the bundles aside, so apktool never copies them, and its build
+// takes them from the package again, raw. The package holds what the full
+// road (a whole unpack, the changes, apktool's build) gives; once the
+// package has changed, a build of that project fails instead of leaving the
+// bundles out.
+TEST(SetAsideAssets, ARebrandOfNameAndPackageKeepsTheBundlesOutOfApktoolButInThePackage) {
+  test::TempDir work;
+  CliProgram program;
+  const fs::path apk = work.path() / "client.apk";
+  ASSERT_EQ(runTool("python3", {PENDROK_GAME_CLIENT_MAKER, PENDROK_SAMPLE_CLIENT_APK, utf8Path(apk), "24", "4"}), 0);
+  fs::create_directories(work.path() / "full-road");
+  const fs::path fullApk = work.path() / "full-road" / "client.apk";
+  fs::copy_file(apk, fullApk);
+  const fs::path changes = work.path() / "north.ini";
+  test::writeRaw(changes, "[rebrand]\nappName=北方\npackageName=com.north.client\nversion=3.1.0\n");
+
+  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(changes)});
+  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+  EXPECT_NE(rebrand.out.find("资源文件 4 个（共 24 MB）不解包，编译时从原安装包直接复制"), std::string::npos) << rebrand.out;
+  EXPECT_NE(rebrand.out.find("已从原安装包复制未解包的资源文件"), std::string::npos) << rebrand.out;
+  const fs::path project = work.path() / "client";
+  EXPECT_FALSE(fs::exists(project / "assets" / "bundles"));
+  EXPECT_TRUE(fs::exists(project / "assets" / "version.dat"));
+  EXPECT_FALSE(fs::exists(work.path() / "client.aside"));
+  const fs::path signedApk = project / "dist" / "new_client.apk";
+  EXPECT_EQ(runTool("java", {"-jar", utf8Path(program.apksigner()), "verify", utf8Path(signedApk)}), 0);
+
+  // Every bundle with its bytes as the package held them.
+  const std::optional<ZipArchive> before = openPackage(apk);
+  const std::optional<ZipArchive> after = openPackage(signedApk);
+  ASSERT_TRUE(before && after);
+  std::map<std::string, const ZipEntry*> made;
+  for (const ZipEntry& entry : after->entries()) made[entry.name] = &entry;
+  int bundles = 0;
+  for (const ZipEntry& entry : before->entries()) {
+    if (!entry.name.starts_with("assets/bundles/")) continue;
+    ++bundles;
+    ASSERT_TRUE(made.contains(entry.name)) << entry.name;
+    EXPECT_EQ(made[entry.name]->crc32, entry.crc32) << entry.name;
+    EXPECT_TRUE(after->rawData(*made[entry.name]) == before->rawData(entry)) << entry.name;
+  }
+  EXPECT_EQ(bundles, 4);
+
+  // The full road on the same package and changes.
+  for (const char* step : {"unpack", "apply", "build", "sign"}) {
+    std::vector<std::string> arguments{step, utf8Path(fullApk)};
+    if (std::string_view(step) == "apply") arguments.push_back(utf8Path(changes));
+    const CliRun run = program.run(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << step << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out.find("不解包"), std::string::npos) << step << "\n" << run.out;
+  }
+  const fs::path apktool = program.directory() / "apktool.jar";
+  const fs::path ours = work.path() / "unpacked-set-aside";
+  const fs::path theirs = work.path() / "unpacked-full-road";
+  ASSERT_EQ(runTool("java", {"-jar", utf8Path(apktool), "d", "-f", "-o", utf8Path(ours), utf8Path(signedApk)}), 0);
+  const fs::path fullSigned = work.path() / "full-road" / "client" / "dist" / "new_client.apk";
+  ASSERT_EQ(runTool("java", {"-jar", utf8Path(apktool), "d", "-f", "-o", utf8Path(theirs), utf8Path(fullSigned)}),
+            0);
+  EXPECT_EQ(differences(unpackedContent(ours), unpackedContent(theirs)), "");
+
+  // The package changed: the build refuses before apktool runs, and what
+  // the re-brand made stays as it was.
+  const std::string signedBytes = test::readRaw(signedApk);
+  fs::last_write_time(apk, fs::last_write_time(apk) + std::chrono::seconds(5));
+  const CliRun build = program.run({"build", utf8Path(apk)});
+  EXPECT_NE(build.exitStatus, 0) << build.out;
+  EXPECT_NE(build.out.find("原安装包已改变，无法复制未解包的资源文件"), std::string::npos) << build.out;
+  EXPECT_EQ(build.out.find("Building"), std::string::npos) << build.out;
+  EXPECT_FALSE(fs::exists(project / "dist" / "client.apk"));
+  EXPECT_EQ(test::readRaw(signedApk), signedBytes);
+}
+
+// A batch on a client with stored bundles: the client's unpack sets them
+// aside, and the variant that needs apktool gets them back into its package.
+TEST(SetAsideAssets, ABatchVariantBuiltByApktoolCarriesTheBundles) {
+  test::TempDir work;
+  CliProgram program;
+  const fs::path apk = work.path() / "client.apk";
+  ASSERT_EQ(runTool("python3", {PENDROK_GAME_CLIENT_MAKER, PENDROK_SAMPLE_CLIENT_APK, utf8Path(apk), "24", "4"}), 0);
+  test::writeRaw(work.path() / "named.ini", "[rebrand]\nappName=北方 一服\nversion=4.0.0\n");
+  test::writeRaw(work.path() / "north.ini", "[rebrand]\nhotUpdateIp=north.example.com\n");
+  const fs::path out = work.path() / "out";
+  const CliRun batch = program.run({"batch", utf8Path(apk), utf8Path(out), utf8Path(work.path() / "named.ini"),
+                                    utf8Path(work.path() / "north.ini")});
+  ASSERT_EQ(batch.exitStatus, 0) << batch.out << batch.err;
+  EXPECT_NE(test::readRaw(out / "batch.log").find("不解包"), std::string::npos) << test::readRaw(out / "batch.log");
+  const std::optional<ZipArchive> before = openPackage(apk);
+  ASSERT_TRUE(before);
+  for (const char* variant : {"named", "north"}) {
+    const fs::path made = out / (std::string(variant) + ".apk");
+    EXPECT_EQ(runTool("java", {"-jar", utf8Path(program.apksigner()), "verify", utf8Path(made)}), 0) << variant;
+    for (const ZipEntry& entry : before->entries()) {
+      if (entry.name.starts_with("assets/bundles/")) {
+        EXPECT_EQ(contentOf(made, entry.name), before->content(entry)) << variant << " " << entry.name;
+      }
+    }
+  }
+  EXPECT_EQ(contentOf(out / "named.apk", "assets/version.dat"), "4.0.0");
+}
 
 // A package the copier does not read (here: zip64 end records, which apktool
 // reads) takes the full road, and the log says why.

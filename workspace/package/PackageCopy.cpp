@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include "workspace/package/DataAlignment.h"
 #include "workspace/package/PackageWriter.h"
@@ -26,9 +28,16 @@ ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyP
   std::optional<PackageWriter> writer = PackageWriter::begin(output, why);
   if (!writer) return why;
 
+  std::optional<ZipArchive> second;
+  if (plan.alsoFrom) {
+    second = ZipArchive::open(plan.alsoFrom->archive, why);
+    if (!second) return why;
+  }
+  std::set<std::string_view> names;  // what the output holds, when a second archive adds to it
   std::vector<bool> placed(plan.storedFiles.size(), false);
   for (const ZipEntry& entry : source->entries()) {
     if (plan.leaveOut && plan.leaveOut(entry)) continue;
+    if (second) names.insert(entry.name);
     const auto replacement = std::find_if(plan.storedFiles.begin(), plan.storedFiles.end(),
                                           [&entry](const StoredFileEntry& file) { return file.name == entry.name; });
     if (replacement == plan.storedFiles.end()) {
@@ -39,11 +48,19 @@ ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyP
     }
   }
   for (std::size_t i = 0; i < plan.storedFiles.size(); ++i) {
-    if (!placed[i]) writer->addStoredFile(plan.storedFiles[i].name, plan.storedFiles[i].file);
+    if (placed[i]) continue;
+    writer->addStoredFile(plan.storedFiles[i].name, plan.storedFiles[i].file);
+    if (second) names.insert(plan.storedFiles[i].name);
+  }
+  if (second) {
+    for (const ZipEntry& entry : second->entries()) {
+      if (plan.alsoFrom->take(entry) && names.insert(entry.name).second) writer->copyEntry(*second, entry);
+    }
   }
   writer->finish(source->comment());
-  // The input is let go first: on Windows an open file cannot be replaced.
+  // The inputs are let go first: on Windows an open file cannot be replaced.
   source->close();
+  if (second) second->close();
   writer->commit();
   return writer->outcome();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,19 @@ struct StoredFileEntry {
   Text file;
 };
 
+// Entries of a second archive to copy too.
+struct EntriesFromArchive {
+  Text archive;
+  std::function<bool(const ZipEntry&)> take;
+};
+
 struct PackageCopyPlan {
   // Entries of the input left out; none when empty.
   std::function<bool(const ZipEntry&)> leaveOut;
   std::vector<StoredFileEntry> storedFiles;
+  // Copied last, with their data bytes untouched: the entries of the second
+  // archive that `take` accepts and whose names the output does not hold yet.
+  std::optional<EntriesFromArchive> alsoFrom;
 };
 
 ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyPlan& plan);
