@@ -305,7 +305,7 @@ TEST_P(MainWindowQtCancelTest, CancellingARepackEndsItsToolsAndKeepsTheEarlierPa
   // The log panel shows a line end as one character.
   EXPECT_TRUE(logText().ends_with(u"\n已取消，apktool已结束\n\n编译已取消\n")) << test::utf8(logText());
   EXPECT_EQ(logText().find(u"完成"), Text::npos);
-  for (pid_t id : java.hungProcesses()) EXPECT_TRUE(test::processGone(id)) << "process " << id << " was left running";
+  for (pid_t id : java.hungProcesses()) EXPECT_TRUE(test::processEnds(id)) << "process " << id << " was left running";
   EXPECT_EQ(test::readRaw(earlier), "the earlier package");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(earlier.parent_path()),
                           std::filesystem::directory_iterator()),

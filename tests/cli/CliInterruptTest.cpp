@@ -89,7 +89,7 @@ class CliInterruptTest : public ::testing::Test {
   static bool processRunning(int pid) { return !test::processGone(pid); }
 
   void expectNoToolLeft() {
-    for (long id : hungProcesses()) EXPECT_TRUE(test::processGone(id)) << "process " << id << " was left running";
+    for (long id : hungProcesses()) EXPECT_TRUE(test::processEnds(id)) << "process " << id << " was left running";
   }
 
   test::TempDir standIns;

@@ -94,7 +94,7 @@ class HungToolTest : public UnpackedSampleTest, public ::testing::WithParamInter
   }
 
   void expectNothingLeft(const TreeSnapshot& before) {
-    for (long id : hungProcesses()) EXPECT_TRUE(test::processGone(id)) << "process " << id << " was left running";
+    for (long id : hungProcesses()) EXPECT_TRUE(test::processEnds(id)) << "process " << id << " was left running";
     EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
   }
 

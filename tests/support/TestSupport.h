@@ -45,5 +45,8 @@ std::filesystem::path testBinaryDirectory();
 // Whether the process of that id has ended: gone, or a zombie nobody has
 // reaped yet (a hung tool's orphaned child). Reads /proc: Linux only.
 bool processGone(long id);
+// Whether the process is gone within two seconds: a process sent SIGKILL
+// ends a moment after the signal, later still on a busy machine.
+bool processEnds(long id);
 
 }  // namespace pendrok::test
