@@ -127,7 +127,8 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
 
 std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
                                             const ProjectLayout& project, const ClientSettings& current,
-                                            const ChangeSet& changes, const SigningKey& key) {
+                                            const ChangeSet& changes, const SigningKey& key,
+                                            KeystoreInAdvance* keystore) {
   RoadOutcome outcome;
   if (!applyStep(context.log, project, current, changes).succeeded()) {
     outcome.failedStep = RoadStep::Changes;
@@ -139,7 +140,7 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
     logFallback(context.log, assembled);
     return std::nullopt;
   }
-  outcome.signing = signStep(context, project, key);
+  outcome.signing = signStep(context, project, key, keystore);
   if (*outcome.signing != SignStepResult::Signed) outcome.failedStep = RoadStep::Sign;
   return outcome;
 }

@@ -56,6 +56,7 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
 // be made this way (the reason is in the log): the full road must be taken.
 std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
                                             const ProjectLayout& project, const ClientSettings& current,
-                                            const ChangeSet& changes, const SigningKey& key);
+                                            const ChangeSet& changes, const SigningKey& key,
+                                            KeystoreInAdvance* keystore = nullptr);
 
 }  // namespace pendrok

@@ -38,8 +38,9 @@ ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
   return outcome;
 }
 
-SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key) {
-  if (!ensureKeystore(context, key)) return SignStepResult::NoKeystore;
+SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key,
+                        KeystoreInAdvance* keystore) {
+  if (!(keystore ? keystore->finish(context.log) : ensureKeystore(context, key))) return SignStepResult::NoKeystore;
   context.log.append(u"\r\n开始急速签名……\r\n");
   switch (signPackage(context, project, key)) {
     case SigningResult::Signed:
@@ -66,14 +67,14 @@ const char* roadStepName(RoadStep step) {
 }
 
 RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
-                              const ChangeSet& changes, const SigningKey& key) {
+                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore) {
   RoadOutcome outcome;
   if (!applyStep(context.log, project, current, changes).succeeded()) {
     outcome.failedStep = RoadStep::Changes;
   } else if (!buildStep(context, project).succeeded) {
     outcome.failedStep = RoadStep::Build;
   } else {
-    outcome.signing = signStep(context, project, key);
+    outcome.signing = signStep(context, project, key, keystore);
     if (*outcome.signing != SignStepResult::Signed) outcome.failedStep = RoadStep::Sign;
   }
   return outcome;
@@ -81,13 +82,14 @@ RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& pr
 
 RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                            const ChangeSet& changes, const SigningKey& key) {
+  KeystoreInAdvance keystore(context, key);
   // Changes that write only assets need no apktool: the package is made from
   // the original one. When that cannot be done the full road follows.
   if (changesOnlyAssets(changes)) {
     const ZipOutcome extracted = extractAssetFiles(apkPath, project);
     if (extracted.ok()) {
       if (std::optional<RoadOutcome> outcome =
-              repackAssetsOnly(context, apkPath, project, readClientSettings(project), changes, key)) {
+              repackAssetsOnly(context, apkPath, project, readClientSettings(project), changes, key, &keystore)) {
         return *outcome;
       }
     } else {
@@ -95,7 +97,7 @@ RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const
     }
   }
   if (!unpackSettingAssetsAside(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};
-  return repackWithChanges(context, project, readClientSettings(project), changes, key);
+  return repackWithChanges(context, project, readClientSettings(project), changes, key, &keystore);
 }
 
 }  // namespace pendrok

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/Text.h"
+#include "road/KeystoreInAdvance.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
 #include "workspace/Keystore.h"
@@ -44,9 +45,11 @@ enum class SignStepResult {
   Failed,              // alignment, apksigner or the verification failed, or it was cancelled
 };
 
-// The keystore made when it is missing, then "开始急速签名……", then the
-// package aligned, signed into dist/new_<package> and verified.
-SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key);
+// The keystore made when it is missing (or the one being made in advance
+// waited for), then "开始急速签名……", then the package aligned, signed into
+// dist/new_<package> and verified.
+SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key,
+                        KeystoreInAdvance* keystore = nullptr);
 
 // The steps of a road, as its outcome names the one that failed.
 enum class RoadStep { Unpack, Changes, Build, Sign };
@@ -63,10 +66,10 @@ struct RoadOutcome {
 // An unpacked project to its signed package: the changes, the build and the
 // signing, each only when the one before succeeded.
 RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
-                              const ChangeSet& changes, const SigningKey& key);
+                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr);
 
 // The whole re-brand: unpack `apkPath` into the project, read its settings,
-// then repackWithChanges.
+// then repackWithChanges; the keystore is made meanwhile when missing.
 RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                            const ChangeSet& changes, const SigningKey& key);
 

@@ -22,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "road/AssetsOnlyRoad.h"
+#include "road/KeystoreInAdvance.h"
 #include "road/ProjectRoad.h"
 #include "road/SetAsideAssets.h"
 #include "settings/ChangeSet.h"
@@ -65,24 +66,6 @@ struct BatchPaths {
 struct ReadyVariant {
   Variant variant;
   ChangeSet changes;
-};
-
-// A log kept in memory, for a step whose lines join another log once it has ended.
-class KeptLog : public JobLog {
- public:
-  void append(const Text& text) override {
-    std::lock_guard lock(mutex_);
-    text_ += text;
-  }
-  void appendFailure(const Text& text) override { append(text); }
-  Text text() const {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  Text text_;
 };
 
 // What every variant shares, fixed before the first one starts.
@@ -261,15 +244,9 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
 
   BatchProgress progress(err, variants.size(), TerminalProgress::standardErrorIsTerminal());
   // The keystore once, before any variant wants it, and the client once. The
-  // two run at the same time (keytool and apktool each keep one processor
-  // busy); the keystore's lines join the batch log after the unpack's.
-  KeptLog keystoreLog;
-  bool keystoreReady = false;
-  std::thread keystoreStep([&] {
-    CommandRunner keystoreRunner;
-    keystoreRunner.bindOutput(outputInto(keystoreLog));
-    keystoreReady = ensureKeystore({keystoreRunner, keystoreLog, programDirectory}, shared.key);
-  });
+  // two run at the same time; the keystore's lines join the batch log after
+  // the unpack's.
+  KeystoreInAdvance keystore(context, shared.key);
   const ProjectLayout client(paths.client, shared.clientFileName);
   // When every variant changes only assets, the client's asset files are all
   // the variants need of it; else (or when they cannot be read so) apktool
@@ -289,8 +266,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     }
   }
   if (!unpacked) unpacked = unpackSettingAssetsAside(context, invocation.apk, client).succeeded;
-  keystoreStep.join();
-  batchLog.append(keystoreLog.text());
+  const bool keystoreReady = keystore.finish(batchLog);
   if (!keystoreReady || !unpacked) progress.stop();
   if (platform::processCancel().cancelled()) {
     batchLog.appendFailure(u"\r\n已取消\r\n");

@@ -1,0 +1,25 @@
+#include "road/KeystoreInAdvance.h"
+
+#include "workspace/LogOutputSink.h"
+
+namespace pendrok {
+
+KeystoreInAdvance::KeystoreInAdvance(const JobContext& context, SigningKey key)
+    : thread_([this, programDirectory = context.programDirectory, control = context.control, key = std::move(key)] {
+        CommandRunner runner;
+        runner.bindOutput(outputInto(log_));
+        ready_ = ensureKeystore({runner, log_, programDirectory, control}, key);
+      }) {}
+
+KeystoreInAdvance::~KeystoreInAdvance() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool KeystoreInAdvance::finish(JobLog& log) {
+  if (thread_.joinable()) thread_.join();
+  if (!finished_) log_.replayInto(log);
+  finished_ = true;
+  return ready_;
+}
+
+}  // namespace pendrok
