@@ -65,6 +65,23 @@ EDITED_BY_EDITS = {
 }
 
 
+def same_edit(ours, theirs, relative):
+    """Whether both roads left the file alike. Pendrok sets a game's large
+    assets aside from apktool, so its apktool.yml lists no such asset under
+    doNotCompress: the by-hand list is read without the assets that Pendrok's
+    project does not hold."""
+    if filecmp.cmp(ours / relative, theirs / relative, shallow=False):
+        return True
+    if relative != "apktool.yml":
+        return False
+
+    def kept(path, project):
+        lines = path.read_text(encoding="utf-8").splitlines()
+        return [line for line in lines
+                if not (line.startswith("- assets/") and not (project / line[2:]).exists())]
+    return kept(ours / relative, ours) == kept(theirs / relative, ours)
+
+
 def prepare(work, bin_dir, apk, edits="all"):
     """A fresh program directory, package and assets; returns (program, apk, assets)."""
     program = work / "program"
@@ -127,7 +144,7 @@ def main():
             if run == 0:
                 ours, theirs = (pathlib.Path(scratch) / f"0-{r}/client" for r in ("pendrok", "by-hand"))
                 for relative in EDITED_BY_EDITS[edits]:
-                    if not filecmp.cmp(ours / relative, theirs / relative, shallow=False):
+                    if not same_edit(ours, theirs, relative):
                         sys.exit(f"whole_road: the roads differ in {relative}")
             # A large client's two projects take hundreds of MB: gone before the next run.
             for road in order:

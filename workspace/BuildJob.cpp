@@ -16,7 +16,7 @@ ToolOutcome buildPackage(const JobContext& context, const ProjectLayout& project
   const RunOutcome run = runTool(
       context, u"apktool",
       Apktool::build(context.programDirectory, project.projectDirectory(), project.apkFileName() + u".part",
-                     acceptsUseAapt1));
+                     acceptsUseAapt1, Apktool::smaliBytes(project.projectDirectory())));
   const bool built = run.succeeded() && platform::pathExists(partial) && platform::moveFileReplacing(partial, output);
   platform::removeFile(partial);
   if (run.ran && !run.endedEarly()) context.log.append(u"\r\n==========完成==========\r\n");

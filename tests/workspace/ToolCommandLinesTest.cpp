@@ -158,7 +158,8 @@ TEST(ToolCommandLines, AddTheOperatorsJavaOptionsAfterPendroksOwn) {
 }
 
 // apksigner hashes every byte of the package: from 8 MiB on, the optimising
-// compiler pays for itself; apktool and keytool keep the quick one.
+// compiler pays for itself; so it does for apktool's build from 4 MiB of
+// smali; apktool's unpack and keytool keep the quick one.
 TEST(ToolCommandLines, GiveApksignerTheOptimisingCompilerForLargePackages) {
   test::ScopedVariable noExtraOptions(Text(kJavaOptionsVariable), std::nullopt);
   const std::vector<Text> quick{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData"};
@@ -174,7 +175,8 @@ TEST(ToolCommandLines, GiveApksignerTheOptimisingCompilerForLargePackages) {
       {JavaTool::ApksignerSign, kOptimisingCompilerPackageBytes, both},
       {JavaTool::ApksignerVerify, 400'000'000, both},
       {JavaTool::ApktoolUnpack, 400'000'000, quick},
-      {JavaTool::ApktoolBuild, 400'000'000, quick},
+      {JavaTool::ApktoolBuild, kOptimisingCompilerCodeBytes - 1, quick},
+      {JavaTool::ApktoolBuild, kOptimisingCompilerCodeBytes, both},
       {JavaTool::Keytool, 400'000'000, quick},
   };
   for (const Case& c : cases) {
@@ -191,6 +193,19 @@ TEST(ToolCommandLines, GiveApksignerTheOptimisingCompilerForLargePackages) {
   std::filesystem::resize_file(large, kOptimisingCompilerPackageBytes);
   EXPECT_EQ(leadingOptions(Apksigner::verify(kProgram, test::textPath(large))), both);
   EXPECT_EQ(leadingOptions(Apksigner::verify(kProgram, test::textPath(directory.path() / "missing.apk"))), quick);
+
+  // The smali that apktool's build assembles: every file below smali and
+  // smali_* (one of them a level down), and nothing elsewhere.
+  const std::filesystem::path project = directory.path() / "project";
+  std::filesystem::create_directories(project / "smali" / "com" / "game");
+  std::filesystem::create_directories(project / "smali_classes2");
+  std::filesystem::create_directories(project / "assets");
+  test::writeRaw(project / "smali" / "com" / "game" / "Main.smali", std::string(1000, 'a'));
+  test::writeRaw(project / "smali_classes2" / "Other.smali", std::string(24, 'b'));
+  test::writeRaw(project / "assets" / "bundle.dat", std::string(5000, 'c'));
+  test::writeRaw(project / "smali.txt", "not a folder");
+  EXPECT_EQ(Apktool::smaliBytes(test::textPath(project)), 1024u);
+  EXPECT_EQ(leadingOptions(Apktool::build(kProgram, kProject, u"x.apk", false, kOptimisingCompilerCodeBytes)), both);
 }
 
 TEST(ToolCommandLines, CarryTheKeystorePasswordsOnlyInTheChildsEnvironment) {

@@ -19,11 +19,41 @@ CommandLine Apktool::decode(const Text& programDirectory, const Text& apkPath,
 }
 
 CommandLine Apktool::build(const Text& programDirectory, const Text& projectDirectory,
-                           const Text& apkFileName, bool acceptsUseAapt1) {
-  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForRepack), JavaTool::ApktoolBuild);
+                           const Text& apkFileName, bool acceptsUseAapt1, std::uint64_t smaliBytes) {
+  CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForRepack), JavaTool::ApktoolBuild,
+                                    smaliBytes);
   line.arg(u"b").quotedArg(projectDirectory).arg(u"-o").quotedArg(buildOutputPath(projectDirectory, apkFileName));
   if (acceptsUseAapt1) line.arg(u"--use-aapt1");
   return line;
+}
+
+namespace {
+
+// The sizes of the files below `directory`; `depth` bounds a walk that goes
+// round a linked folder.
+std::uint64_t bytesBelow(const Text& directory, int depth) {
+  const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(directory);
+  if (!entries || depth > 64) return 0;
+  std::uint64_t bytes = 0;
+  for (const platform::DirectoryEntry& entry : *entries) {
+    const Text path = directory + platform::kPathSeparator + entry.name;
+    bytes += entry.directory ? bytesBelow(path, depth + 1) : platform::fileSize(path).value_or(0);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::uint64_t Apktool::smaliBytes(const Text& projectDirectory) {
+  const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(projectDirectory);
+  if (!entries) return 0;
+  std::uint64_t bytes = 0;
+  for (const platform::DirectoryEntry& entry : *entries) {
+    if (entry.directory && (entry.name == u"smali" || entry.name.starts_with(u"smali_"))) {
+      bytes += bytesBelow(projectDirectory + platform::kPathSeparator + entry.name, 0);
+    }
+  }
+  return bytes;
 }
 
 bool Apktool::versionAcceptsUseAapt1(BytesView versionOutput) {

@@ -3,6 +3,8 @@
 // command carries a UTF-8 locale for java when needed (JavaLocale.h).
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 
 #include "platform/Text.h"
@@ -21,8 +23,13 @@ class Apktool {
   //      -o "<projectDirectory>\dist\<apkFileName>" [--use-aapt1]
   // The flag selects the older resource packer; apktool before 2.8 uses that
   // packer anyway and rejects the flag, so it is left out for those.
+  // `smaliBytes` (the project's code, see smaliBytes()) chooses java's options.
   static CommandLine build(const Text& programDirectory, const Text& projectDirectory,
-                           const Text& apkFileName, bool acceptsUseAapt1);
+                           const Text& apkFileName, bool acceptsUseAapt1, std::uint64_t smaliBytes = 0);
+
+  // The size of the smali files of an unpacked project: every file below its
+  // folders "smali" and "smali_*".
+  static std::uint64_t smaliBytes(const Text& projectDirectory);
 
   // Whether the apktool in the program directory accepts --use-aapt1, learnt
   // once per run of the program (per jar path): from the Implementation-Version

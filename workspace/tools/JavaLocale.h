@@ -38,9 +38,9 @@ inline CommandLine& withUtf8LocaleForJava(CommandLine& line) {
 // `java <options> -jar "<jar>"`, with the options of `tool` (JavaOptions.h)
 // and the locale above: how every Java tool but keytool starts. `packageBytes`
 // is the size of the package the tool reads, when its options depend on it.
-inline CommandLine javaJarCommand(const Text& jar, JavaTool tool, std::uint64_t packageBytes = 0) {
+inline CommandLine javaJarCommand(const Text& jar, JavaTool tool, std::uint64_t workBytes = 0) {
   CommandLine line(u"java");
-  for (Text& option : javaOptions(tool, packageBytes)) line.arg(std::move(option));
+  for (Text& option : javaOptions(tool, workBytes)) line.arg(std::move(option));
   line.arg(u"-jar").quotedArg(jar);
   return withUtf8LocaleForJava(line);
 }

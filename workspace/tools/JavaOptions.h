@@ -8,8 +8,9 @@
 //   -XX:-UsePerfData         no shared statistics file in the temp directory;
 //   -XX:TieredStopAtLevel=1  the quick compiler only, for every run whose
 //                            work is too short for the optimising compiler to
-//                            pay for itself: apktool and keytool always, and
-//                            apksigner on packages under 8 MiB.
+//                            pay for itself: apktool's unpack and keytool
+//                            always, apktool's build of less than 4 MiB of
+//                            smali, and apksigner on packages under 8 MiB.
 // apksigner on a larger package hashes every byte of it (entry digests,
 // signature-scheme chunks): there the optimising compiler pays many times
 // over. Signing the game-size client took 15.1 s with the quick compiler
@@ -18,6 +19,12 @@
 // (signing 0.72-0.86 s against 0.89-1.16 s, verifying 0.52-0.65 s against
 // 0.89-1.06 s); on the sample the quick compiler alone is still ahead by a
 // few hundredths of a second.
+// apktool's build assembles every smali class into dex: on the 23 MB client
+// (17.8 MB of smali in 20,000 classes) it took 9.9-10.2 s with the quick
+// compiler only and 8.2 s with both (java's defaults 8.3 s); the sample's
+// 61 KB of smali is over before the optimising compiler would start. Its
+// unpack of the same client keeps the quick compiler: 4.1-4.3 s against
+// 5.9-6.8 s with both.
 //
 // PENDROK_JAVA_OPTIONS adds the operator's own options after these, so that
 // a later one overrides Pendrok's (for java the last of two settings wins).
@@ -47,14 +54,18 @@ inline constexpr char16_t kJavaOptionsVariable[] = u"PENDROK_JAVA_OPTIONS";
 
 // From this size on, apksigner's work on a package pays for the optimising compiler.
 inline constexpr std::uint64_t kOptimisingCompilerPackageBytes = 8ull << 20;
+// From this much smali on, apktool's build pays for it.
+inline constexpr std::uint64_t kOptimisingCompilerCodeBytes = 4ull << 20;
 
-// The options Pendrok itself gives java for `tool`, in order; `packageBytes`
-// is the size of the package the tool reads (0 when unknown or none).
-inline std::vector<Text> ownJavaOptions(JavaTool tool, std::uint64_t packageBytes = 0) {
+// The options Pendrok itself gives java for `tool`, in order; `workBytes` is
+// the size of the tool's work (0 when unknown or none): the package that
+// apksigner reads, the smali that apktool's build assembles.
+inline std::vector<Text> ownJavaOptions(JavaTool tool, std::uint64_t workBytes = 0) {
   std::vector<Text> options{u"-XX:+UseSerialGC", u"-XX:-UsePerfData"};
   const bool hashesLargePackage = (tool == JavaTool::ApksignerSign || tool == JavaTool::ApksignerVerify) &&
-                                  packageBytes >= kOptimisingCompilerPackageBytes;
-  if (!hashesLargePackage) options.insert(options.begin(), u"-XX:TieredStopAtLevel=1");
+                                  workBytes >= kOptimisingCompilerPackageBytes;
+  const bool assemblesMuchCode = tool == JavaTool::ApktoolBuild && workBytes >= kOptimisingCompilerCodeBytes;
+  if (!hashesLargePackage && !assemblesMuchCode) options.insert(options.begin(), u"-XX:TieredStopAtLevel=1");
   return options;
 }
 
@@ -75,8 +86,8 @@ inline std::vector<Text> splitJavaOptions(const Text& value) {
 }
 
 // Pendrok's options for `tool`, then those of PENDROK_JAVA_OPTIONS.
-inline std::vector<Text> javaOptions(JavaTool tool, std::uint64_t packageBytes = 0) {
-  std::vector<Text> options = ownJavaOptions(tool, packageBytes);
+inline std::vector<Text> javaOptions(JavaTool tool, std::uint64_t workBytes = 0) {
+  std::vector<Text> options = ownJavaOptions(tool, workBytes);
   if (std::optional<Text> extra = platform::environmentVariable(kJavaOptionsVariable)) {
     for (Text& option : splitJavaOptions(*extra)) options.push_back(std::move(option));
   }
