@@ -26,6 +26,8 @@ CommandLine Apktool::build(const Text& programDirectory, const Text& projectDire
   return line;
 }
 
+std::vector<ProjectFile> Apktool::filesBuildWritesInPlace() { return {ProjectFile::AndroidManifest}; }
+
 bool Apktool::versionAcceptsUseAapt1(BytesView versionOutput) {
   // The first "<major>.<minor>" in the output.
   for (std::size_t i = 0; i < versionOutput.size(); ++i) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/Text.h"
 #include "workspace/CommandLine.h"
 #include "workspace/CommandRunner.h"
+#include "workspace/Workspace.h"
 
 namespace pendrok {
 
@@ -23,6 +25,14 @@ class Apktool {
   // packer anyway and rejects the flag, so it is left out for those.
   static CommandLine build(const Text& programDirectory, const Text& projectDirectory,
                            const Text& apkFileName, bool acceptsUseAapt1);
+
+  // The files of a project that the build writes into where they stand
+  // instead of replacing them. apktool copies AndroidManifest.xml aside,
+  // rewrites the file itself in place (the text of a string that a
+  // provider's authorities or an intent filter's data scheme names goes in
+  // for the name), then moves its copy back over it. A project whose files
+  // are hard links to another's must hold these as files of its own.
+  static std::vector<ProjectFile> filesBuildWritesInPlace();
 
   // Whether the apktool in the program directory accepts --use-aapt1, learnt
   // once per run of the program (per jar path): from the Implementation-Version
