@@ -63,7 +63,10 @@ FsStatus createDirectory(const Text& path);
 // exists afterwards (a bare root always does). A trailing separator is allowed.
 bool createDirectoryChain(const Text& directory);
 
-// Deletes a file (not a directory). False when it is missing or cannot be deleted.
+// Deletes a file (not a directory). False when it is missing or cannot be
+// deleted. On Windows, where a file that another process holds open can be
+// neither replaced nor deleted, this and the replacements above try again for
+// a moment.
 bool removeFile(const Text& path);
 
 // Whether the path is a bare root, which always exists and is never created:
