@@ -61,7 +61,7 @@ class TreeCopy {
       fs::create_hard_link(from, to, error);
       if (!error) return true;
       // Another volume, or a file system without links: no file will link,
-      // and the rest is copied without asking. Any other refusal is this
+      // and the rest is copied without trying. Any other refusal is this
       // file's own; it is copied.
       if (linkMadeNowhere(error)) linking_ = false;
       error.clear();
