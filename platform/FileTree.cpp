@@ -1,5 +1,6 @@
 // Directory trees through the standard library's file system calls, which
-// behave alike on both systems once given the native path.
+// behave alike on both systems once given the native path (a hard link is
+// link() on POSIX, CreateHardLinkW on Windows).
 #include "platform/FileTree.h"
 
 #include <algorithm>
@@ -11,22 +12,84 @@ namespace pendrok::platform {
 
 namespace fs = std::filesystem;
 
-bool copyDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped) {
+namespace {
+
+bool linkMadeNowhere(const std::error_code& error) {
+  return error == std::errc::cross_device_link || error == std::errc::operation_not_supported ||
+         error == std::errc::function_not_supported || error == std::errc::not_supported;
+}
+
+// The entries below one directory made anew below another, file by file:
+// each regular file copied, or linked while `linking`.
+class TreeCopy {
+ public:
+  explicit TreeCopy(bool linking) : linking_(linking) {}
+
+  // The entries of `from` into the directory `to`, which exists; those of
+  // `from` itself whose names are in `skipped` are left out.
+  bool entries(const fs::path& from, const fs::path& to, const std::vector<Text>& skipped = {}) {
+    std::error_code error;
+    for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+      const fs::path name = it->path().filename();
+      const bool left = std::any_of(skipped.begin(), skipped.end(), [&](const Text& skip) { return nativeFsPath(skip) == name; });
+      if (!left && !entry(it->path(), to / name)) return false;
+    }
+    return !error;
+  }
+
+ private:
+  bool entry(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(from, error);
+    if (error) return false;
+    switch (status.type()) {
+      case fs::file_type::symlink:
+        fs::copy_symlink(from, to, error);
+        return !error;
+      case fs::file_type::directory:
+        return fs::create_directory(to, from, error) && entries(from, to);
+      case fs::file_type::regular:
+        return file(from, to);
+      default:  // a device, a pipe, a socket: nothing a tree of files holds
+        return false;
+    }
+  }
+
+  bool file(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    if (linking_) {
+      fs::create_hard_link(from, to, error);
+      if (!error) return true;
+      // Another volume, or a file system without links: no file will link,
+      // and the rest is copied without trying. Any other refusal is this
+      // file's own; it is copied.
+      if (linkMadeNowhere(error)) linking_ = false;
+      error.clear();
+    }
+    return fs::copy_file(from, to, fs::copy_options::none, error) && !error;
+  }
+
+  bool linking_;
+};
+
+bool copyTree(const Text& source, const Text& destination, const std::vector<Text>& skipped, bool linking) {
   if (source.empty() || destination.empty()) return false;
   const fs::path from = nativeFsPath(source);
   const fs::path to = nativeFsPath(destination);
   std::error_code error;
   if (!fs::is_directory(from, error) || fs::exists(fs::symlink_status(to, error))) return false;
   if (!fs::create_directory(to, error)) return false;
-  // The top level by hand, for the names left out; below it the library's own recursive copy.
-  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-    const fs::path name = it->path().filename();
-    const bool left = std::any_of(skipped.begin(), skipped.end(), [&](const Text& skip) { return nativeFsPath(skip) == name; });
-    if (left) continue;
-    fs::copy(it->path(), to / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error) return false;
-  }
-  return !error;
+  return TreeCopy(linking).entries(from, to, skipped);
+}
+
+}  // namespace
+
+bool copyDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped) {
+  return copyTree(source, destination, skipped, false);
+}
+
+bool linkDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped) {
+  return copyTree(source, destination, skipped, true);
 }
 
 bool removeDirectoryTree(const Text& directory) {

@@ -1,6 +1,6 @@
-// Whole directory trees and files written as they grow: copying a tree,
-// removing one, moving a finished file into place, and a log file appended to
-// while a job runs.
+// Whole directory trees and files written as they grow: copying a tree (or
+// linking its files into a new one), removing one, moving a finished file
+// into place, and a log file appended to while a job runs.
 #pragma once
 
 #include <fstream>
@@ -17,6 +17,18 @@ namespace pendrok::platform {
 // anything could not be copied; what was copied by then stays for the caller
 // to remove.
 bool copyDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped = {});
+
+// The same copy, but each regular file of the new tree is a hard link to the
+// source's file wherever the file system makes one (the same volume, a file
+// system that has links); where it does not, the file is copied, and once
+// the volumes turn out to make no links at all (another volume, a file system
+// without them) the files after it are copied without trying. Directories are
+// made anew and symbolic links copied as links.
+// The two trees then share their files: a shared file may be replaced (a new
+// file renamed over its name, as writeWholeFileAtomically, copyFileReplacing
+// and FileReplacement do) or removed in either tree, never written into,
+// which would change it in both.
+bool linkDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped = {});
 
 // Deletes a directory and everything below it (a symbolic link, not what it
 // names). True when nothing of it is left, also when it did not exist.

@@ -21,10 +21,12 @@ std::optional<Bytes> readWholeFile(const Text& path);
 
 // Replaces the file's content with `bytes`: the bytes go to a temporary file
 // beside the target, which is then renamed over it, so a failure half-way
-// leaves the old file whole. An existing file keeps its permission bits; a
-// symbolic link keeps pointing at the file it names, which is the one
-// replaced. Fails when the directory does not exist or is not writable, or
-// when the path names something other than a regular file (a directory, say).
+// leaves the old file whole. The target itself is never opened for writing:
+// another name of the old file (a hard link) keeps the old content. An
+// existing file keeps its permission bits; a symbolic link keeps pointing at
+// the file it names, which is the one replaced. Fails when the directory does
+// not exist or is not writable, or when the path names something other than a
+// regular file (a directory, say).
 bool writeWholeFileAtomically(const Text& path, BytesView bytes);
 
 // Whether a file or a directory of that name exists.
@@ -61,7 +63,10 @@ FsStatus createDirectory(const Text& path);
 // exists afterwards (a bare root always does). A trailing separator is allowed.
 bool createDirectoryChain(const Text& directory);
 
-// Deletes a file (not a directory). False when it is missing or cannot be deleted.
+// Deletes a file (not a directory). False when it is missing or cannot be
+// deleted. On Windows, where a file that another process holds open can be
+// neither replaced nor deleted, this and the replacements above try again for
+// a moment.
 bool removeFile(const Text& path);
 
 // Whether the path is a bare root, which always exists and is never created:
@@ -81,8 +86,11 @@ std::optional<std::uint64_t> fileSize(const Text& path);
 
 // A file held open for reading and writing while others may read and write it
 // too (on POSIX every open file is shared; on Windows it is opened with shared
-// reading and writing). One object belongs to one owner at a time; its reads
-// are positioned (they move no shared file offset).
+// reading and writing). It only reads: the write access makes a file that may
+// not be written fail as it is opened, and a file is changed only by replacing
+// it (writeWholeFileAtomically, FileReplacement), so that another name of it
+// (a hard link) keeps its content. One object belongs to one owner at a time;
+// its reads are positioned (they move no shared file offset).
 class OpenFile {
  public:
   OpenFile() = default;
@@ -114,7 +122,8 @@ class OpenFile {
 
 // A file's new content, written piece by piece to a temporary file beside
 // it, which takes the file's place in one step (a rename) on commit(); until
-// then the file is untouched, and a replacement that is never committed
+// then the file is untouched (and never opened for writing, so another name
+// of it keeps the old content), and a replacement that is never committed
 // removes its temporary file. Used for content too large to hold in memory.
 // One object belongs to one owner at a time.
 class FileReplacement {

@@ -23,7 +23,9 @@ namespace pendrok {
 
 class LineFile {
  public:
-  // True when the file exists and was opened for reading and writing.
+  // True when the file exists and was opened for reading and writing. Nothing
+  // is written through the open file (the write access refuses, at once, a
+  // file that may not be written): save() replaces the file whole.
   bool open(const Text& path);
   bool isOpen() const;
   // Number of lines of the file on disk; 0 when not open.

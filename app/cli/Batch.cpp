@@ -31,6 +31,7 @@
 #include "workspace/LogOutputSink.h"
 #include "workspace/ProjectJobs.h"
 #include "workspace/Workspace.h"
+#include "workspace/tools/Apktool.h"
 
 namespace pendrok::cli {
 
@@ -79,6 +80,26 @@ struct SharedWork {
   bool clientFullyUnpacked = true;  // false: work/client holds only the asset files
 };
 
+// The variant's tree: the unpacked client's files linked into it (copied
+// where no link can be made), so that a variant does not write the client's
+// assets again. Every change replaces a file (a new one renamed over it)
+// instead of writing into it, so the client's files stay as they were
+// unpacked for the variants after; the files that apktool's build writes
+// into are the variant's own copies.
+bool makeVariantTree(const Text& client, const ProjectLayout& project) {
+  if (!platform::removeDirectoryTree(project.projectDirectory()) ||
+      !platform::linkDirectoryTree(client, project.projectDirectory(), {u"build", u"dist"})) {
+    return false;
+  }
+  for (const ProjectFile file : Apktool::filesBuildWritesInPlace()) {
+    const Text shared = projectPath(client, file);
+    if (platform::isFile(shared) && platform::copyFileReplacing(shared, project.file(file)) != platform::FsStatus::Ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // One variant from the copy of the client to its package; runs on a worker
 // thread and touches nothing of other variants.
 VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
@@ -122,11 +143,10 @@ VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
   }
   if (!road) {
     // A tree left by an earlier batch (or by the road above) gives way to a
-    // fresh copy of the unpacked client, or to an unpack of its own when the
-    // batch unpacked only the assets.
+    // fresh tree of the unpacked client's files, or to an unpack of its own
+    // when the batch unpacked only the assets.
     if (shared.clientFullyUnpacked) {
-      if (!platform::removeDirectoryTree(project.projectDirectory()) ||
-          !platform::copyDirectoryTree(paths.client, project.projectDirectory(), {u"build", u"dist"})) {
+      if (!makeVariantTree(paths.client, project)) {
         log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
         return finish("copy");
       }

@@ -8,6 +8,13 @@
 // such a file fails on Windows, so replacing it fails too). The replacement
 // file gets the security descriptor that the directory gives new files. A
 // symbolic link is followed: the file it names is the one replaced.
+//
+// A file that another process holds open without leave to delete it (java and
+// aapt open files so) can be neither replaced nor removed, through any of its
+// names, until that process closes it: a batch variant's tree shares its files
+// with the unpacked client and the other variants' trees (hard links), whose
+// tools read them meanwhile. A replacement or removal refused so is tried
+// again for a while.
 #include <windows.h>
 
 #include <algorithm>
@@ -95,11 +102,33 @@ std::optional<Text> followLink(const Text& path, DWORD attributes) {
   }
 }
 
-bool moveOver(const Text& temporary, const Text& target) {
-  if (MoveFileExW(wide(temporary), wide(target),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
+// Runs `step` (a MoveFileExW or DeleteFileW) until it succeeds, fails for
+// another reason than the file being held open by someone else, or about two
+// seconds have passed; its result, with its last error.
+template <typename Step>
+bool retriedWhileHeld(Step step) {
+  constexpr int kAttempts = 40;
+  constexpr DWORD kPauseMilliseconds = 50;
+  for (int attempt = 1;; ++attempt) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+    if (!held || attempt == kAttempts) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kPauseMilliseconds);
   }
+}
+
+bool replaceByMove(const Text& temporary, const Text& target) {
+  return retriedWhileHeld([&] {
+    return MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  });
+}
+
+bool moveOver(const Text& temporary, const Text& target) {
+  if (replaceByMove(temporary, target)) return true;
   discardTemporary(temporary);
   return false;
 }
@@ -257,7 +286,14 @@ FsStatus createDirectory(const Text& path) {
   }
 }
 
-bool removeFile(const Text& path) { return usable(path) && DeleteFileW(wide(path)) != 0; }
+bool removeFile(const Text& path) {
+  // A directory or a read-only file is refused at once, not taken as held.
+  const DWORD attributes = attributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    return false;
+  }
+  return retriedWhileHeld([&] { return DeleteFileW(wide(path)) != 0; });
+}
 
 bool isBareRoot(const Text& path) {
   if (path == u"\\") return true;
@@ -345,8 +381,7 @@ Text FileReplacement::temporaryPath() const { return state_ ? state_->temporary 
 
 bool FileReplacement::commit() {
   if (!state_ || state_->temporary.empty() || !finish()) return false;
-  const bool moved = MoveFileExW(wide(state_->temporary), wide(state_->target),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const bool moved = replaceByMove(state_->temporary, state_->target);
   if (moved) state_->temporary.clear();
   return moved;
 }

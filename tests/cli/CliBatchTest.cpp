@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -426,6 +427,167 @@ TEST_F(CliBatchShards, OfOneListShareItWithoutOverlapWhateverTheOrderGiven) {
   EXPECT_EQ(packagesIn(second), (std::set<std::string>{"b-east.apk", "d-west.apk"}));
   EXPECT_EQ(variantsOf(summaryOf(shard0.out)), (std::set<std::string>{"a-north", "c-south"})) << shard0.out;
   EXPECT_EQ(variantsOf(summaryOf(shard1.out)), (std::set<std::string>{"b-east", "d-west"})) << shard1.out;
+}
+
+// ---- the variants' trees share the unpacked client's files -------------------------
+
+// A java first in the search path that runs the real java, then writes down
+// the unpacked client `client` as it stands: a line per file (its links, the
+// SHA-256 of its bytes, its path), build/ and dist/ left out, into a file of
+// its own in `snapshots`. The first is taken right after apktool unpacked the
+// client, before any variant, the last after the last variant's signing.
+// After the unpack it also names a string as a provider's authority in the
+// client's manifest, as apktool unpacks some real clients: apktool's build
+// then rewrites the manifest where it stands.
+void placeSnapshottingJava(const fs::path& directory, const fs::path& client, const fs::path& snapshots) {
+  const std::optional<Text> java = platform::findProgramInSearchPath(u"java");
+  ASSERT_TRUE(java);
+  fs::create_directories(directory);
+  fs::create_directories(snapshots);
+  test::writeRaw(directory / "java", R"(#!/usr/bin/env python3
+import hashlib, os, subprocess, sys, time
+JAVA, CLIENT, SNAPSHOTS = )" + std::string("'") + test::utf8(*java) + "', '" + utf8Path(client) + "', '" +
+                                         utf8Path(snapshots) + "'" + R"(
+arguments = sys.argv[1:]
+status = subprocess.call([JAVA] + arguments)
+unpacked = os.path.join(SNAPSHOTS, 'unpacked')
+if status == 0 and 'd' in arguments and '-o' in arguments and \
+        os.path.realpath(arguments[arguments.index('-o') + 1]) == os.path.realpath(CLIENT):
+    def edit(name, before, after):
+        path = os.path.join(CLIENT, name)
+        with open(path, encoding='utf-8') as file:
+            text = file.read()
+        with open(path, 'w', encoding='utf-8') as file:
+            file.write(text.replace(before, after + before, 1))
+    edit('AndroidManifest.xml', '</application>',
+         '<provider android:authorities="@string/files_authority" android:exported="false" '
+         'android:name="com.sample.longcheng.FilesProvider"/>')
+    edit(os.path.join('res', 'values', 'strings.xml'), '</resources>',
+         '<string name="files_authority">com.sample.longcheng.files</string>')
+    open(unpacked, 'w').close()
+if os.path.exists(unpacked) and os.path.isdir(CLIENT):
+    lines = []
+    for root, folders, files in os.walk(CLIENT):
+        if root == CLIENT:
+            folders[:] = [folder for folder in folders if folder not in ('build', 'dist')]
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, 'rb') as file:
+                digest = hashlib.sha256(file.read()).hexdigest()
+            lines.append('%d %s %s' % (os.lstat(path).st_nlink, digest, os.path.relpath(path, CLIENT)))
+    name = 'snapshot-%020d-%d.txt' % (time.monotonic_ns(), os.getpid())
+    with open(os.path.join(SNAPSHOTS, name), 'w', encoding='utf-8') as file:
+        file.write('\n'.join(sorted(lines, key=lambda line: line.split(' ', 2)[2])) + '\n')
+sys.exit(status)
+)");
+  fs::permissions(directory / "java", fs::perms::owner_all);
+}
+
+// One snapshot's files: path -> (links, digest).
+struct SnapshotFile {
+  int links = 0;
+  std::string digest;
+};
+using Snapshot = std::map<std::string, SnapshotFile>;
+
+// The snapshots in the order they were taken.
+std::vector<Snapshot> snapshotsIn(const fs::path& directory) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with("snapshot-")) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Snapshot> snapshots;
+  for (const fs::path& file : files) {
+    Snapshot snapshot;
+    const std::string text = test::readRaw(file);
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      const std::size_t first = line.find(' ');
+      const std::size_t second = line.find(' ', first + 1);
+      if (first == std::string::npos || second == std::string::npos) continue;
+      snapshot[line.substr(second + 1)] = {std::stoi(line.substr(0, first)), line.substr(first + 1, second - first - 1)};
+    }
+    snapshots.push_back(std::move(snapshot));
+  }
+  return snapshots;
+}
+
+// The paths whose bytes differ between the two snapshots, or that only one has.
+std::vector<std::string> changedFiles(const Snapshot& before, const Snapshot& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, file] : before) {
+    const auto other = after.find(path);
+    if (other == after.end() || other->second.digest != file.digest) changed.push_back(path);
+  }
+  for (const auto& [path, file] : after) {
+    if (!before.contains(path)) changed.push_back(path);
+  }
+  return changed;
+}
+
+class CliBatchLinkedTrees : public BatchWork {
+ protected:
+  void SetUp() override {
+    BatchWork::SetUp();
+    const fs::path samples = PENDROK_SAMPLE_CHANGES_DIR;
+    // Every setting: the name, the package, the pictures and the video, the
+    // update servers, the version, the SDK domain and the registration address.
+    writeChangeFile(changes, "everything",
+                    "[rebrand]\nappName = 星辰 霸业\npackageName = com.example.xingchen\n"
+                    "hotUpdateIp = update.xingchen.example.com\nport = 9527\n"
+                    "patchAddress = http://patch.xingchen.example.com/android/\n"
+                    "backupIp = backup.xingchen.example.com\n"
+                    "backupAddress = http://patch-backup.xingchen.example.com/android/\nversion = 2.0.1\n"
+                    "sdkDomain = sdk.xingchen.example.com\n"
+                    "registrationAddress = http://reg.xingchen.example.com/register\n"
+                    "icon = " + utf8Path(samples / "sample-icon.png") + "\n"
+                    "background = " + utf8Path(samples / "sample-background.png") + "\n"
+                    "loginVideo = " + utf8Path(samples / "sample-login.mp4") + "\n");
+    // One change in the code alone: the manifest stays the client's as unpacked.
+    writeChangeFile(changes, "domain", "[rebrand]\nsdkDomain = sdk.domain.example.com\n");
+    ASSERT_NO_FATAL_FAILURE(placeSnapshottingJava(tools, output / "work" / "client", snapshots));
+  }
+
+  fs::path tools = work.path() / "tools";
+  fs::path snapshots = work.path() / "snapshots";
+};
+
+TEST_F(CliBatchLinkedTrees, LeaveTheUnpackedClientAsItWasUnpackedWhateverTheVariantsChange) {
+  const char* const searchPath = std::getenv("PATH");
+  ASSERT_NE(searchPath, nullptr);
+  const CliRun batch = program.run({"batch", "--jobs", "2", utf8Path(apk), utf8Path(output),
+                                    utf8Path(changes / "everything.ini"), utf8Path(changes / "domain.ini")},
+                                   {{"PATH", utf8Path(tools) + ":" + searchPath}});
+  ASSERT_EQ(batch.exitStatus, 0) << batch.out << batch.err;
+  EXPECT_EQ(packagesIn(output), (std::set<std::string>{"everything.apk", "domain.apk"}));
+  const std::string everythingLog = test::readRaw(output / "logs" / "everything.log");
+  for (const char* line : {"应用名字修改成功", "应用包修改成功", "热更ip修改成功", "热更端口修改成功", "补丁地址修改成功",
+                           "备用热更IP修改成功", "备用补丁地址修改成功", "版本号修改成功", "SDK域名修改成功",
+                           "注册地址修改成功", "修改图标成功", "修改背景成功", "修改背景视频成功"}) {
+    EXPECT_NE(everythingLog.find(line), std::string::npos) << line << "\n" << everythingLog;
+  }
+
+  const std::vector<Snapshot> taken = snapshotsIn(snapshots);
+  // The unpack, then for each variant at least its build and its signing.
+  ASSERT_GE(taken.size(), 5u);
+  const Snapshot& unpacked = taken.front();
+  ASSERT_TRUE(unpacked.contains("AndroidManifest.xml"));
+  ASSERT_TRUE(unpacked.contains("apktool.yml"));
+  ASSERT_TRUE(unpacked.contains("assets/sound/video/login.mp4"));
+  std::size_t mostLinked = 0;
+  for (std::size_t i = 1; i < taken.size(); ++i) {
+    EXPECT_EQ(changedFiles(unpacked, taken[i]), std::vector<std::string>{}) << "snapshot " << i;
+    const std::size_t linked = static_cast<std::size_t>(std::count_if(
+        taken[i].begin(), taken[i].end(), [](const auto& entry) { return entry.second.links > 1; }));
+    mostLinked = std::max(mostLinked, linked);
+  }
+  // The variants' trees were links to the client's files, not copies of them.
+  EXPECT_GT(mostLinked, unpacked.size() / 2);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Windows rules of the file layer: attributes carried over and read-only files.
+// Windows rules of the file layer: attributes carried over, read-only files,
+// and files that another process holds open for a moment.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "platform/Files.h"
 #include "tests/platform/PlatformTestSupport.h"
@@ -74,6 +77,75 @@ TEST(CopyFileReplacingOnWindows, FailsOverAReadOnlyDestinationAndLeavesNothingEl
 TEST(FilesOnWindows, DevicesAreNotFiles) {
   EXPECT_EQ(readWholeFile(u"NUL"), std::nullopt);
   EXPECT_FALSE(OpenFile::openExisting(u"NUL").has_value());
+}
+
+// A reader that holds a file open for a moment, as a tool of another batch
+// variant reads a file that its tree shares through a name of its own (a hard
+// link): with reading and writing shared, deleting not, as java and aapt open
+// files. The file's other names can be neither replaced nor removed meanwhile.
+class BriefReader {
+ public:
+  explicit BriefReader(const Text& path)
+      : handle_(CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)),
+        closer_([this] {
+          Sleep(300);
+          if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        }) {}
+  ~BriefReader() { closer_.join(); }
+  BriefReader(const BriefReader&) = delete;
+  BriefReader& operator=(const BriefReader&) = delete;
+  bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+  std::thread closer_;
+};
+
+struct HeldChange {
+  const char* name;
+  bool (*change)(const Text& target, const TempDir& dir);
+  const char* after;  // the target's content afterwards; nullptr: removed
+};
+
+const HeldChange kHeldChanges[] = {
+    {"writeWholeFileAtomically", [](const Text& target, const TempDir&) { return writeWholeFileAtomically(target, "new"); },
+     "new"},
+    {"copyFileReplacing",
+     [](const Text& target, const TempDir& dir) {
+       writeRaw(dir.path() / "picked.png", "new");
+       return copyFileReplacing(dir.file("picked.png"), target) == FsStatus::Ok;
+     },
+     "new"},
+    {"FileReplacement",
+     [](const Text& target, const TempDir&) {
+       std::optional<FileReplacement> replacement = FileReplacement::begin(target);
+       return replacement && replacement->write("new") && replacement->commit();
+     },
+     "new"},
+    {"removeFile", [](const Text& target, const TempDir&) { return removeFile(target); }, nullptr},
+};
+
+TEST(FilesOnWindows, ReplaceOrRemoveAFileWhoseOtherNameIsHeldOpenForAMoment) {
+  for (const HeldChange& held : kHeldChanges) {
+    SCOPED_TRACE(held.name);
+    TempDir dir;
+    writeRaw(dir.path() / "client.ini", "client");
+    const Text variant = dir.file("variant.ini");
+    ASSERT_TRUE(CreateHardLinkW(reinterpret_cast<const wchar_t*>(variant.c_str()),
+                                reinterpret_cast<const wchar_t*>(dir.file("client.ini").c_str()), nullptr));
+    {
+      BriefReader reader(dir.file("client.ini"));
+      ASSERT_TRUE(reader.holds());
+      EXPECT_TRUE(held.change(variant, dir));
+    }
+    if (held.after) {
+      EXPECT_EQ(readRaw(test::fsPath(variant)), held.after);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(test::fsPath(variant)));
+    }
+    EXPECT_EQ(readRaw(dir.path() / "client.ini"), "client");
+  }
 }
 
 TEST(WriteWholeFileAtomicallyOnWindows, ReplacesTheFileThatASymbolicLinkNames) {

@@ -56,6 +56,8 @@ std::uint64_t Apktool::smaliBytes(const Text& projectDirectory) {
   return bytes;
 }
 
+std::vector<ProjectFile> Apktool::filesBuildWritesInPlace() { return {ProjectFile::AndroidManifest}; }
+
 bool Apktool::versionAcceptsUseAapt1(BytesView versionOutput) {
   // The first "<major>.<minor>" in the output.
   for (std::size_t i = 0; i < versionOutput.size(); ++i) {

@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include <optional>
+#include <vector>
 
 #include "platform/Text.h"
 #include "workspace/CommandLine.h"
 #include "workspace/CommandRunner.h"
+#include "workspace/Workspace.h"
 
 namespace pendrok {
 
@@ -30,6 +32,14 @@ class Apktool {
   // The size of the smali files of an unpacked project: every file below its
   // folders "smali" and "smali_*".
   static std::uint64_t smaliBytes(const Text& projectDirectory);
+
+  // The files of a project that the build writes into where they stand
+  // instead of replacing them. apktool copies AndroidManifest.xml aside,
+  // rewrites the file itself in place (the text of a string that a
+  // provider's authorities or an intent filter's data scheme names goes in
+  // for the name), then moves its copy back over it. A project whose files
+  // are hard links to another's must hold these as files of its own.
+  static std::vector<ProjectFile> filesBuildWritesInPlace();
 
   // Whether the apktool in the program directory accepts --use-aapt1, learnt
   // once per run of the program (per jar path): from the Implementation-Version
