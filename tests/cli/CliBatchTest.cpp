@@ -575,12 +575,18 @@ TEST_F(CliBatchLinkedTrees, LeaveTheUnpackedClientAsItWasUnpackedWhateverTheVari
   const std::vector<Snapshot> taken = snapshotsIn(snapshots);
   // The unpack, then for each variant at least its build and its signing.
   ASSERT_GE(taken.size(), 5u);
-  const Snapshot& unpacked = taken.front();
+  // The unpack step ends with its record, written after apktool's unpack:
+  // the tree as unpacked is the first snapshot that holds it.
+  const auto recorded = std::find_if(taken.begin(), taken.end(),
+                                     [](const Snapshot& snapshot) { return snapshot.contains(".pendrok-unpack"); });
+  ASSERT_NE(recorded, taken.end());
+  const Snapshot& unpacked = *recorded;
   ASSERT_TRUE(unpacked.contains("AndroidManifest.xml"));
   ASSERT_TRUE(unpacked.contains("apktool.yml"));
   ASSERT_TRUE(unpacked.contains("assets/sound/video/login.mp4"));
+  for (const std::string& changed : changedFiles(taken.front(), unpacked)) EXPECT_EQ(changed, ".pendrok-unpack");
   std::size_t mostLinked = 0;
-  for (std::size_t i = 1; i < taken.size(); ++i) {
+  for (std::size_t i = static_cast<std::size_t>(recorded - taken.begin()) + 1; i < taken.size(); ++i) {
     EXPECT_EQ(changedFiles(unpacked, taken[i]), std::vector<std::string>{}) << "snapshot " << i;
     const std::size_t linked = static_cast<std::size_t>(std::count_if(
         taken[i].begin(), taken[i].end(), [](const auto& entry) { return entry.second.links > 1; }));
