@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/Files.h"
 #include "platform/NativeFsPath.h"
 
 namespace pendrok::platform {
@@ -90,6 +91,38 @@ bool copyDirectoryTree(const Text& source, const Text& destination, const std::v
 
 bool linkDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped) {
   return copyTree(source, destination, skipped, true);
+}
+
+namespace {
+
+// Deeper than any unpacked client.
+constexpr int kDeepestFolder = 64;
+
+bool collectFilesBelow(const Text& directory, const Text& relative, int depth, const std::vector<Text>& skipped,
+                       std::vector<FileBelow>& files) {
+  if (depth > kDeepestFolder) return false;
+  const std::optional<std::vector<DirectoryEntry>> entries = listDirectory(directory);
+  if (!entries) return false;
+  for (const DirectoryEntry& entry : *entries) {
+    if (std::find(skipped.begin(), skipped.end(), entry.name) != skipped.end()) continue;
+    const Text path = directory + kPathSeparator + entry.name;
+    if (!entry.directory) {
+      files.push_back({relative + entry.name, path});
+    } else if (!collectFilesBelow(path, relative + entry.name + u'/', depth + 1, {}, files)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<FileBelow>> filesBelow(const Text& directory, const std::vector<Text>& skipped) {
+  std::vector<FileBelow> files;
+  if (!collectFilesBelow(directory, {}, 0, skipped, files)) return std::nullopt;
+  std::sort(files.begin(), files.end(),
+            [](const FileBelow& a, const FileBelow& b) { return a.relative < b.relative; });
+  return files;
 }
 
 bool removeDirectoryTree(const Text& directory) {

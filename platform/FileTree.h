@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/Text.h"
@@ -29,6 +30,19 @@ bool copyDirectoryTree(const Text& source, const Text& destination, const std::v
 // and FileReplacement do) or removed in either tree, never written into,
 // which would change it in both.
 bool linkDirectoryTree(const Text& source, const Text& destination, const std::vector<Text>& skipped = {});
+
+// A file below a directory: its path relative to the directory, with '/'
+// between names, and its whole path.
+struct FileBelow {
+  Text relative;
+  Text path;
+};
+
+// Every file below `directory` (a symbolic link counts as what it names),
+// sorted by relative path; the entries of `directory` itself whose names are
+// in `skipped` are left out. nullopt when a folder cannot be read, or the
+// folders go deeper than any real tree (a link that leads round in a circle).
+std::optional<std::vector<FileBelow>> filesBelow(const Text& directory, const std::vector<Text>& skipped = {});
 
 // Deletes a directory and everything below it (a symbolic link, not what it
 // names). True when nothing of it is left, also when it did not exist.

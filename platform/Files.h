@@ -117,6 +117,9 @@ class OpenFile {
   void close();
 
  private:
+  // The file of a native handle the system has just opened for it.
+  explicit OpenFile(std::intptr_t handle) : handle_(handle) {}
+
   std::intptr_t handle_ = -1;
 };
 

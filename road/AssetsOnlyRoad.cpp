@@ -29,6 +29,10 @@ bool freshDirectory(const ProjectLayout& project) {
 
 }  // namespace
 
+void logFullRoadInstead(JobLog& log, const ZipOutcome& why) {
+  log.append(u"\r\n无法直接重组安装包：" + describeZipOutcome(why) + u"，改用apktool\r\n");
+}
+
 const std::vector<ProjectFile>& assetsOnlyFiles() {
   static const std::vector<ProjectFile> files{ProjectFile::AutoUpdateIni, ProjectFile::MyUpdateIni,
                                               ProjectFile::VersionDat, ProjectFile::LoginVideo};
@@ -85,10 +89,6 @@ ZipOutcome assemble(const Text& apkPath, const ProjectLayout& project, PackageCo
   return copyPackage(apkPath, project.buildOutput(), plan);
 }
 
-void logFallback(JobLog& log, const ZipOutcome& why) {
-  log.append(u"\r\n无法直接重组安装包：" + describeZipOutcome(why) + u"，改用apktool\r\n");
-}
-
 }  // namespace
 
 ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes) {
@@ -118,7 +118,7 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
   context.log.append(Text(kAssetsOnlyRoadLine));
   const ZipOutcome assembled = assemble(changes->packagePath, project, std::move(plan), changes->removed);
   if (!assembled.ok()) {
-    logFallback(context.log, assembled);
+    logFullRoadInstead(context.log, assembled);
     return false;
   }
   context.log.append(u"\r\n==========完成==========\r\n");
@@ -137,7 +137,7 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
   context.log.append(Text(kAssetsOnlyRoadLine));
   const ZipOutcome assembled = assembleAssetsOnly(apkPath, project, changes);
   if (!assembled.ok()) {
-    logFallback(context.log, assembled);
+    logFullRoadInstead(context.log, assembled);
     return std::nullopt;
   }
   outcome.signing = signStep(context, project, key, keystore);

@@ -23,6 +23,10 @@ namespace pendrok {
 // The log line of a build that took this road.
 inline constexpr TextView kAssetsOnlyRoadLine = u"\r\n仅资源文件有改动，直接重组安装包（未调用apktool）\r\n";
 
+// The line of a build that could not take this road, with the reason, before
+// the full road: "无法直接重组安装包：<why>，改用apktool".
+void logFullRoadInstead(JobLog& log, const ZipOutcome& why);
+
 // The project files that assets-only changes read or write, and the package
 // entry ("assets/...") of one of them.
 const std::vector<ProjectFile>& assetsOnlyFiles();

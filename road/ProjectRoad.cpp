@@ -27,12 +27,9 @@ ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
   // A project changed only under assets/ since its unpack is the package it
   // came from with those files: no apktool.
   if (buildFromUnpackedPackage(context, project)) return {true, true, false};
-  if (!setAsideAssetsAvailable(context, project)) {
-    context.log.appendFailure(u"\r\n编译失败\r\n");
-    return {};
-  }
-  ToolOutcome outcome = buildPackage(context, project);
-  // The assets its unpack set aside go back into the package.
+  // apktool builds only what the assets its unpack set aside can join, which
+  // then go back into the package.
+  ToolOutcome outcome = setAsideAssetsAvailable(context, project) ? buildPackage(context, project) : ToolOutcome{};
   if (outcome.succeeded && !addSetAsideAssets(context, project)) outcome.succeeded = false;
   if (!outcome.succeeded && !outcome.endedEarly) context.log.appendFailure(u"\r\n编译失败\r\n");
   return outcome;
@@ -93,7 +90,7 @@ RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const
         return *outcome;
       }
     } else {
-      context.log.append(u"\r\n无法直接重组安装包：" + describeZipOutcome(extracted) + u"，改用apktool\r\n");
+      logFullRoadInstead(context.log, extracted);
     }
   }
   if (!unpackSettingAssetsAside(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/CodePages.h"
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "workspace/package/FileChecksum.h"
 #include "workspace/package/ZipArchive.h"
@@ -17,9 +18,6 @@ constexpr std::string_view kFirstLine = "pendrok unpack record 1";
 // The line after the package's when the unpack set assets aside.
 constexpr std::string_view kSetAsideLine = "assets set aside";
 constexpr std::string_view kAssetsFolder = "assets/";
-// Deeper than any unpacked client; a walk that gets there is going round a
-// linked directory.
-constexpr int kDeepestFolder = 64;
 
 Text recordPath(const ProjectLayout& project) {
   return project.projectDirectory() + platform::kPathSeparator + Text(kUnpackRecordName);
@@ -37,27 +35,13 @@ struct FileState {
 // record left out. nullopt when a folder cannot be read.
 using TreeFiles = std::map<std::string, Text>;
 
-bool walk(const Text& directory, const std::string& relative, int depth, TreeFiles& files) {
-  if (depth > kDeepestFolder) return false;
-  const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(directory);
-  if (!entries) return false;
-  for (const platform::DirectoryEntry& entry : *entries) {
-    if (depth == 0 && (entry.name == u"build" || entry.name == u"dist" || entry.name == kUnpackRecordName)) continue;
-    const Text path = directory + platform::kPathSeparator + entry.name;
-    const std::string name = relative + platform::encodeUtf8(entry.name);
-    if (entry.directory) {
-      if (!walk(path, name + '/', depth + 1, files)) return false;
-    } else {
-      files.emplace(name, path);
-    }
-  }
-  return true;
-}
-
 std::optional<TreeFiles> treeFiles(const ProjectLayout& project) {
-  TreeFiles files;
-  if (!walk(project.projectDirectory(), {}, 0, files)) return std::nullopt;
-  return files;
+  const std::optional<std::vector<platform::FileBelow>> files =
+      platform::filesBelow(project.projectDirectory(), {u"build", u"dist", Text(kUnpackRecordName)});
+  if (!files) return std::nullopt;
+  TreeFiles tree;
+  for (const platform::FileBelow& file : *files) tree.emplace(platform::encodeUtf8(file.relative), file.path);
+  return tree;
 }
 
 bool underAssets(std::string_view relative) { return relative.starts_with(kAssetsFolder); }

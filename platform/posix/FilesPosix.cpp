@@ -319,24 +319,29 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   return *this;
 }
 
-std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
+namespace {
+
+// A regular file opened with `accessMode`, as a descriptor ready for OpenFile.
+std::optional<std::intptr_t> openedRegularFile(const Text& path, int accessMode) {
   auto native = nativePath(path);
   if (!native) return std::nullopt;
-  UniqueFd fd = openRegularFile(*native, O_RDWR);
+  UniqueFd fd = openRegularFile(*native, accessMode);
   if (!fd.valid()) return std::nullopt;
-  OpenFile file;
-  file.handle_ = fd.release();
-  return file;
+  return fd.release();
+}
+
+}  // namespace
+
+std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
+  const std::optional<std::intptr_t> handle = openedRegularFile(path, O_RDWR);
+  if (!handle) return std::nullopt;
+  return OpenFile(*handle);
 }
 
 std::optional<OpenFile> OpenFile::openForReading(const Text& path) {
-  auto native = nativePath(path);
-  if (!native) return std::nullopt;
-  UniqueFd fd = openRegularFile(*native, O_RDONLY);
-  if (!fd.valid()) return std::nullopt;
-  OpenFile file;
-  file.handle_ = fd.release();
-  return file;
+  const std::optional<std::intptr_t> handle = openedRegularFile(path, O_RDONLY);
+  if (!handle) return std::nullopt;
+  return OpenFile(*handle);
 }
 
 bool OpenFile::isOpen() const { return handle_ >= 0; }

@@ -195,27 +195,8 @@ std::optional<Bytes> readWholeFile(const Text& path) {
 }
 
 bool writeWholeFileAtomically(const Text& named, BytesView bytes) {
-  if (!usable(named)) return false;
-  const std::optional<Text> followed = followLink(named, GetFileAttributesW(wide(named)));
-  if (!followed) return false;
-  const Text& path = *followed;
-  const DWORD targetAttributes = GetFileAttributesW(wide(path));
-  if (!isReplaceable(targetAttributes)) return false;
-  DWORD attributes = targetAttributes == INVALID_FILE_ATTRIBUTES
-                         ? FILE_ATTRIBUTE_NORMAL
-                         : targetAttributes & kCarriedAttributes;
-  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-
-  auto temporary = createTemporaryBeside(path, attributes);
-  if (!temporary) return false;
-  const bool written = writeAll(temporary->handle.get(), bytes) &&
-                       FlushFileBuffers(temporary->handle.get());
-  temporary->handle.reset();
-  if (!written) {
-    discardTemporary(temporary->name);
-    return false;
-  }
-  return moveOver(temporary->name, path);
+  std::optional<FileReplacement> replacement = FileReplacement::begin(named);
+  return replacement && replacement->write(bytes) && replacement->commit();
 }
 
 bool pathExists(const Text& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }

@@ -34,33 +34,35 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   return *this;
 }
 
-std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
-  if (path.empty() || !win32::passesWhole(path)) return std::nullopt;
-  HANDLE handle = CreateFileW(win32::wide(path), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device such as "NUL" or "CON"
-    CloseHandle(handle);
-    return std::nullopt;
-  }
-  OpenFile file;
-  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
-  return file;
-}
+namespace {
 
-std::optional<OpenFile> OpenFile::openForReading(const Text& path) {
+// A file on disk opened with `access`, `sharing` and `flags`, as a handle
+// ready for OpenFile; a device such as "NUL" or "CON" is refused.
+std::optional<std::intptr_t> openedDiskFile(const Text& path, DWORD access, DWORD sharing, DWORD flags) {
   if (path.empty() || !win32::passesWhole(path)) return std::nullopt;
-  HANDLE handle = CreateFileW(win32::wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = CreateFileW(win32::wide(path), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
     return std::nullopt;
   }
-  OpenFile file;
-  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
-  return file;
+  return reinterpret_cast<std::intptr_t>(handle);
+}
+
+}  // namespace
+
+std::optional<OpenFile> OpenFile::openExisting(const Text& path) {
+  const std::optional<std::intptr_t> handle = openedDiskFile(
+      path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
+  if (!handle) return std::nullopt;
+  return OpenFile(*handle);
+}
+
+std::optional<OpenFile> OpenFile::openForReading(const Text& path) {
+  const std::optional<std::intptr_t> handle =
+      openedDiskFile(path, GENERIC_READ, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+  if (!handle) return std::nullopt;
+  return OpenFile(*handle);
 }
 
 bool OpenFile::isOpen() const { return handle_ != kClosed; }

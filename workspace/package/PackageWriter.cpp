@@ -22,6 +22,17 @@ constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr std::uint64_t kLargestOffset = kZip64Marker32 - 1;
 constexpr std::size_t kLargestEntryCount = kZip64Marker16 - 1;
 
+// The fields that both the local header and the central record hold, in
+// their order: method, time, date, checksum, compressed and full size.
+void appendDataFields(Bytes& header, const ZipEntry& entry) {
+  append16(header, entry.method);
+  append16(header, entry.time);
+  append16(header, entry.date);
+  append32(header, entry.crc32);
+  append32(header, entry.compressedSize);
+  append32(header, entry.size);
+}
+
 bool allZero(BytesView bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == '\0'; });
 }
@@ -148,12 +159,7 @@ bool PackageWriter::writeLocalHeader(const ZipEntry& entry, std::uint16_t versio
   append32(header, kLocalHeaderSignature);
   append16(header, versionNeeded);
   append16(header, flags);
-  append16(header, entry.method);
-  append16(header, entry.time);
-  append16(header, entry.date);
-  append32(header, entry.crc32);
-  append32(header, entry.compressedSize);
-  append32(header, entry.size);
+  appendDataFields(header, entry);
   append16(header, static_cast<std::uint16_t>(entry.name.size()));
   append16(header, static_cast<std::uint16_t>(extra.size()));
   header += entry.name;
@@ -246,12 +252,7 @@ bool PackageWriter::finish(std::string_view comment) {
     append16(record, entry.versionMadeBy);
     append16(record, entry.versionNeeded);
     append16(record, entry.flags);
-    append16(record, entry.method);
-    append16(record, entry.time);
-    append16(record, entry.date);
-    append32(record, entry.crc32);
-    append32(record, entry.compressedSize);
-    append32(record, entry.size);
+    appendDataFields(record, entry);
     append16(record, static_cast<std::uint16_t>(entry.name.size()));
     append16(record, static_cast<std::uint16_t>(entry.centralExtra.size()));
     append16(record, static_cast<std::uint16_t>(entry.comment.size()));

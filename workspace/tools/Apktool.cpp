@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "workspace/CommandRunner.h"
 #include "workspace/Workspace.h"
@@ -27,30 +28,16 @@ CommandLine Apktool::build(const Text& programDirectory, const Text& projectDire
   return line;
 }
 
-namespace {
-
-// The sizes of the files below `directory`; `depth` bounds a walk that goes
-// round a linked folder.
-std::uint64_t bytesBelow(const Text& directory, int depth) {
-  const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(directory);
-  if (!entries || depth > 64) return 0;
-  std::uint64_t bytes = 0;
-  for (const platform::DirectoryEntry& entry : *entries) {
-    const Text path = directory + platform::kPathSeparator + entry.name;
-    bytes += entry.directory ? bytesBelow(path, depth + 1) : platform::fileSize(path).value_or(0);
-  }
-  return bytes;
-}
-
-}  // namespace
-
 std::uint64_t Apktool::smaliBytes(const Text& projectDirectory) {
   const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(projectDirectory);
   if (!entries) return 0;
   std::uint64_t bytes = 0;
   for (const platform::DirectoryEntry& entry : *entries) {
     if (entry.directory && (entry.name == u"smali" || entry.name.starts_with(u"smali_"))) {
-      bytes += bytesBelow(projectDirectory + platform::kPathSeparator + entry.name, 0);
+      const auto files = platform::filesBelow(projectDirectory + platform::kPathSeparator + entry.name);
+      for (const platform::FileBelow& file : files.value_or(std::vector<platform::FileBelow>{})) {
+        bytes += platform::fileSize(file.path).value_or(0);
+      }
     }
   }
   return bytes;
