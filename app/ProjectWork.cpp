@@ -15,6 +15,7 @@
 // Ctrl-C) counts as the job's cancel too.
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
+#include "road/ProjectRoad.h"
 
 namespace pendrok {
 
@@ -26,15 +27,15 @@ constexpr char16_t kBusyLine[] = u"\r\n有任务正在运行，请等待其结�
 constexpr ui::Handle MainForm::* kJobControls[] = {
     &MainForm::按钮EX_apk选择, &MainForm::按钮EX_反编译, &MainForm::按钮EX_编译, &MainForm::按钮EX_签名};
 
-// The job's name as the operator knows it from its button.
+// The job's name as the operator knows it from its button: its step's.
 Text jobName(MainForm::JobKind kind) {
   switch (kind) {
     case MainForm::JobKind::Decompile:
-      return u"反编译";
+      return roadStepTitle(RoadStep::Unpack);
     case MainForm::JobKind::Build:
-      return u"编译";
+      return roadStepTitle(RoadStep::Build);
     case MainForm::JobKind::Sign:
-      return u"签名";
+      return roadStepTitle(RoadStep::Sign);
   }
   return {};
 }

@@ -63,6 +63,20 @@ const char* roadStepName(RoadStep step) {
   return "";
 }
 
+Text roadStepTitle(RoadStep step) {
+  switch (step) {
+    case RoadStep::Unpack:
+      return u"反编译";
+    case RoadStep::Changes:
+      return u"修改";
+    case RoadStep::Build:
+      return u"编译";
+    case RoadStep::Sign:
+      return u"签名";
+  }
+  return {};
+}
+
 RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
                               const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore) {
   RoadOutcome outcome;

@@ -55,6 +55,9 @@ SignStepResult signStep(const JobContext& context, const ProjectLayout& project,
 enum class RoadStep { Unpack, Changes, Build, Sign };
 // "unpack", "changes", "build", "sign".
 const char* roadStepName(RoadStep step);
+// The step as the operator knows it from the window's buttons: "反编译",
+// "修改", "编译", "签名".
+Text roadStepTitle(RoadStep step);
 
 struct RoadOutcome {
   std::optional<RoadStep> failedStep;  // nullopt: every step succeeded

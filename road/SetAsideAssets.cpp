@@ -63,20 +63,15 @@ std::optional<PackageWithoutAssets> copyWithoutLargeAssets(const Text& apkPath, 
   return copy;
 }
 
-Text megabytes(std::uint64_t bytes) {
-  const std::string text = std::to_string((bytes + 500'000) / 1'000'000);
-  return Text(text.begin(), text.end());
-}
-
 }  // namespace
 
 ToolOutcome unpackSettingAssetsAside(const JobContext& context, const Text& apkPath, const ProjectLayout& project) {
   const std::optional<PackageWithoutAssets> copy = copyWithoutLargeAssets(apkPath, project);
   if (!copy) return unpackStep(context, apkPath, project);
   context.log.append(u"\r\n开始反编译……\r\n");
-  const std::string count = std::to_string(copy->count);
-  context.log.append(u"\r\n资源文件 " + Text(count.begin(), count.end()) + u" 个（共 " + megabytes(copy->bytes) +
-                     u" MB）不解包，编译时从原安装包直接复制\r\n");
+  const auto megabytes = static_cast<long long>((copy->bytes + 500'000) / 1'000'000);
+  context.log.append(u"\r\n资源文件 " + decimalText(static_cast<long long>(copy->count)) + u" 个（共 " +
+                     decimalText(megabytes) + u" MB）不解包，编译时从原安装包直接复制\r\n");
   const ToolOutcome outcome = unpackPackage(context, copy->package, project);
   platform::removeDirectoryTree(copy->directory);
   if (!outcome.succeeded) return outcome;

@@ -31,30 +31,15 @@ std::string utf8(const Text& text) { return platform::encodeUtf8(text); }
 
 bool unpacksFirst(Command command) { return command == Command::Unpack || command == Command::Rebrand; }
 
-// The name of a step of the road as the window's job buttons call it.
-Text stepWorkName(RoadStep step) {
-  switch (step) {
-    case RoadStep::Unpack:
-      return u"反编译";
-    case RoadStep::Changes:
-      return u"修改";
-    case RoadStep::Build:
-      return u"编译";
-    case RoadStep::Sign:
-      return u"签名";
-  }
-  return {};
-}
-
 // What the command's progress line calls its work.
 Text workName(Command command) {
   switch (command) {
     case Command::Unpack:
-      return stepWorkName(RoadStep::Unpack);
+      return roadStepTitle(RoadStep::Unpack);
     case Command::Build:
-      return stepWorkName(RoadStep::Build);
+      return roadStepTitle(RoadStep::Build);
     case Command::Sign:
-      return stepWorkName(RoadStep::Sign);
+      return roadStepTitle(RoadStep::Sign);
     case Command::Rebrand:
       return u"换皮";
     case Command::Apply:
@@ -99,7 +84,7 @@ class ProjectCommand {
     if (progress_ && !work.empty()) progress_->activityEnded(succeeded);
     // A step ended by Ctrl-C says so, as the window's job does.
     if (!succeeded && platform::processCancel().cancelled()) {
-      const Text cancelled = failedStep_ ? stepWorkName(*failedStep_) : work;
+      const Text cancelled = failedStep_ ? roadStepTitle(*failedStep_) : work;
       if (!cancelled.empty()) log_.appendFailure(u"\r\n" + cancelled + u"已取消\r\n");
     }
     return succeeded;
