@@ -34,8 +34,17 @@ void logFullRoadInstead(JobLog& log, const ZipOutcome& why) {
 }
 
 const std::vector<ProjectFile>& assetsOnlyFiles() {
-  static const std::vector<ProjectFile> files{ProjectFile::AutoUpdateIni, ProjectFile::MyUpdateIni,
-                                              ProjectFile::VersionDat, ProjectFile::LoginVideo};
+  // Every file that some change writes under assets/: the settings reader
+  // finds those settings in the same files.
+  static const std::vector<ProjectFile> files = [] {
+    std::vector<ProjectFile> all;
+    for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
+      for (const ProjectFile file : assetFilesWrittenBy(static_cast<SettingChange>(index))) {
+        if (std::find(all.begin(), all.end(), file) == all.end()) all.push_back(file);
+      }
+    }
+    return all;
+  }();
   return files;
 }
 
