@@ -19,7 +19,9 @@ void MainForm::startDecompile() {
   }
   launchJob(JobKind::Decompile, [this, apkPath, project = project()] {
     const ToolOutcome outcome = unpackStep(jobContext(), apkPath, project);
-    if (outcome.ran && !outcome.endedEarly) {
+    // Only a whole unpack is shown: after a failure the earlier project is
+    // still there, as the form shows it.
+    if (outcome.succeeded) {
       fillForm();
       services_.shellOpen(project.projectDirectory());
     }

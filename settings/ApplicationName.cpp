@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "settings/ResourceTextEscapes.h"
 #include "settings/TextOperations.h"
 #include "settings/XmlTags.h"
 
@@ -47,6 +48,13 @@ std::optional<TextSpan> stringContent(const XmlLayout& layout, TextView strings,
   return std::nullopt;
 }
 
+// A name as it is written inside a longer text: its leading @ or ? needs no
+// escape there.
+Text insideText(Text escaped) {
+  if (escaped.starts_with(u"\\@") || escaped.starts_with(u"\\?")) escaped.erase(0, 1);
+  return escaped;
+}
+
 // The text with every `oldName` replaced, or nullopt when it holds none.
 std::optional<Text> replacedIn(TextView text, TextView oldName, TextView newName) {
   if (oldName.empty() || findText(text, oldName, 0) < 0) return std::nullopt;
@@ -81,13 +89,15 @@ bool renameInStrings(Text& strings, const std::optional<Text>& labelString, Text
   const XmlLayout layout = readXmlLayout(strings);
   std::optional<TextSpan> label;
   if (labelString) label = stringContent(layout, strings, *labelString);
-  const Text oldName = label ? Text(label->in(strings)) : Text(fallbackOldName);
+  // The old name as this file writes it, the new one as the compiler reads it.
+  const Text oldName = label ? Text(label->in(strings)) : insideText(stringResourceText(fallbackOldName));
+  const Text newInside = insideText(stringResourceText(newName));
 
   std::vector<SpanEdit> edits;
-  if (label) edits.push_back({*label, Text(newName)});
+  if (label) edits.push_back({*label, stringResourceText(newName)});
   for (const TextSpan& data : layout.characterData) {
     if (label && data.start >= label->start && data.end() <= label->end()) continue;
-    if (std::optional<Text> replaced = replacedIn(data.in(strings), oldName, newName)) {
+    if (std::optional<Text> replaced = replacedIn(data.in(strings), oldName, newInside)) {
       edits.push_back({data, std::move(*replaced)});
     }
   }
@@ -97,6 +107,8 @@ bool renameInStrings(Text& strings, const std::optional<Text>& labelString, Text
 
 void renameInManifestLabels(Text& manifest, TextView oldName, TextView newName) {
   const XmlLayout layout = readXmlLayout(manifest);
+  const Text oldInside = insideText(manifestAttributeText(oldName));
+  const Text newInside = insideText(manifestAttributeText(newName));
   std::vector<SpanEdit> edits;
   bool applicationSeen = false;
   for (const XmlStartTag& tag : layout.startTags) {
@@ -105,8 +117,8 @@ void renameInManifestLabels(Text& manifest, TextView oldName, TextView newName) 
     const std::optional<TextSpan> label = tag.attribute(kLabel);
     if (!label || isReference(label->in(manifest))) continue;
     if (isApplication) {
-      edits.push_back({*label, Text(newName)});
-    } else if (std::optional<Text> replaced = replacedIn(label->in(manifest), oldName, newName)) {
+      edits.push_back({*label, manifestAttributeText(newName)});
+    } else if (std::optional<Text> replaced = replacedIn(label->in(manifest), oldInside, newInside)) {
       edits.push_back({*label, std::move(*replaced)});
     }
   }

@@ -22,16 +22,18 @@ std::optional<ApplicationLabel> applicationLabel(TextView manifest);
 std::optional<Text> stringResourceValue(TextView strings, TextView name);
 
 // A strings.xml file for a new name: the label's string, when the file
-// defines it, gets `newName` as its whole content; the old name (that
-// string's old content, else `fallbackOldName`) is replaced inside the
-// character data of every other element. Tags, attributes and resource
+// defines it, gets `newName` as its whole content, escaped so that the
+// resource compiler reads exactly that name; the old name (that string's old
+// content as written, else `fallbackOldName`) is replaced inside the
+// character data of every other element. The names are values, not texts
+// (ResourceTextEscapes.h). Tags, attributes and resource
 // names never change. Returns whether the file defines the label's string.
 bool renameInStrings(Text& strings, const std::optional<Text>& labelString, TextView fallbackOldName,
                      TextView newName);
 
 // The manifest for a new name: a literal label of <application> becomes
-// `newName`; inside every other literal android:label the old name is
-// replaced. Resource references, class names, actions, authorities and all
+// `newName` (escaped as an attribute); inside every other literal
+// android:label the old name is replaced. Resource references, class names, actions, authorities and all
 // other attributes stay as they are.
 void renameInManifestLabels(Text& manifest, TextView oldName, TextView newName);
 

@@ -7,6 +7,7 @@
 #include "settings/LineFile.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/ProjectSettings.h"
+#include "settings/ResourceTextEscapes.h"
 #include "settings/TextOperations.h"
 
 namespace pendrok {
@@ -43,12 +44,12 @@ Text textAfterAnchor(TextView text, TextView anchor, TextView opening, TextView 
 Text applicationName(const ProjectLayout& project, TextView manifest) {
   const Text strings = readTextFile(project.file(ProjectFile::StringsXml));
   if (!fileExists(project.file(ProjectFile::AndroidManifest))) {
-    return textAfterAnchor(strings, kAppNameAnchor, u">", u"<");
+    return stringResourceValueOf(textAfterAnchor(strings, kAppNameAnchor, u">", u"<"));
   }
   const std::optional<ApplicationLabel> label = applicationLabel(manifest);
   if (!label) return {};
-  if (!label->stringName) return label->value;
-  return stringResourceValue(strings, *label->stringName).value_or(Text());
+  if (!label->stringName) return manifestAttributeValueOf(label->value);
+  return stringResourceValueOf(stringResourceValue(strings, *label->stringName).value_or(Text()));
 }
 
 }  // namespace

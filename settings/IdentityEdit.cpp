@@ -7,10 +7,12 @@
 
 #include "platform/Files.h"
 #include "settings/ApplicationName.h"
+#include "settings/ComponentClassNames.h"
 #include "settings/FileAccess.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
 #include "settings/ProjectSettings.h"
+#include "settings/ResourceTextEscapes.h"
 #include "settings/RewritableText.h"
 #include "settings/SettingChanges.h"
 #include "settings/SmaliStrings.h"
@@ -51,17 +53,75 @@ std::vector<Text> stringsFiles(const ProjectLayout& project) {
   return files;
 }
 
+// Every XML file of the project's xml folders (res/xml, res/xml-v21, …).
+std::vector<Text> xmlResourceFiles(const ProjectLayout& project) {
+  std::vector<Text> files;
+  const ResourceIndex index = ResourceIndex::of(project);
+  const std::optional<std::vector<platform::DirectoryEntry>> folders = platform::listDirectory(index.resDirectory());
+  if (!folders) return files;
+  for (const platform::DirectoryEntry& folder : *folders) {
+    if (!folder.directory || (folder.name != u"xml" && !folder.name.starts_with(u"xml-"))) continue;
+    const Text folderPath = index.folderPath(folder.name);
+    const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(folderPath);
+    if (!entries) continue;
+    for (const platform::DirectoryEntry& entry : *entries) {
+      if (!entry.directory && entry.name.ends_with(u".xml")) {
+        files.push_back(folderPath + platform::kPathSeparator + entry.name);
+      }
+    }
+  }
+  return files;
+}
+
 struct PendingText {
   Text path;
   Text text;
+  // Whose change it carries: a strings.xml may carry both.
+  bool forName = true;
+  bool forPackage = false;
 };
+
+// The pending text of `path`, read from the file when no change holds it yet;
+// nullptr when it cannot be rewritten.
+PendingText* pendingText(std::vector<PendingText>& writes, const Text& path) {
+  for (PendingText& write : writes) {
+    if (write.path == path) return &write;
+  }
+  std::optional<Text> text = readTextForRewrite(path);
+  if (!text) return nullptr;
+  writes.push_back({path, std::move(*text), false, false});
+  return &writes.back();
+}
+
+// The resources that name authorities: the strings the manifest or res/xml
+// name, in every language, and the authorities of res/xml themselves.
+void renameResourceAuthorities(const ProjectLayout& project, const std::vector<Text>& oldPackages,
+                               const Text& newPackage, IdentifierRenames& renames,
+                               std::vector<PendingText>& writes) {
+  for (const Text& path : xmlResourceFiles(project)) {
+    std::optional<Text> xml = readTextForRewrite(path);
+    if (!xml) continue;
+    const Text before = *xml;
+    renameXmlResourceAuthorities(*xml, oldPackages, newPackage, renames);
+    if (*xml != before) writes.push_back({path, std::move(*xml), false, true});
+  }
+  if (renames.authorityStrings.empty()) return;
+  for (const Text& path : stringsFiles(project)) {
+    PendingText* strings = pendingText(writes, path);
+    if (!strings) continue;
+    const Text before = strings->text;
+    renameAuthorityStrings(strings->text, oldPackages, newPackage, renames);
+    if (strings->text != before) strings->forPackage = true;
+  }
+  std::erase_if(writes, [](const PendingText& write) { return !write.forName && !write.forPackage; });
+}
 
 // The name half: the label's string in every language, or the literal label.
 ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, const Text& currentName,
                                 const Text& newName, std::vector<PendingText>& writes) {
   const std::optional<ApplicationLabel> label = applicationLabel(manifest);
   if (!label) return {ChangeStatus::AnchorNotFound};
-  Text oldName = label->stringName ? currentName : label->value;
+  Text oldName = label->stringName ? currentName : manifestAttributeValueOf(label->value);
   if (label->stringName) {
     bool defined = false;
     bool unreadable = false;
@@ -84,9 +144,10 @@ ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, co
     }
     std::move(rewritten.begin(), rewritten.end(), std::back_inserter(writes));
     // The default language's old value is what literal labels may repeat.
-    if (std::optional<Text> value = stringResourceValue(readTextFile(project.file(ProjectFile::StringsXml)),
-                                                        *label->stringName)) {
-      if (!value->empty() && *value != newName) oldName = *value;
+    if (std::optional<Text> written = stringResourceValue(readTextFile(project.file(ProjectFile::StringsXml)),
+                                                          *label->stringName)) {
+      const Text value = stringResourceValueOf(*written);
+      if (!value.empty() && value != newName) oldName = value;
     }
   } else {
     for (const Text& path : stringsFiles(project)) {
@@ -138,13 +199,19 @@ IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& current
     } else {
       // The identifiers may stand under the package the manifest names or
       // under the one apktool renames it to.
-      std::vector<Text> oldPackages{Text(packageValue->in(*manifest))};
+      const Text manifestPackage(packageValue->in(*manifest));
+      std::vector<Text> oldPackages{manifestPackage};
       if (std::optional<Text> renamed = renamedPackage(*description)) oldPackages.push_back(*renamed);
       std::erase(oldPackages, newPackage);
       description->replace(renameLine->start, renameLine->length, Text(kRenamePackageKey) + u" " + newPackage);
-      manifest->replace(packageValue->start, packageValue->length, newPackage);
+      // apktool's build resolves relative class names against the package the
+      // manifest names: they are made whole with the old one first.
+      if (manifestPackage != newPackage) qualifyComponentClassNames(*manifest, manifestPackage);
+      const std::optional<TextSpan> qualifiedPackageValue = manifestPackageValue(*manifest);
+      manifest->replace(qualifiedPackageValue->start, qualifiedPackageValue->length, newPackage);
       if (!oldPackages.empty()) {
-        const IdentifierRenames renames = renamePackageIdentifiers(*manifest, oldPackages, newPackage);
+        IdentifierRenames renames = renamePackageIdentifiers(*manifest, oldPackages, newPackage);
+        renameResourceAuthorities(project, oldPackages, newPackage, renames, stringsWrites);
         outcome.identifiers.authorities = renames.authorities;
         outcome.identifiers.permissions = renames.permissions;
         codeStrings = renameConstStrings(project, renames.renamed);
@@ -155,8 +222,14 @@ IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& current
   const bool packageChanges = outcome.package.changed();
 
   bool namesWritten = true;
-  for (const PendingText& write : stringsWrites) namesWritten = writeTextFile(write.path, write.text) && namesWritten;
   bool packageWritten = true;
+  for (const PendingText& write : stringsWrites) {
+    // A file of the package's half is written only when the package changes.
+    if (!write.forName && !packageChanges) continue;
+    const bool written = writeTextFile(write.path, write.text);
+    if (write.forName) namesWritten = written && namesWritten;
+    if (write.forPackage) packageWritten = written && packageWritten;
+  }
   if (manifest && (nameChanges || packageChanges) && !writeTextFile(manifestPath, *manifest)) {
     namesWritten = packageWritten = false;
   }

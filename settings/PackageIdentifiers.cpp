@@ -25,6 +25,14 @@ bool namesPermission(TextView tag, TextView attribute) {
                        u"uses-permission-sdk-23", u"uses-permission-sdk-m"});
 }
 
+// Collects "@string/x" as an authority string; false for any other value.
+bool collectStringReference(TextView value, IdentifierRenames& renames) {
+  constexpr TextView prefix = u"@string/";
+  if (!value.starts_with(prefix)) return false;
+  if (value.size() > prefix.size()) renames.authorityStrings.insert(Text(value.substr(prefix.size())));
+  return true;
+}
+
 class Renamer {
  public:
   Renamer(const std::vector<Text>& oldPackages, TextView newPackage)
@@ -105,7 +113,7 @@ IdentifierRenames renamePackageIdentifiers(Text& manifest, const std::vector<Tex
       const TextView value = attribute.value.in(manifest);
       std::optional<Text> renamed;
       if (tag.name == u"provider" && attribute.name == u"android:authorities") {
-        renamed = renamer.renameList(value, renames);
+        if (!collectStringReference(value, renames)) renamed = renamer.renameList(value, renames);
       } else if (namesPermission(tag.name, attribute.name)) {
         renamed = renamer.rename(value, renames);
         if (renamed) ++renames.permissions;
@@ -115,6 +123,46 @@ IdentifierRenames renamePackageIdentifiers(Text& manifest, const std::vector<Tex
   }
   applySpanEdits(manifest, std::move(edits));
   return renames;
+}
+
+void renameXmlResourceAuthorities(Text& xml, const std::vector<Text>& oldPackages, TextView newPackage,
+                                  IdentifierRenames& renames) {
+  const Renamer renamer(oldPackages, newPackage);
+  const XmlLayout layout = readXmlLayout(xml);
+  std::vector<SpanEdit> edits;
+  for (const XmlStartTag& tag : layout.startTags) {
+    for (const XmlAttribute& attribute : tag.attributes) {
+      if (attribute.name != u"android:contentAuthority" && attribute.name != u"android:searchSuggestAuthority") {
+        continue;
+      }
+      const TextView value = attribute.value.in(xml);
+      if (collectStringReference(value, renames)) continue;
+      if (std::optional<Text> renamed = renamer.renameList(value, renames)) {
+        edits.push_back({attribute.value, std::move(*renamed)});
+      }
+    }
+  }
+  applySpanEdits(xml, std::move(edits));
+}
+
+void renameAuthorityStrings(Text& strings, const std::vector<Text>& oldPackages, TextView newPackage,
+                            IdentifierRenames& renames) {
+  if (renames.authorityStrings.empty()) return;
+  const Renamer renamer(oldPackages, newPackage);
+  const XmlLayout layout = readXmlLayout(strings);
+  std::vector<SpanEdit> edits;
+  for (const XmlStartTag& tag : layout.startTags) {
+    if (tag.name != u"string" || tag.selfClosing) continue;
+    const std::optional<TextSpan> name = tag.attribute(u"name");
+    if (!name || !renames.authorityStrings.contains(Text(name->in(strings)))) continue;
+    const std::optional<std::size_t> end = layout.endTag(u"string", tag.tag.end());
+    if (!end) continue;
+    const TextSpan content{tag.tag.end(), *end - tag.tag.end()};
+    if (std::optional<Text> renamed = renamer.renameList(content.in(strings), renames)) {
+      edits.push_back({content, std::move(*renamed)});
+    }
+  }
+  applySpanEdits(strings, std::move(edits));
 }
 
 }  // namespace pendrok

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/Text.h"
@@ -29,6 +30,10 @@ struct IdentifierRenames {
   int permissions = 0;  // places that define or name a renamed permission
   // Every identifier renamed, old to new.
   std::map<Text, Text> renamed;
+  // The string resources that name authorities (android:authorities="@string/x"
+  // in the manifest, an authority attribute of res/xml): x, whose value moves
+  // in every strings.xml that defines it.
+  std::set<Text> authorityStrings;
 };
 
 // Renames, in the manifest's text, every device-unique identifier under one
@@ -37,8 +42,21 @@ struct IdentifierRenames {
 // <permission-tree> (and a permission's group), and every place that names a
 // permission (<uses-permission>, android:permission, android:readPermission,
 // android:writePermission). Class names, actions and the package attribute
-// itself stay.
+// itself stay. Authorities named through a string resource are collected in
+// `authorityStrings`.
 IdentifierRenames renamePackageIdentifiers(Text& manifest, const std::vector<Text>& oldPackages,
                                            TextView newPackage);
+
+// The same in a resource of res/xml: a sync adapter's android:contentAuthority
+// and a searchable's android:searchSuggestAuthority name a provider's
+// authority; a literal one is renamed here (counted with the authorities), a
+// string resource is collected in `renames.authorityStrings`.
+void renameXmlResourceAuthorities(Text& xml, const std::vector<Text>& oldPackages, TextView newPackage,
+                                  IdentifierRenames& renames);
+
+// The same in a strings.xml: the value of each string that
+// `renames.authorityStrings` names (a ';'-separated list of authorities).
+void renameAuthorityStrings(Text& strings, const std::vector<Text>& oldPackages, TextView newPackage,
+                            IdentifierRenames& renames);
 
 }  // namespace pendrok

@@ -5,6 +5,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/Environment.h"
+#include "platform/Files.h"
 
 namespace pendrok {
 
@@ -51,6 +52,21 @@ Text earlyEndLine(TextView tool, const RunOutcome& outcome) {
     default:
       return {};
   }
+}
+
+Text startFailureLine(TextView tool, const CommandLine& command, const RunOutcome& outcome) {
+  if (outcome.ran || outcome.end != platform::ProcessEnd::NotStarted) return {};
+  const Text head = u"\r\n无法启动" + Text(tool) + u"：";
+  const Text& program = command.program();
+  if (program.empty()) return head + u"没有要运行的程序\r\n";
+  const bool bareName = program.find(u'/') == Text::npos && program.find(u'\\') == Text::npos;
+  const std::optional<Text> found =
+      bareName ? platform::findProgramInSearchPath(program)
+               : (platform::pathExists(program) ? std::optional<Text>(program) : std::nullopt);
+  if (!found) {
+    return head + u"找不到程序" + program + (bareName ? u"（不在搜索路径中）" : u"") + u"\r\n";
+  }
+  return head + u"程序" + program + u"（" + *found + u"）无法运行\r\n";
 }
 
 RunOutcome CommandRunner::run(const CommandLine& command, const RunControl& control) const {

@@ -78,6 +78,12 @@ struct RunOutcome {
 // ("\r\n<tool>超过N秒无输出，已结束\r\n"); empty for a run that ended on its own.
 Text earlyEndLine(TextView tool, const RunOutcome& outcome);
 
+// The log line of a run whose program could not be started, naming the tool
+// and the cause: "\r\n无法启动apktool：找不到程序java（不在搜索路径中）\r\n", or,
+// for a program that is there, "…：程序java（<path>）无法运行…"; empty for any
+// run that started (or was cancelled before its start).
+Text startFailureLine(TextView tool, const CommandLine& command, const RunOutcome& outcome);
+
 class CommandRunner {
  public:
   using SinkFactory = std::function<std::unique_ptr<OutputSink>()>;

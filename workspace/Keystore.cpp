@@ -53,6 +53,16 @@ Text keystorePasswordSetting() {
 
 std::optional<Text> keyPasswordSetting() { return passwordVariable(kKeyPasswordVariable); }
 
+bool keyOpensWithStorePassword(const SigningKey& key) {
+  if (!key.madeWhenMissing) return false;
+  const std::optional<Bytes> keystore = platform::readWholeFile(key.keystore.forCheck);
+  if (!keystore) return false;
+  // The magic numbers that open a JKS and a JCEKS keystore; PKCS12 opens
+  // with a DER sequence.
+  const BytesView head = BytesView(*keystore).substr(0, 4);
+  return head != BytesView("\xFE\xED\xFE\xED", 4) && head != BytesView("\xCE\xCE\xCE\xCE", 4);
+}
+
 SigningKey chooseSigningKey(const Text& programDirectory, const Text& storePassword,
                             std::optional<Text> keyPassword, const std::optional<Text>& keystoreFile,
                             const Text& alias) {

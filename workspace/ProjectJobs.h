@@ -36,7 +36,8 @@ struct JobContext {
 };
 
 // One tool run of a job with the context's control; a run ended early (a
-// limit, a cancel) gets its line in the job's log, naming `tool`.
+// limit, a cancel) or whose program could not be started gets its line in
+// the job's log, naming `tool` and why.
 RunOutcome runTool(const JobContext& context, TextView tool, const CommandLine& command);
 
 struct ToolOutcome {
@@ -48,8 +49,11 @@ struct ToolOutcome {
 // The name a tool writes its product under until it has succeeded.
 Text partialProduct(const Text& product);
 
-// apktool unpacks the package into the project directory (clearing it first).
-// When apktool ran, the log gets the storage-path line and the end line.
+// apktool unpacks the package into "<project>.unpacking" beside the project
+// directory, which then takes the project directory's place whole. On
+// success the log gets the storage-path line and the end line; a failure
+// that was not a limit or a cancel gets "反编译失败". Whatever the outcome
+// short of success, the earlier project directory stays as it was.
 ToolOutcome unpackPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project);
 
 // apktool builds the project into dist/<package>. When apktool ran, the log

@@ -14,6 +14,7 @@
 #include "workspace/ProjectJobs.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/tools/Apksigner.h"
+#include "workspace/tools/KeystorePassword.h"
 #include "workspace/tools/Keytool.h"
 
 namespace pendrok {
@@ -86,9 +87,12 @@ bool alignForSigning(const JobContext& context, const Text& buildOutput, const T
 // Runs apksigner verify on the signed package and logs the schemes that
 // verified; true when at least one did.
 bool verifySigned(const JobContext& context, const Text& signedOutput) {
-  const CapturedRun run =
-      runCapturingOutput(Apksigner::verify(context.programDirectory, signedOutput), context.control);
+  const CommandLine verify = Apksigner::verify(context.programDirectory, signedOutput);
+  const CapturedRun run = runCapturingOutput(verify, context.control);
   RunOutcome outcome{run.ran, run.end, run.exitCode, {}};
+  if (const Text line = startFailureLine(u"apksigner", verify, outcome); !line.empty()) {
+    context.log.appendFailure(line);
+  }
   if (outcome.endedEarly()) {
     const ToolLimits limits = context.control.limits.value_or(ToolLimits::fromSettings());
     outcome.limit = outcome.end == platform::ProcessEnd::TotalLimit ? limits.total : limits.silence;
@@ -106,6 +110,18 @@ bool verifySigned(const JobContext& context, const Text& signedOutput) {
   }
   context.log.append(line + u"\r\n");
   return true;
+}
+
+// The key as apksigner is to open it: Pendrok's own keystore has no key
+// password of its own, so a separate one set for signing does not apply to it
+// (the log says so, naming the variable, never its value).
+SigningKey keyForSigning(const JobContext& context, const SigningKey& key) {
+  if (!key.keyPassword || !keyOpensWithStorePassword(key)) return key;
+  context.log.append(u"\r\n" + Text(kKeyPasswordVariable) +
+                     u" 不适用于本机签名文件（其秘钥密码即签名文件密码），已改用签名文件密码\r\n");
+  SigningKey own = key;
+  own.keyPassword.reset();
+  return own;
 }
 
 }  // namespace
@@ -163,7 +179,8 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   };
   removePartial();  // a leftover of a run that was killed with Pendrok
   const RunOutcome run =
-      runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, key, partial, aligned));
+      runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, keyForSigning(context, key), partial,
+                                                     aligned));
   if (aligned != buildOutput) platform::removeFile(aligned);
   if (!run.ran) {
     removePartial();

@@ -6,6 +6,7 @@ namespace pendrok {
 RunOutcome runTool(const JobContext& context, TextView tool, const CommandLine& command) {
   const RunOutcome outcome = context.runner.run(command, context.control);
   if (const Text line = earlyEndLine(tool, outcome); !line.empty()) context.log.appendFailure(line);
+  if (const Text line = startFailureLine(tool, command, outcome); !line.empty()) context.log.appendFailure(line);
   return outcome;
 }
 

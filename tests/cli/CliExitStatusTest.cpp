@@ -2,7 +2,9 @@
 // step reported a failure, 2 for a wrong command line; and its help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "tests/cli/CliProgram.h"
 #include "tests/support/TestSupport.h"
@@ -86,7 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "apktool.yml"},
         FailureCase{"BuildWithoutJava",
                     [](const Work& w) { return withEmptyProject(w, {"build", utf8Path(w.apk)}); },
-                    "开始编译", {{"PATH", "/nonexistent"}}},
+                    "无法启动apktool：找不到程序java（不在搜索路径中）", {{"PATH", "/nonexistent"}}},
+        FailureCase{"UnpackWithoutJava",
+                    [](const Work& w) {
+                      fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, w.apk);
+                      return std::vector<std::string>{"unpack", utf8Path(w.apk)};
+                    },
+                    "无法启动apktool：找不到程序java（不在搜索路径中）", {{"PATH", "/nonexistent"}}},
+        FailureCase{"SignWithoutKeytool",
+                    [](const Work& w) { return withEmptyProject(w, {"sign", utf8Path(w.apk)}); },
+                    "无法启动keytool：找不到程序keytool（不在搜索路径中）", {{"PATH", "/nonexistent"}}},
         FailureCase{"UnpackOfAPackageThatIsNone",
                     [](const Work& w) {
                       test::writeRaw(w.apk, "not a zip file");
@@ -94,6 +105,55 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "ZipException"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(CliFailure, AFailedUnpackSaysSoAndKeepsTheEarlierProjectAsItWas) {
+  Work work;
+  CliProgram program;
+  fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, work.apk);
+  const CliRun first = program.run({"unpack", utf8Path(work.apk)});
+  ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
+  test::writeRaw(work.project / "assets" / "edited-by-hand.txt", "kept");
+  // Every file of the project with its content.
+  auto tree = [&work] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(work.project)) {
+      if (entry.is_regular_file()) files[utf8Path(entry.path())] = test::readRaw(entry.path());
+    }
+    return files;
+  };
+  const auto before = tree();
+
+  // The package is damaged since: apktool fails on it.
+  test::writeRaw(work.apk, "not a zip file");
+  const CliRun failed = program.run({"unpack", utf8Path(work.apk)});
+  EXPECT_EQ(failed.exitStatus, 1) << failed.out << failed.err;
+  EXPECT_NE(failed.out.find("反编译失败"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("完成"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("存放路径"), std::string::npos) << failed.out;
+  EXPECT_TRUE(tree() == before) << "the earlier project changed";
+  // Nothing of the attempt is left beside the project.
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(work.directory.path())) beside.push_back(utf8Path(entry.path().filename()));
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"客户 端", "客户 端.apk"}));
+}
+
+TEST(CliFailure, AKeyPasswordDoesNotApplyToTheKeystorePendrokMakes) {
+  Work work;
+  CliProgram program;
+  const fs::path build = work.project / "dist" / pathOf("客户 端.apk");
+  fs::create_directories(build.parent_path());
+  const Environment passwords{{"PENDROK_KEYSTORE_PASSWORD", "store-secret-Q2"}, {"PENDROK_KEY_PASSWORD", "key-secret-Z7"}};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the keystore is made" : "the keystore made before");
+    fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, build, fs::copy_options::overwrite_existing);
+    const CliRun sign = program.run({"sign", utf8Path(work.apk)}, passwords);
+    ASSERT_EQ(sign.exitStatus, 0) << sign.out << sign.err;
+    EXPECT_NE(sign.out.find("PENDROK_KEY_PASSWORD 不适用于本机签名文件"), std::string::npos) << sign.out;
+    EXPECT_EQ(sign.out.find("secret"), std::string::npos) << sign.out;
+    EXPECT_TRUE(fs::exists(work.project / "dist" / pathOf("new_客户 端.apk")));
+  }
+}
 
 TEST(CliFailure, AWrongKeystorePasswordFailsTheSigningAndKeepsBothPackages) {
   Work work;

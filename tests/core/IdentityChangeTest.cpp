@@ -148,5 +148,71 @@ TEST_F(IdentityChange, IdentifiersUnderThePackageApktoolRenamesToMoveToo) {
   EXPECT_NE(read("apktool.yml").find("renameManifestPackage: com.brand.three\n"), std::string::npos);
 }
 
+TEST_F(IdentityChange, AuthoritiesNamedThroughResourcesMoveInEveryLanguageAndInResXml) {
+  std::string manifest = read("AndroidManifest.xml");
+  manifest.insert(manifest.find("    </application>"),
+                  "        <provider android:name=\".data.Store\" android:authorities=\"@string/store_authority\"/>\n"
+                  "        <activity android:name=\"Search\"/>\n");
+  put("AndroidManifest.xml", manifest);
+  const std::string authority = "    <string name=\"store_authority\">" + kOldPackage + ".data</string>\n";
+  put("res/values/strings.xml", stringsFile(kOldName, authority + "    <string name=\"other\">" + kOldPackage +
+                                                          ".data</string>\n"));
+  put("res/values-zh-rTW/strings.xml", stringsFile("龍城霸業", authority));
+  put("res/values-fr/strings.xml", stringsFile("Ville", "    <string name=\"store_authority\">com.partner.data</string>\n"));
+  const std::string sync =
+      "<sync-adapter xmlns:android=\"http://schemas.android.com/apk/res/android\" "
+      "android:contentAuthority=\"@string/store_authority\" android:accountType=\"" + kOldPackage + ".account\"/>\n";
+  put("res/xml/syncadapter.xml", sync);
+  put("res/xml-v21/searchable.xml",
+      "<searchable xmlns:android=\"http://schemas.android.com/apk/res/android\" android:label=\"@string/app_name\" "
+      "android:searchSuggestAuthority=\"" + kOldPackage + ".search\"/>\n");
+  put("res/xml/partner.xml", "<sync-adapter android:contentAuthority=\"com.partner.sync\"/>\n");
+
+  // The name changes in the same files in the same change.
+  const IdentityOutcome outcome = change("新城", "com.brand.four");
+  ASSERT_EQ(outcome.package.status, ChangeStatus::Changed);
+  EXPECT_EQ(outcome.name.status, ChangeStatus::Changed);
+  // Two languages' authority string and the searchable's authority.
+  EXPECT_EQ(outcome.identifiers.authorities, 3);
+  const std::string moved = "    <string name=\"store_authority\">com.brand.four.data</string>\n";
+  EXPECT_EQ(read("res/values/strings.xml"),
+            stringsFile("新城", moved + "    <string name=\"other\">" + kOldPackage + ".data</string>\n"));
+  EXPECT_EQ(read("res/values-zh-rTW/strings.xml"), stringsFile("新城", moved));
+  EXPECT_EQ(read("res/values-fr/strings.xml"),
+            stringsFile("新城", "    <string name=\"store_authority\">com.partner.data</string>\n"));
+  EXPECT_EQ(read("res/xml/syncadapter.xml"), sync) << "the reference stays; the string it names moved";
+  EXPECT_NE(read("res/xml-v21/searchable.xml").find("android:searchSuggestAuthority=\"com.brand.four.search\""),
+            std::string::npos);
+  EXPECT_EQ(read("res/xml/partner.xml"), "<sync-adapter android:contentAuthority=\"com.partner.sync\"/>\n");
+  const std::string changed = read("AndroidManifest.xml");
+  // Relative class names still name the old package's classes.
+  EXPECT_NE(changed.find("android:name=\"" + kOldPackage + ".data.Store\""), std::string::npos) << changed;
+  EXPECT_NE(changed.find("android:name=\"" + kOldPackage + ".Search\""), std::string::npos) << changed;
+}
+
+// Names with characters that strings.xml and the manifest would otherwise
+// read as markup, escapes, references or blanks to drop.
+TEST_F(IdentityChange, ANameIsWrittenSoThatItReadsBackExactlyAsTyped) {
+  std::string current = kOldName;
+  for (const char* name : {"Tom's Game", "A & B <1>", "@home", "?quest", "Say \"hi\"", "100% 龙\\城", "two  blanks"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(change(name, kOldPackage, current).name.status, ChangeStatus::Changed);
+    EXPECT_EQ(test::utf8(readClientSettings(project.layout()).value(Setting::AppName)), name);
+    current = name;
+  }
+
+  std::string manifest = read("AndroidManifest.xml");
+  manifest.replace(manifest.find("@string/app_name"), 16, "Unlock");
+  put("AndroidManifest.xml", manifest);
+  current = "Unlock";
+  for (const char* name : {"Say \"hi\"", "A & B <1>", "@home", "Tom's 龙\\城"}) {
+    SCOPED_TRACE(std::string("literal label ") + name);
+    ASSERT_EQ(change(name, kOldPackage, current).name.status, ChangeStatus::Changed);
+    EXPECT_EQ(test::utf8(readClientSettings(project.layout()).value(Setting::AppName)), name);
+    current = name;
+  }
+  EXPECT_NE(read("AndroidManifest.xml").find("android:label=\"Tom's 龙\\\\城\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pendrok::core
