@@ -63,6 +63,16 @@ std::multimap<std::string, std::string> componentClasses(const fs::path& apk) {
   return classes;
 }
 
+// A text as aapt's badging prints it: quotes and backslashes escaped.
+std::string asBadgingPrints(const std::string& text) {
+  std::string printed;
+  for (char c : text) {
+    if (c == '"' || c == '\\') printed += '\\';
+    printed += c;
+  }
+  return printed;
+}
+
 std::string badging(const fs::path& apk) {
   const CliRun run = runToolCapturing("aapt", {"dump", "badging", utf8Path(apk)});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -88,12 +98,14 @@ void expectRunsLikeItsOriginal(const fs::path& variant, const fs::path& original
     }
     // Framework classes (androidx and the like) may come from elsewhere; the
     // client's own must be in its code.
-    if (name.starts_with("android.")) continue;
+    // An alias's own name is no class, only its target.
+    if (name.starts_with("android.") || place == "activity-alias android:name") continue;
     EXPECT_TRUE(found) << place << " " << name << " is in no smali folder of " << project;
   }
   const std::string info = badging(variant);
   EXPECT_NE(info.find("package: name='" + package + "'"), std::string::npos) << info;
-  EXPECT_NE(info.find("application-label:'" + label + "'"), std::string::npos) << label << " not in\n" << info;
+  EXPECT_NE(info.find("application-label:'" + asBadgingPrints(label) + "'"), std::string::npos)
+      << label << " not in\n" << info;
 }
 
 class CliVariantsRun : public testing::Test {
@@ -163,7 +175,8 @@ TEST_F(CliVariantsRun, NamesWithOrdinaryCharactersAreTheLabelExactlyAsTyped) {
     const fs::path variant = work.path() / "out" / ("name" + std::to_string(i) + ".apk");
     const std::string info = badging(variant);
     for (const std::string label : {"application-label:'", "application-label-fr:'", "application-label-zh-TW:'"}) {
-      EXPECT_NE(info.find(label + names[i] + "'\n"), std::string::npos) << label << names[i] << " not in\n" << info;
+      EXPECT_NE(info.find(label + asBadgingPrints(names[i]) + "'\n"), std::string::npos)
+          << label << names[i] << " not in\n" << info;
     }
     // The reader shows it back the same from apktool's unpack of the variant.
     const fs::path copy = work.path() / "again" / ("name" + std::to_string(i) + ".apk");

@@ -58,7 +58,7 @@ TEST(ResourceText, TheFormsApktoolsUnpackWritesReadAsTheirValues) {
                         Case{"\\@home", "@home"}, Case{"Say \\\"hi\\\"", "Say \"hi\""},
                         Case{"100% 龙\\\\城", "100% 龙\\城"}, Case{"\"two  blanks\"", "two  blanks"},
                         Case{"  spread\n   over lines ", "spread over lines"}, Case{"&#x9F99;&#22478;", "龙城"},
-                        Case{"a<b>bold</b>c", "abc"}, Case{"\\u9F99", "龙"}}) {
+                        Case{"a<b>bold</b>c", "aboldc"}, Case{"\\u9F99", "龙"}}) {
     EXPECT_EQ(test::utf8(stringResourceValueOf(test::u(c.written))), c.value) << c.written;
   }
   EXPECT_EQ(test::utf8(manifestAttributeValueOf(u"Say &quot;hi&quot;")), "Say \"hi\"");
