@@ -56,7 +56,15 @@ TEST_F(JobsWithoutTools, AKeystoreTheOperatorNamedIsNeverMadeItsAbsenceIsAFailur
   EXPECT_NE(log_.lines().back().text.find(test::textPath(named)), Text::npos) << test::utf8(log_.lines().back().text);
 }
 
-TEST_F(JobsWithoutTools, AnUnpackThatCannotStartEndsNothingAndLeavesTheProject) {
+const Text kJavaNotFound = u"\r\n无法启动apktool：找不到程序java（不在搜索路径中）\r\n";
+
+std::vector<Text> failureLines(const RecordingLog& log) {
+  std::vector<Text> lines;
+  for (const auto& line : log.lines()) lines.push_back(line.text);
+  return lines;
+}
+
+TEST_F(JobsWithoutTools, AnUnpackThatCannotStartNamesTheToolAndLeavesTheProject) {
   const fs::path apk = project_.directory().parent_path() / "client.apk";
   test::writeRaw(apk, "PK\x03\x04 not really a package");
   const TreeContent before = treeContent(project_.directory());
@@ -65,16 +73,18 @@ TEST_F(JobsWithoutTools, AnUnpackThatCannotStartEndsNothingAndLeavesTheProject) 
 
   EXPECT_FALSE(outcome.ran);
   EXPECT_FALSE(outcome.succeeded);
-  EXPECT_TRUE(log_.lines().empty()) << test::utf8(log_.lines().front().text);
+  EXPECT_EQ(failureLines(log_), (std::vector<Text>{kJavaNotFound, u"\r\n反编译失败\r\n"}));
+  EXPECT_EQ(log_.failures(), 2);
   EXPECT_EQ(treeDifferences(before, treeContent(project_.directory())), "");
 }
 
-TEST_F(JobsWithoutTools, ABuildThatCannotStartEndsNothing) {
+TEST_F(JobsWithoutTools, ABuildThatCannotStartNamesTheToolAndEndsNothing) {
   const ToolOutcome outcome = buildPackage(context_, project_.layout());
 
   EXPECT_FALSE(outcome.ran);
   EXPECT_FALSE(outcome.succeeded);
-  EXPECT_TRUE(log_.lines().empty()) << test::utf8(log_.lines().front().text);
+  EXPECT_EQ(failureLines(log_), std::vector<Text>{kJavaNotFound});
+  EXPECT_EQ(log_.failures(), 1);
   EXPECT_FALSE(fs::exists(test::fsPath(project_.layout().distDirectory())));
 }
 
