@@ -52,7 +52,7 @@ def fetch(spec, output):
 
 
 def main(output):
-    output = Path(output)
+    output = Path(output).resolve()
     output.mkdir(parents=True, exist_ok=True)
     listing = output / "packages.txt"
     lines = []
