@@ -81,7 +81,7 @@ TEST_F(CliBinaryRoad, NamePackageAndPicturesChangeInPlaceAndNothingElse) {
   ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
   EXPECT_NE(rebrand.out.find(kRoadLine), std::string::npos) << rebrand.out;
   EXPECT_EQ(rebrand.out.find("开始反编译"), std::string::npos) << rebrand.out;
-  EXPECT_NE(rebrand.out.find("已同步修改包名相关标识 3 处：provider 1、permission 2"), std::string::npos) << rebrand.out;
+  EXPECT_NE(rebrand.out.find("已同步修改包名相关标识 4 处：provider 1、permission 3、代码字符串 0"), std::string::npos) << rebrand.out;
   const fs::path signedApk = work.path() / "client" / "game" / "dist" / "new_game.apk";
   ASSERT_TRUE(fs::exists(signedApk));
 
@@ -90,8 +90,9 @@ TEST_F(CliBinaryRoad, NamePackageAndPicturesChangeInPlaceAndNothingElse) {
     const CliRun badging = runToolCapturing("aapt", {"dump", "badging", utf8Path(signedApk)});
     ASSERT_EQ(badging.exitStatus, 0) << badging.err;
     for (const char* expected :
-         {"package: name='com.brand.north'", "application-label:'Tom's \"Game\" & <1>'",
-          "application-label-en:'Tom's \"Game\" & <1>'", "application-label-zh-CN:'Tom's \"Game\" & <1>'",
+         // aapt writes a double quote with a backslash before it.
+         {"package: name='com.brand.north'", R"(application-label:'Tom's \"Game\" & <1>')",
+          R"(application-label-en:'Tom's \"Game\" & <1>')", R"(application-label-zh-CN:'Tom's \"Game\" & <1>')",
           "launchable-activity: name='com.sample.longcheng.MainActivity'"}) {
       EXPECT_NE(badging.out.find(expected), std::string::npos) << expected << " not in\n" << badging.out;
     }
