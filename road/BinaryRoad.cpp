@@ -169,6 +169,8 @@ void renamePackage(CompiledResources& resources, std::size_t root, std::size_t p
     }
   }
   manifest.setStringValue(root, packageAttribute, newPackage);
+  // The table's own package carries the manifest's name, as a packer gives it.
+  if (resources.table) resources.table->renamePackage(oldPackage, newPackage);
 
   // The permissions the client defines under its package.
   std::map<Text, Text>& renamed = outcome.renamed;
@@ -269,6 +271,17 @@ std::optional<Text> writeProjectFile(const ProjectLayout& project, TextView name
   if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
   path += name;
   return platform::writeWholeFileAtomically(path, bytes) ? std::optional<Text>(path) : std::nullopt;
+}
+
+// Whether the file starts as a picture Android decodes does: PNG, JPEG or
+// WebP. Anything else would ship as a broken icon; the packer of apktool's
+// road refuses it with its own reason.
+bool isPicture(const Text& path) {
+  const std::optional<Bytes> bytes = platform::readWholeFile(path);
+  if (!bytes) return false;
+  const BytesView head(*bytes);
+  return head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xff\xd8\xff") ||
+         (head.starts_with("RIFF") && head.substr(8, 4) == "WEBP");
 }
 
 ChangeOutcome pictureChange(const std::optional<Text>& source, const std::vector<std::string>& entries,
@@ -415,6 +428,13 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
   if (!resources) {
     logBinaryRoadRefused(context.log, why);
     return std::nullopt;
+  }
+  for (const Setting picture : {Setting::Icon, Setting::Background}) {
+    const std::optional<Text>& source = changes.asked(picture);
+    if (source && platform::isFile(*source) && !isPicture(*source)) {
+      logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
+      return std::nullopt;
+    }
   }
   const ZipOutcome extracted = extractAssetFiles(apkPath, project);
   if (!extracted.ok()) {

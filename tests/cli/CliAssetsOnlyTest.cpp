@@ -223,7 +223,8 @@ TEST(SetAsideAssets, ARebrandOfNameAndPackageKeepsTheBundlesOutOfApktoolButInThe
   const fs::path fullApk = work.path() / "full-road" / "client.apk";
   fs::copy_file(apk, fullApk);
   const fs::path changes = work.path() / "north.ini";
-  test::writeRaw(changes, "[rebrand]\nappName=北方\npackageName=com.north.client\nversion=3.1.0\n");
+  // A change of the code keeps the re-brand on apktool's road, whose unpack sets the bundles aside.
+  test::writeRaw(changes, "[rebrand]\nappName=北方\npackageName=com.north.client\nversion=3.1.0\nsdkDomain=sdk.north.cn\n");
 
   const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(changes)});
   ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;

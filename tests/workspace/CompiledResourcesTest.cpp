@@ -405,6 +405,20 @@ TEST(ResourceTableTest, AStringOnlyTheNameUsesIsChangedInPlace) {
   EXPECT_EQ(again->globalStrings().size(), poolSize);
 }
 
+TEST(ResourceTableTest, ThePackagesNameFollowsTheManifestsPackage) {
+  std::string why;
+  std::optional<ResourceTable> table = ResourceTable::parse(entryOf(PENDROK_SAMPLE_CLIENT_APK, "resources.arsc"), why);
+  ASSERT_TRUE(table) << why;
+  const std::uint32_t appName = *table->findId(u"string", u"app_name");
+  EXPECT_FALSE(table->renamePackage(u"com.other", u"com.north.client"));
+  EXPECT_FALSE(table->renamePackage(u"com.sample.longcheng", Text(128, u'x')));
+  ASSERT_TRUE(table->renamePackage(u"com.sample.longcheng", u"com.north.client"));
+  const std::optional<ResourceTable> again = ResourceTable::parse(table->write(), why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(again->nameOf(appName)->package, u"com.north.client");
+  EXPECT_EQ(again->strings(appName).size(), 1u);
+}
+
 struct PictureCase {
   const char* label;
   const char* apk;

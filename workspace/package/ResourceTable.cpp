@@ -514,6 +514,22 @@ std::size_t ResourceTable::editTextStrings(const StringEdit& edit) {
   return applyStringChanges(changes);
 }
 
+bool ResourceTable::renamePackage(TextView from, TextView to) {
+  constexpr std::size_t kNameUnits = 128;
+  constexpr std::size_t kNameOffset = 12;
+  if (to.size() >= kNameUnits) return false;
+  bool renamed = false;
+  for (Package& package : packages_) {
+    if (package.name != from) continue;
+    for (std::size_t i = 0; i < kNameUnits; ++i) {
+      res::write16(package.bytes.data() + kNameOffset + 2 * i, i < to.size() ? to[i] : 0);
+    }
+    package.name = Text(to);
+    renamed = true;
+  }
+  return renamed;
+}
+
 std::vector<std::string> ResourceTable::filePaths(std::uint32_t id) const {
   std::vector<std::string> out;
   for (const StringPlace& place : stringPlaces(id)) {

@@ -102,6 +102,11 @@ class ResourceTable {
   using StringEdit = std::function<std::optional<Text>(const ResTableConfig& config, const Text& text)>;
   std::size_t editTextStrings(const StringEdit& edit);
 
+  // The name of the table's package `from` (the app's own carries the
+  // manifest's package) becomes `to`; false when no package has that name
+  // or `to` is longer than the 127 units its field holds.
+  bool renamePackage(TextView from, TextView to);
+
   // The files the resource names (res/... paths, as strings of the global
   // pool) in every configuration, references followed as strings() does; in
   // the table's order, each once.
