@@ -372,7 +372,9 @@ TEST_F(AssetsOnlyBatch, AssetsOnlyVariantsNeedNoApktoolAndCarryTheirOwnChanges) 
     EXPECT_EQ(log.find("开始编译"), std::string::npos) << variant << "\n" << log;
   }
   const std::string namedLog = test::readRaw(mixed / "logs" / "named.log");
-  EXPECT_NE(namedLog.find("开始编译"), std::string::npos) << namedLog;
+  // A new name is made in the package in place (road/BinaryRoad.h), without apktool either.
+  EXPECT_EQ(namedLog.find("开始编译"), std::string::npos) << namedLog;
+  EXPECT_NE(namedLog.find("直接修改安装包的清单、资源表和文件（未调用apktool）"), std::string::npos) << namedLog;
   EXPECT_EQ(namedLog.find(kRoadLine), std::string::npos) << namedLog;
   EXPECT_FALSE(fs::exists(mixed / "work"));
 
