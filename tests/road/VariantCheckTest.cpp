@@ -364,7 +364,7 @@ TEST_F(CheckAfterSigningTest, ASoundVariantPassesAndAnUnsignedOneDoesNot) {
   EXPECT_EQ(findingsWith(unsignedFindings, {"签名校验不通过"}), 1u) << joined(unsignedFindings);
   EXPECT_EQ(unsignedFindings.size(), 1u) << joined(unsignedFindings);
 
-  // One byte changed in a picture, which the check itself does not read.
+  // One byte changed in an entry the check itself does not read.
   std::string bytes = test::readRaw(test::fsPath(signedPackage));
   {
     ZipOutcome problem;
@@ -372,7 +372,9 @@ TEST_F(CheckAfterSigningTest, ASoundVariantPassesAndAnUnsignedOneDoesNot) {
     ASSERT_TRUE(archive);
     std::optional<std::uint64_t> at;
     for (const ZipEntry& entry : archive->entries()) {
-      if (!at && entry.name.starts_with("res/") && entry.compressedSize > 8) {
+      const bool read = entry.name == "AndroidManifest.xml" || entry.name == "resources.arsc" ||
+                        entry.name.ends_with(".dex");
+      if (!at && !read && entry.compressedSize > 8) {
         at = archive->localRecord(entry, problem)->dataOffset + entry.compressedSize / 2;
       }
     }
