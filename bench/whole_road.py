@@ -17,8 +17,9 @@ usage: whole_road.py BIN_DIR APK APKTOOL_DATA_HOME [RUNS [NAME [TIME_GOAL [MEMOR
   APK: the client's package, with the project it was packed from beside it
   (for the pictures and video); NAME names the client in the table; EDITS
   which settings change: all (the default), assets (a new hot-update server,
-  port and version: Pendrok takes its road without apktool) or identity (a
-  new name and package). MEMORY_GOAL "-" for none.
+  port and version: Pendrok takes its road without apktool), identity (a
+  new name and package) or identity-icon (a new name, package and icon; these
+  two take the road that edits the package in place). MEMORY_GOAL "-" for none.
 """
 import filecmp
 import os
@@ -55,6 +56,7 @@ CHANGES_BY_EDITS = {
     "all": CHANGES,
     "assets": "[rebrand]\nhotUpdateIp=update.example.com\nport=9100\nversion=2.0.0\n",
     "identity": "[rebrand]\nappName=新龙城\npackageName=com.example.rebranded\n",
+    "identity-icon": "[rebrand]\nappName=新龙城\npackageName=com.example.rebranded\nicon=assets/icon.png\n",
 }
 EDITED_BY_EDITS = {
     # The manifest differs: Pendrok also moves the permissions and authorities
@@ -62,7 +64,15 @@ EDITED_BY_EDITS = {
     "all": [relative for relative in EDITED if relative != "AndroidManifest.xml"],
     "assets": ["assets/version.dat", "assets/updatebase/ini/autoupdate.ini"],
     "identity": ["res/values/strings.xml", "apktool.yml"],
+    "identity-icon": ["res/values/strings.xml", "apktool.yml"],
 }
+
+
+def badging(package):
+    """The package's name and labels as Debian's aapt reads them."""
+    out = subprocess.run(["aapt", "dump", "badging", str(package)], capture_output=True, text=True).stdout
+    return sorted(line for line in out.splitlines()
+                  if line.startswith("package: name=") or line.startswith("application-label"))
 
 
 def same_edit(ours, theirs, relative):
@@ -91,7 +101,7 @@ def prepare(work, bin_dir, apk, edits="all"):
     assets = work / "assets"
     assets.mkdir()
     # New pictures and video: the sample's own, from the project it was packed from (beside it).
-    if edits == "all":
+    if edits in ("all", "identity-icon"):
         sample = apk.with_suffix("")
         shutil.copy2(sample / "res/drawable-hdpi/ic_launcher.png", assets / "icon.png")
         shutil.copy2(sample / "res/drawable-mdpi/myloadingbg.png", assets / "background.png")
@@ -143,6 +153,11 @@ def main():
                     sys.exit(f"whole_road: {road} made no signed package")
             if run == 0:
                 ours, theirs = (pathlib.Path(scratch) / f"0-{r}/client" for r in ("pendrok", "by-hand"))
+                if not (ours / "apktool.yml").exists():
+                    # The package edited in place: no decoded files to compare, the packages instead.
+                    if badging(ours / "dist/new_client.apk") != badging(theirs / "dist/new_client.apk"):
+                        sys.exit("whole_road: the roads' packages differ in name or labels")
+                    continue
                 for relative in EDITED_BY_EDITS[edits]:
                     if not same_edit(ours, theirs, relative):
                         sys.exit(f"whole_road: the roads differ in {relative}")

@@ -7,7 +7,8 @@
 #
 # usage: whole_road_by_hand.sh PROGRAM_DIR APK ASSET_DIR [EDITS]
 #   EDITS  all (every setting, the default), assets (a new hot-update server,
-#          port and version) or identity (a new name and package)
+#          port and version), identity (a new name and package) or
+#          identity-icon (a new name, package and icon)
 set -euo pipefail
 program=$1
 apk=$2
@@ -46,7 +47,7 @@ def manifest(t):
     return t[:start] + "com.example.rebranded" + t[t.find('"', start):]
 edit("AndroidManifest.xml", manifest)
 edit("apktool.yml", lambda t: re.sub(r"renameManifestPackage:[^\r\n]*", "renameManifestPackage: com.example.rebranded", t, count=1))
-if edits == "identity":
+if edits in ("identity", "identity-icon"):
     sys.exit(0)
 registration = between(open(f"{p}/smali/com/nd/commplatform/constant/Constant.smali", encoding="utf-8").read(),
                        "public static addressBaseUrl", '"', '"')
@@ -68,6 +69,11 @@ edit("smali/com/lh/cn/NdlhAPICreator.smali", sdk)
 edit("smali/com/nd/commplatform/constant/Constant.smali", lambda t: t.replace(registration, "http://reg.example.com/register"))
 PYTHON
 
+if [ "$edits" = identity-icon ]; then
+  for density in hdpi ldpi mdpi xhdpi xxhdpi xxxhdpi; do
+    cp "$assets/icon.png" "$project/res/drawable-$density/ic_launcher.png"
+  done
+fi
 if [ "$edits" = all ]; then
   for density in hdpi ldpi mdpi xhdpi xxhdpi xxxhdpi; do
     cp "$assets/icon.png" "$project/res/drawable-$density/ic_launcher.png"

@@ -10,7 +10,9 @@ set(PENDROK_FUZZ_TARGETS
   decoding fuzzDecoding
   settings_reader fuzzSettingsReader
   identity_edit fuzzIdentityEdit
-  package_alignment fuzzPackageAlignment)
+  package_alignment fuzzPackageAlignment
+  binary_xml fuzzBinaryXml
+  resource_table fuzzResourceTable)
 
 set(PENDROK_FUZZ_CORPUS_DIR ${CMAKE_CURRENT_LIST_DIR}/corpus)
 
@@ -31,6 +33,8 @@ function(pendrok_fuzz_entries library)
     ${dir}/targets/IniProfileFuzz.cpp
     ${dir}/targets/LineFileFuzz.cpp
     ${dir}/targets/PackageAlignmentFuzz.cpp
+    ${dir}/targets/BinaryXmlFuzz.cpp
+    ${dir}/targets/ResourceTableFuzz.cpp
     ${dir}/targets/SettingsReaderFuzz.cpp
     ${dir}/targets/TextOperationsFuzz.cpp)
   target_link_libraries(${library} PUBLIC pendrok_core)

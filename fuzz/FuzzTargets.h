@@ -29,13 +29,19 @@ void fuzzIdentityEdit(BytesView input);
 // Aligning an arbitrary package: a refusal leaves no output and the input as
 // it was; a success keeps every entry's data and aligns every stored one.
 void fuzzPackageAlignment(BytesView input);
+// Reading an arbitrary compiled XML file: a refusal has a reason; a file read
+// is written back as it was, and a value set changes that value alone.
+void fuzzBinaryXml(BytesView input);
+// Reading an arbitrary resource table: a refusal has a reason; a table read is
+// written back as it was, and a string changed changes that string alone.
+void fuzzResourceTable(BytesView input);
 
 struct FuzzTarget {
   const char* name;  // also the name of its corpus and regression directories
   void (*entry)(BytesView input);
 };
 
-inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 9> kFuzzTargets{{
     {"text_operations", &fuzzTextOperations},
     {"ini_profile", &fuzzIniProfile},
     {"line_file", &fuzzLineFile},
@@ -43,6 +49,8 @@ inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
     {"settings_reader", &fuzzSettingsReader},
     {"identity_edit", &fuzzIdentityEdit},
     {"package_alignment", &fuzzPackageAlignment},
+    {"binary_xml", &fuzzBinaryXml},
+    {"resource_table", &fuzzResourceTable},
 }};
 
 }  // namespace pendrok::fuzz

@@ -7,7 +7,9 @@ sample_client_apk) and small hand-made cases. Pieces of an input are separated
 by the line "#PART#" (fuzz/support/FuzzInput.h); a piece that starts with '!'
 is a missing file.
 
-usage: make_seed_corpus.py SAMPLE_PROJECT_DIR   (e.g. build/default/tests/fixtures/sample-client)
+usage: make_seed_corpus.py SAMPLE_PROJECT_DIR [FIXTURES_DIR]
+  (e.g. build/default/tests/fixtures/sample-client build/default/tests/fixtures;
+  the packages of FIXTURES_DIR give the compiled XML and resource table seeds)
 """
 import io
 import pathlib
@@ -93,5 +95,24 @@ def main():
                                                 "Game", "Play", "com.Game.play"))
 
 
+def compiled_resources(fixtures):
+    """The binary manifests, a compiled res/ XML file and the resource tables of
+    the packed clients."""
+    seeds = {
+        "binary_xml": [("sample-client.apk", "AndroidManifest.xml", "sample-manifest"),
+                       ("sample-client-aapt1.apk", "AndroidManifest.xml", "aapt1-manifest"),
+                       ("adaptive-client.apk", "res/mipmap-anydpi-v26/ic_launcher.xml", "adaptive-icon")],
+        "resource_table": [("sample-client.apk", "resources.arsc", "sample"),
+                           ("sample-client-aapt1.apk", "resources.arsc", "aapt1"),
+                           ("binary-client.apk", "resources.arsc", "translated-styled-alias")],
+    }
+    for target, files in seeds.items():
+        for apk, entry, name in files:
+            with zipfile.ZipFile(fixtures / apk) as archive:
+                write(target, name, archive.read(entry))
+
+
 if __name__ == "__main__":
     main()
+    if len(sys.argv) > 2:
+        compiled_resources(pathlib.Path(sys.argv[2]))

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "road/AssetsOnlyRoad.h"
+#include "road/BinaryRoad.h"
 #include "road/ChangeReport.h"
 #include "road/SetAsideAssets.h"
 #include "workspace/UnpackRecord.h"
@@ -148,6 +149,14 @@ RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const
       }
     } else {
       logFullRoadInstead(context.log, extracted);
+    }
+  }
+  // Any other change set goes into the package in place, without apktool,
+  // when the package's manifest and table can be read and its code needs no
+  // change; otherwise the full road follows.
+  if (!changesOnlyAssets(changes)) {
+    if (std::optional<RoadOutcome> outcome = rebrandInPlace(context, apkPath, project, changes, key, &keystore)) {
+      return *outcome;
     }
   }
   if (!unpackSettingAssetsAside(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};

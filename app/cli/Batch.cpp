@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "road/AssetsOnlyRoad.h"
+#include "road/BinaryRoad.h"
 #include "road/KeystoreInAdvance.h"
 #include "road/ProjectRoad.h"
 #include "road/SetAsideAssets.h"
@@ -139,6 +140,10 @@ VariantResult makeVariant(const SharedWork& shared, const ReadyVariant& ready) {
       return finish("copy");
     }
     road = repackAssetsOnly(context, shared.clientPackage, project, shared.clientSettings, ready.changes, shared.key);
+  }
+  // Any other variant is made from the client's package in place when it can.
+  if (!road && !changesOnlyAssets(ready.changes)) {
+    road = rebrandInPlace(context, shared.clientPackage, project, ready.changes, shared.key);
   }
   if (!road) {
     // A tree left by an earlier batch (or by the road above) gives way to a

@@ -223,7 +223,8 @@ TEST(SetAsideAssets, ARebrandOfNameAndPackageKeepsTheBundlesOutOfApktoolButInThe
   const fs::path fullApk = work.path() / "full-road" / "client.apk";
   fs::copy_file(apk, fullApk);
   const fs::path changes = work.path() / "north.ini";
-  test::writeRaw(changes, "[rebrand]\nappName=北方\npackageName=com.north.client\nversion=3.1.0\n");
+  // A change of the code keeps the re-brand on apktool's road, whose unpack sets the bundles aside.
+  test::writeRaw(changes, "[rebrand]\nappName=北方\npackageName=com.north.client\nversion=3.1.0\nsdkDomain=sdk.north.cn\n");
 
   const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(changes)});
   ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
@@ -371,7 +372,9 @@ TEST_F(AssetsOnlyBatch, AssetsOnlyVariantsNeedNoApktoolAndCarryTheirOwnChanges) 
     EXPECT_EQ(log.find("开始编译"), std::string::npos) << variant << "\n" << log;
   }
   const std::string namedLog = test::readRaw(mixed / "logs" / "named.log");
-  EXPECT_NE(namedLog.find("开始编译"), std::string::npos) << namedLog;
+  // A new name is made in the package in place (road/BinaryRoad.h), without apktool either.
+  EXPECT_EQ(namedLog.find("开始编译"), std::string::npos) << namedLog;
+  EXPECT_NE(namedLog.find("直接修改安装包的清单、资源表和文件（未调用apktool）"), std::string::npos) << namedLog;
   EXPECT_EQ(namedLog.find(kRoadLine), std::string::npos) << namedLog;
   EXPECT_FALSE(fs::exists(mixed / "work"));
 

@@ -24,20 +24,20 @@ std::size_t extensionSize(std::uint16_t type) {
   }
 }
 
-XmlNode::Kind kindOf(std::uint16_t type) {
+BinaryXmlNode::Kind kindOf(std::uint16_t type) {
   switch (type) {
     case kXmlStartNamespaceType:
-      return XmlNode::Kind::StartNamespace;
+      return BinaryXmlNode::Kind::StartNamespace;
     case kXmlEndNamespaceType:
-      return XmlNode::Kind::EndNamespace;
+      return BinaryXmlNode::Kind::EndNamespace;
     case kXmlStartElementType:
-      return XmlNode::Kind::StartElement;
+      return BinaryXmlNode::Kind::StartElement;
     case kXmlEndElementType:
-      return XmlNode::Kind::EndElement;
+      return BinaryXmlNode::Kind::EndElement;
     case kXmlCdataType:
-      return XmlNode::Kind::Text;
+      return BinaryXmlNode::Kind::Text;
     default:
-      return XmlNode::Kind::Other;
+      return BinaryXmlNode::Kind::Other;
   }
 }
 
@@ -71,7 +71,7 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
       for (std::size_t id = chunk->headerSize; id + 4 <= chunk->size; id += 4) {
         xml.resourceMap_.push_back(read32(bytes.data() + id));
       }
-    } else if (kindOf(chunk->type) != XmlNode::Kind::Other) {
+    } else if (kindOf(chunk->type) != BinaryXmlNode::Kind::Other) {
       if (!havePool) {
         why = "XML节点出现在字符串池之前";
         return std::nullopt;
@@ -83,13 +83,13 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
       const std::uint32_t stringCount = xml.strings_.size();
       auto validString = [&](std::uint32_t index) { return index == kNoIndex || index < stringCount; };
       auto validValue = [&](const ResValue& value) { return value.type != ResValue::String || value.data < stringCount; };
-      XmlNode node;
+      BinaryXmlNode node;
       NodePlace place;
       place.chunkOffset = at;
       node.kind = kindOf(chunk->type);
       node.lineNumber = read32(bytes.data() + 8);
       const char* extension = bytes.data() + chunk->headerSize;
-      if (node.kind == XmlNode::Kind::Text) {
+      if (node.kind == BinaryXmlNode::Kind::Text) {
         node.ns = read32(extension);
         node.textValue = ResValue::read(extension + 4);
       } else {
@@ -100,7 +100,7 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
         why = "XML节点的字符串编号超出了字符串池（第 " + std::to_string(node.lineNumber) + " 行）";
         return std::nullopt;
       }
-      if (node.kind == XmlNode::Kind::StartElement) {
+      if (node.kind == BinaryXmlNode::Kind::StartElement) {
         const std::size_t attributeStart = read16(extension + 8);
         const std::size_t attributeSize = read16(extension + 10);
         const std::size_t attributeCount = read16(extension + 12);
@@ -113,7 +113,7 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
         for (std::size_t i = 0; i < attributeCount; ++i) {
           const std::size_t offset = chunk->headerSize + attributeStart + i * attributeSize;
           const char* record = bytes.data() + offset;
-          XmlAttribute attribute{read32(record), read32(record + 4), read32(record + 8), ResValue::read(record + 12)};
+          BinaryXmlAttribute attribute{read32(record), read32(record + 4), read32(record + 8), ResValue::read(record + 12)};
           if (!validString(attribute.ns) || attribute.name >= stringCount || !validString(attribute.rawValue) ||
               !validValue(attribute.value)) {
             why = "XML属性的字符串编号超出了字符串池（第 " + std::to_string(node.lineNumber) + " 行）";
@@ -123,7 +123,7 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
           place.attributeOffsets.push_back(at + offset);
         }
         node.depth = depth++;
-      } else if (node.kind == XmlNode::Kind::EndElement) {
+      } else if (node.kind == BinaryXmlNode::Kind::EndElement) {
         if (depth == 0) {
           why = "XML元素的结束没有对应的开始（第 " + std::to_string(node.lineNumber) + " 行）";
           return std::nullopt;
@@ -163,23 +163,23 @@ Bytes BinaryXml::write() const {
 
 Text BinaryXml::string(std::uint32_t index) const { return strings_.string(index).value_or(Text()); }
 
-std::uint32_t BinaryXml::resourceId(const XmlAttribute& attribute) const {
+std::uint32_t BinaryXml::resourceId(const BinaryXmlAttribute& attribute) const {
   return attribute.name < resourceMap_.size() ? resourceMap_[attribute.name] : 0;
 }
 
-std::optional<Text> BinaryXml::stringValue(const XmlAttribute& attribute) const {
+std::optional<Text> BinaryXml::stringValue(const BinaryXmlAttribute& attribute) const {
   if (attribute.rawValue != kNoIndex) return strings_.string(attribute.rawValue);
   if (attribute.value.type == ResValue::String) return strings_.string(attribute.value.data);
   return std::nullopt;
 }
 
-std::optional<std::size_t> BinaryXml::findAndroidAttribute(const XmlNode& node, std::uint32_t resourceId,
+std::optional<std::size_t> BinaryXml::findAndroidAttribute(const BinaryXmlNode& node, std::uint32_t resourceId,
                                                            TextView name) const {
   for (std::size_t i = 0; i < node.attributes.size(); ++i) {
     if (this->resourceId(node.attributes[i]) == resourceId) return i;
   }
   for (std::size_t i = 0; i < node.attributes.size(); ++i) {
-    const XmlAttribute& attribute = node.attributes[i];
+    const BinaryXmlAttribute& attribute = node.attributes[i];
     if (this->resourceId(attribute) == 0 && string(attribute.ns) == kAndroidNamespace &&
         string(attribute.name) == name) {
       return i;
@@ -188,9 +188,9 @@ std::optional<std::size_t> BinaryXml::findAndroidAttribute(const XmlNode& node, 
   return std::nullopt;
 }
 
-std::optional<std::size_t> BinaryXml::findPlainAttribute(const XmlNode& node, TextView name) const {
+std::optional<std::size_t> BinaryXml::findPlainAttribute(const BinaryXmlNode& node, TextView name) const {
   for (std::size_t i = 0; i < node.attributes.size(); ++i) {
-    const XmlAttribute& attribute = node.attributes[i];
+    const BinaryXmlAttribute& attribute = node.attributes[i];
     if (attribute.ns == kNoIndex && string(attribute.name) == name) return i;
   }
   return std::nullopt;
@@ -199,7 +199,7 @@ std::optional<std::size_t> BinaryXml::findPlainAttribute(const XmlNode& node, Te
 bool BinaryXml::setStringValue(std::size_t node, std::size_t attribute, TextView value) {
   if (node >= nodes_.size() || attribute >= nodes_[node].attributes.size()) return false;
   const std::uint32_t index = strings_.findOrAdd(value);
-  XmlAttribute& target = nodes_[node].attributes[attribute];
+  BinaryXmlAttribute& target = nodes_[node].attributes[attribute];
   target.rawValue = index;
   target.value.type = ResValue::String;
   target.value.data = index;

@@ -44,14 +44,14 @@ constexpr std::uint32_t kAppComponentFactory = 0x0101057a;
 
 constexpr char16_t kAndroidNamespace[] = u"http://schemas.android.com/apk/res/android";
 
-struct XmlAttribute {
+struct BinaryXmlAttribute {
   std::uint32_t ns = res::kNoIndex;        // the namespace's URI, a pool index
   std::uint32_t name = res::kNoIndex;      // pool index
   std::uint32_t rawValue = res::kNoIndex;  // the text as written, a pool index or none
   res::ResValue value;
 };
 
-struct XmlNode {
+struct BinaryXmlNode {
   enum class Kind { StartNamespace, EndNamespace, StartElement, EndElement, Text, Other };
 
   Kind kind = Kind::Other;
@@ -61,7 +61,7 @@ struct XmlNode {
   // name none. Pool indexes, or none.
   std::uint32_t ns = res::kNoIndex;
   std::uint32_t name = res::kNoIndex;
-  std::vector<XmlAttribute> attributes;  // StartElement only
+  std::vector<BinaryXmlAttribute> attributes;  // StartElement only
   res::ResValue textValue;               // Text only
   // The element's depth: 0 for the root element; an EndElement has its
   // StartElement's depth.
@@ -80,25 +80,25 @@ class BinaryXml {
 
   const ResStringPool& strings() const { return strings_; }
   const std::vector<std::uint32_t>& resourceMap() const { return resourceMap_; }
-  const std::vector<XmlNode>& nodes() const { return nodes_; }
+  const std::vector<BinaryXmlNode>& nodes() const { return nodes_; }
 
   // The pool's string at `index`; empty for none.
   Text string(std::uint32_t index) const;
   // The resource id the map gives the attribute's name; 0 for none.
-  std::uint32_t resourceId(const XmlAttribute& attribute) const;
+  std::uint32_t resourceId(const BinaryXmlAttribute& attribute) const;
   // The attribute's text: its raw value, else its typed value when that is a
   // string. nullopt for an attribute holding another type (a reference, a
   // number).
-  std::optional<Text> stringValue(const XmlAttribute& attribute) const;
+  std::optional<Text> stringValue(const BinaryXmlAttribute& attribute) const;
 
   // The index in `node.attributes` of the attribute with this resource id
   // (an android: attribute), or, when no attribute's name has an id, of the
   // one of that name in the android namespace; nullopt when there is none.
-  std::optional<std::size_t> findAndroidAttribute(const XmlNode& node, std::uint32_t resourceId,
+  std::optional<std::size_t> findAndroidAttribute(const BinaryXmlNode& node, std::uint32_t resourceId,
                                                   TextView name) const;
   // The index of the attribute of that name without a namespace (the
   // manifest's `package`); nullopt when there is none.
-  std::optional<std::size_t> findPlainAttribute(const XmlNode& node, TextView name) const;
+  std::optional<std::size_t> findPlainAttribute(const BinaryXmlNode& node, TextView name) const;
 
   // Makes the attribute a string: its raw value and its typed value both
   // name `value` in the pool (an equal string reused, else one added).
@@ -113,7 +113,7 @@ class BinaryXml {
 
   ResStringPool strings_;
   std::vector<std::uint32_t> resourceMap_;
-  std::vector<XmlNode> nodes_;
+  std::vector<BinaryXmlNode> nodes_;
   std::vector<NodePlace> places_;
   Bytes original_;           // the file as read, values set since patched in
   std::size_t poolOffset_ = 0;  // where the pool chunk lies in original_

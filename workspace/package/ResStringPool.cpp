@@ -303,7 +303,7 @@ Bytes ResStringPool::serialize() const {
   append32(out, static_cast<std::uint32_t>(strings_.size()));
   append32(out, static_cast<std::uint32_t>(styles_.size()));
   append32(out, flags_);
-  append32(out, strings_.empty() ? 0 : stringsStart);
+  append32(out, stringsStart);
   append32(out, stylesStart);
   for (std::uint32_t offset : stringOffsets) append32(out, offset);
   for (std::uint32_t offset : styleOffsets) append32(out, offset);

@@ -281,6 +281,7 @@ std::optional<ResourceTable::Type> ResourceTable::parseType(BytesView chunk, std
         for (std::uint32_t item = 0; item < count; ++item) {
           const char* map = record + size + 12ull * item;
           entry.items.emplace_back(read32(map), ResValue::read(map + 4));
+          entry.itemDataOffsets.push_back(chunkOffset + entriesStart + offset + size + 12ull * item + 8);
         }
       } else {
         if (offset + size + ResValue::kSize > entries.size()) {
@@ -333,6 +334,16 @@ const ResourceTable::Entry* ResourceTable::entry(const Type& type, std::uint16_t
   const auto found = std::lower_bound(type.entries.begin(), type.entries.end(), index,
                                       [](const Entry& entry, std::uint16_t wanted) { return entry.index < wanted; });
   return found != type.entries.end() && found->index == index ? &*found : nullptr;
+}
+
+std::vector<std::uint32_t> ResourceTable::ids() const {
+  std::set<std::uint32_t> ids;
+  for (const Package& package : packages_) {
+    for (const Type& type : package.types) {
+      for (const Entry& entry : type.entries) ids.insert((package.id << 24) | (type.id << 16u) | entry.index);
+    }
+  }
+  return {ids.begin(), ids.end()};
 }
 
 std::optional<std::uint32_t> ResourceTable::findId(TextView typeName, TextView entryName) const {
@@ -396,7 +407,7 @@ std::vector<ResourceTable::StringPlace> ResourceTable::stringPlaces(std::uint32_
         const Entry* entry = this->entry(type, static_cast<std::uint16_t>(current & 0xffff));
         if (!entry || entry->complex) continue;
         if (entry->value.type == ResValue::String) {
-          places.push_back(StringPlace{p, t, static_cast<std::size_t>(entry - type.entries.data())});
+          places.push_back(StringPlace{p, t, static_cast<std::size_t>(entry - type.entries.data()), -1});
         } else if (entry->value.isReference() && entry->value.data != 0 && depth < kDeepestReference) {
           pending.emplace_back(entry->value.data, depth + 1);
         }
@@ -415,14 +426,28 @@ std::vector<ConfigString> ResourceTable::strings(std::uint32_t id) const {
   return out;
 }
 
-std::size_t ResourceTable::setString(std::uint32_t id, TextView value) {
-  const std::vector<StringPlace> places = stringPlaces(id);
-  if (places.empty()) return 0;
-  // How many values name each string, all over the table: a string only these
-  // places name is changed where it is; one that others name too stays theirs.
+ResValue& ResourceTable::valueAt(const StringPlace& place) {
+  Entry& entry = packages_[place.package].types[place.type].entries[place.entry];
+  return place.item < 0 ? entry.value : entry.items[static_cast<std::size_t>(place.item)].second;
+}
+
+const ResValue& ResourceTable::valueAt(const StringPlace& place) const {
+  const Entry& entry = packages_[place.package].types[place.type].entries[place.entry];
+  return place.item < 0 ? entry.value : entry.items[static_cast<std::size_t>(place.item)].second;
+}
+
+std::size_t ResourceTable::applyStringChanges(const std::vector<StringChange>& changes) {
+  if (changes.empty()) return 0;
+  // How many values name each string, all over the table, and the new values
+  // the changes give it.
   std::map<std::uint32_t, std::size_t> uses;
-  for (const StringPlace& place : places) {
-    uses[packages_[place.package].types[place.type].entries[place.entry].value.data] = 0;
+  std::map<std::uint32_t, std::size_t> changing;
+  std::map<std::uint32_t, std::set<Text>> newValues;
+  for (const StringChange& change : changes) {
+    const std::uint32_t index = valueAt(change.place).data;
+    uses[index] = 0;
+    ++changing[index];
+    newValues[index].insert(change.value);
   }
   for (const Package& package : packages_) {
     for (const Type& type : package.types) {
@@ -437,24 +462,72 @@ std::size_t ResourceTable::setString(std::uint32_t id, TextView value) {
       }
     }
   }
-  std::map<std::uint32_t, std::size_t> ours;
-  for (const StringPlace& place : places) ++ours[packages_[place.package].types[place.type].entries[place.entry].value.data];
   std::set<std::uint32_t> inPlace;
   for (const auto& [index, count] : uses) {
-    if (count == ours[index] && globalStrings_.spans(index).empty() && globalStrings_.setString(index, value)) {
+    if (count == changing[index] && newValues[index].size() == 1 && globalStrings_.spans(index).empty() &&
+        globalStrings_.setString(index, *newValues[index].begin())) {
       inPlace.insert(index);
     }
   }
-  std::optional<std::uint32_t> shared;
-  for (const StringPlace& place : places) {
-    Package& package = packages_[place.package];
-    Entry& entry = package.types[place.type].entries[place.entry];
-    if (inPlace.count(entry.value.data)) continue;
-    if (!shared) shared = globalStrings_.findOrAdd(value);
-    entry.value.data = *shared;
-    write32(package.bytes.data() + entry.dataOffset, *shared);
+  for (const StringChange& change : changes) {
+    ResValue& value = valueAt(change.place);
+    if (inPlace.count(value.data)) continue;
+    const std::uint32_t index = globalStrings_.findOrAdd(change.value);
+    value.data = index;
+    Package& package = packages_[change.place.package];
+    const Entry& entry = package.types[change.place.type].entries[change.place.entry];
+    const std::size_t at =
+        change.place.item < 0 ? entry.dataOffset : entry.itemDataOffsets[static_cast<std::size_t>(change.place.item)];
+    write32(package.bytes.data() + at, index);
   }
-  return places.size();
+  return changes.size();
+}
+
+std::size_t ResourceTable::setString(std::uint32_t id, TextView value) {
+  std::vector<StringChange> changes;
+  for (const StringPlace& place : stringPlaces(id)) changes.push_back({place, Text(value)});
+  return applyStringChanges(changes);
+}
+
+std::size_t ResourceTable::editTextStrings(const StringEdit& edit) {
+  std::vector<StringChange> changes;
+  for (std::size_t p = 0; p < packages_.size(); ++p) {
+    const Package& package = packages_[p];
+    for (std::size_t t = 0; t < package.types.size(); ++t) {
+      const Type& type = package.types[t];
+      const Text typeName = package.typeStrings.string(type.id - 1 - package.typeIdOffset).value_or(Text());
+      if (typeName != u"string" && typeName != u"array" && typeName != u"plurals") continue;
+      for (std::size_t e = 0; e < type.entries.size(); ++e) {
+        const Entry& entry = type.entries[e];
+        auto offer = [&](const ResValue& value, int item) {
+          if (value.type != ResValue::String || !globalStrings_.spans(value.data).empty()) return;
+          const Text text = globalStrings_.string(value.data).value_or(Text());
+          if (std::optional<Text> changed = edit(type.config, text); changed && *changed != text) {
+            changes.push_back({StringPlace{p, t, e, item}, std::move(*changed)});
+          }
+        };
+        if (!entry.complex) offer(entry.value, -1);
+        for (std::size_t i = 0; i < entry.items.size(); ++i) offer(entry.items[i].second, static_cast<int>(i));
+      }
+    }
+  }
+  return applyStringChanges(changes);
+}
+
+bool ResourceTable::renamePackage(TextView from, TextView to) {
+  constexpr std::size_t kNameUnits = 128;
+  constexpr std::size_t kNameOffset = 12;
+  if (to.size() >= kNameUnits) return false;
+  bool renamed = false;
+  for (Package& package : packages_) {
+    if (package.name != from) continue;
+    for (std::size_t i = 0; i < kNameUnits; ++i) {
+      res::write16(package.bytes.data() + kNameOffset + 2 * i, i < to.size() ? to[i] : 0);
+    }
+    package.name = Text(to);
+    renamed = true;
+  }
+  return renamed;
 }
 
 std::vector<std::string> ResourceTable::filePaths(std::uint32_t id) const {

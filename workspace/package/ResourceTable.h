@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ class ResourceTable {
 
   const ResStringPool& globalStrings() const { return globalStrings_; }
 
+  // Every resource id the table defines an entry for, in ascending order.
+  std::vector<std::uint32_t> ids() const;
   // The resource's id from its type and entry name, in the first package that
   // has it (the app's own comes first in the tables aapt writes).
   std::optional<std::uint32_t> findId(TextView type, TextView entry) const;
@@ -91,6 +94,19 @@ class ResourceTable {
   // another value uses it.
   std::size_t setString(std::uint32_t id, TextView value);
 
+  // Every string value of the table's own kinds of text (resources of the
+  // types "string", "array" and "plurals", their items included), offered to
+  // `edit` with its configuration; a value it returns replaces the string.
+  // Strings with styles are not offered: their spans count the old text's
+  // characters. The number of values changed.
+  using StringEdit = std::function<std::optional<Text>(const ResTableConfig& config, const Text& text)>;
+  std::size_t editTextStrings(const StringEdit& edit);
+
+  // The name of the table's package `from` (the app's own carries the
+  // manifest's package) becomes `to`; false when no package has that name
+  // or `to` is longer than the 127 units its field holds.
+  bool renamePackage(TextView from, TextView to);
+
   // The files the resource names (res/... paths, as strings of the global
   // pool) in every configuration, references followed as strings() does; in
   // the table's order, each once.
@@ -105,6 +121,7 @@ class ResourceTable {
     std::size_t dataOffset = 0;     // of the simple value's data in the package bytes
     std::uint32_t parent = 0;
     std::vector<std::pair<std::uint32_t, res::ResValue>> items;
+    std::vector<std::size_t> itemDataOffsets;  // of each item's data in the package bytes
   };
   struct Type {
     std::uint8_t id = 0;
@@ -132,7 +149,18 @@ class ResourceTable {
     std::size_t package = 0;
     std::size_t type = 0;
     std::size_t entry = 0;
+    int item = -1;  // a complex entry's item; -1 for a simple entry's value
   };
+  struct StringChange {
+    StringPlace place;
+    Text value;
+  };
+  res::ResValue& valueAt(const StringPlace& place);
+  const res::ResValue& valueAt(const StringPlace& place) const;
+  // Makes each place's string its new value: a string of the pool that only
+  // these places name, all with one new value, is changed where it is; the
+  // others name an equal string, reused or added.
+  std::size_t applyStringChanges(const std::vector<StringChange>& changes);
 
   static std::optional<Package> parsePackage(BytesView bytes, std::uint32_t globalStringCount, std::string& why);
   static std::optional<Type> parseType(BytesView chunk, std::size_t chunkOffset, const Package& package,

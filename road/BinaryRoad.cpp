@@ -1,0 +1,542 @@
+#include "road/BinaryRoad.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "platform/PathText.h"
+#include "road/AssetsOnlyRoad.h"
+#include "road/ChangeReport.h"
+#include "settings/PackageIdentifiers.h"
+#include "settings/PackageName.h"
+#include "settings/TextOperations.h"
+#include "workspace/package/PackageCopy.h"
+
+namespace pendrok {
+
+namespace {
+
+constexpr char kManifestEntry[] = "AndroidManifest.xml";
+constexpr char kTableEntry[] = "resources.arsc";
+constexpr int kDeepestIconXml = 4;
+
+// Attributes of the android namespace the road reads or rewrites, beyond
+// those BinaryXml names.
+constexpr std::uint32_t kPermissionGroup = 0x0101000a;
+constexpr std::uint32_t kManageSpaceActivity = 0x01010004;
+constexpr std::uint32_t kParentActivityName = 0x010103a7;
+
+const ZipEntry* findEntry(const ZipArchive& archive, std::string_view name) {
+  for (const ZipEntry& entry : archive.entries()) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<std::size_t> rootElement(const BinaryXml& xml, TextView name) {
+  for (std::size_t n = 0; n < xml.nodes().size(); ++n) {
+    const BinaryXmlNode& node = xml.nodes()[n];
+    if (node.kind == BinaryXmlNode::Kind::StartElement) {
+      return node.depth == 0 && xml.string(node.name) == name ? std::optional<std::size_t>(n) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// <application>, directly below <manifest>.
+std::optional<std::size_t> applicationElement(const BinaryXml& xml) {
+  for (std::size_t n = 0; n < xml.nodes().size(); ++n) {
+    const BinaryXmlNode& node = xml.nodes()[n];
+    if (node.kind == BinaryXmlNode::Kind::StartElement && node.depth == 1 && xml.string(node.name) == u"application") {
+      return n;
+    }
+  }
+  return std::nullopt;
+}
+
+const BinaryXmlAttribute* androidAttribute(const BinaryXml& xml, std::size_t node, std::uint32_t id, TextView name) {
+  const std::optional<std::size_t> found = xml.findAndroidAttribute(xml.nodes()[node], id, name);
+  return found ? &xml.nodes()[node].attributes[*found] : nullptr;
+}
+
+// A class name as Android resolves it against the manifest's package.
+Text absoluteClassName(const Text& name, TextView package) {
+  if (name.empty()) return name;
+  if (name.front() == u'.') return Text(package) + name;
+  if (name.find(u'.') == Text::npos) return Text(package) + u"." + name;
+  return name;
+}
+
+// The component names of each element that Android resolves against the
+// package, as (element, attribute id, attribute name).
+struct ClassAttribute {
+  const char16_t* element;
+  std::uint32_t id;
+  const char16_t* name;
+};
+constexpr ClassAttribute kClassAttributes[] = {
+    {u"application", android_attr::kName, u"name"},
+    {u"application", android_attr::kBackupAgent, u"backupAgent"},
+    {u"application", kManageSpaceActivity, u"manageSpaceActivity"},
+    {u"application", android_attr::kAppComponentFactory, u"appComponentFactory"},
+    {u"activity", android_attr::kName, u"name"},
+    {u"activity", kParentActivityName, u"parentActivityName"},
+    {u"activity-alias", android_attr::kName, u"name"},
+    {u"activity-alias", android_attr::kTargetActivity, u"targetActivity"},
+    {u"service", android_attr::kName, u"name"},
+    {u"receiver", android_attr::kName, u"name"},
+    {u"provider", android_attr::kName, u"name"},
+    {u"instrumentation", android_attr::kName, u"name"},
+};
+
+bool definesPermission(TextView element) {
+  return element == u"permission" || element == u"permission-group" || element == u"permission-tree";
+}
+
+// The strings of a reference attribute's resource, per configuration.
+std::map<Bytes, Text> stringsByConfig(const ResourceTable& table, std::uint32_t id) {
+  std::map<Bytes, Text> out;
+  for (const ConfigString& value : table.strings(id)) out.emplace(value.config->raw, value.text);
+  return out;
+}
+
+ChangeOutcome renameApplication(CompiledResources& resources, const Text& newName) {
+  BinaryXml& manifest = resources.manifest;
+  const std::optional<std::size_t> application = applicationElement(manifest);
+  if (!application) return {ChangeStatus::AnchorNotFound};
+  const std::optional<std::size_t> labelIndex =
+      manifest.findAndroidAttribute(manifest.nodes()[*application], android_attr::kLabel, u"label");
+  if (!labelIndex) return {ChangeStatus::AnchorNotFound};
+  const BinaryXmlAttribute label = manifest.nodes()[*application].attributes[*labelIndex];
+  const Text oldName = applicationName(resources);
+
+  if (label.value.isReference()) {
+    if (!resources.table) return {ChangeStatus::AnchorNotFound};
+    ResourceTable& table = *resources.table;
+    const std::map<Bytes, Text> oldNames = stringsByConfig(table, label.value.data);
+    if (oldNames.empty()) return {ChangeStatus::AnchorNotFound};
+    // Inside every other text of a configuration, that configuration's old
+    // name (the default's where it has none of its own); then the label's
+    // strings become the new name as a whole.
+    const Text fallback = oldName;
+    table.editTextStrings([&](const ResTableConfig& config, const Text& text) -> std::optional<Text> {
+      const auto own = oldNames.find(config.raw);
+      const Text& old = own != oldNames.end() ? own->second : fallback;
+      if (old.empty() || text.find(old) == Text::npos) return std::nullopt;
+      Text changed = text;
+      replaceAll(changed, old, newName);
+      return changed;
+    });
+    table.setString(label.value.data, newName);
+  } else if (const std::optional<Text> literal = manifest.stringValue(label)) {
+    manifest.setStringValue(*application, *labelIndex, newName);
+  } else {
+    return {ChangeStatus::AnchorNotFound};
+  }
+  // The old name inside every other literal label of the manifest.
+  for (std::size_t n = 0; n < manifest.nodes().size(); ++n) {
+    if (n == *application || manifest.nodes()[n].kind != BinaryXmlNode::Kind::StartElement) continue;
+    const std::optional<std::size_t> other =
+        manifest.findAndroidAttribute(manifest.nodes()[n], android_attr::kLabel, u"label");
+    if (!other || oldName.empty()) continue;
+    const BinaryXmlAttribute& attribute = manifest.nodes()[n].attributes[*other];
+    if (attribute.value.isReference()) continue;
+    std::optional<Text> text = manifest.stringValue(attribute);
+    if (!text || text->find(oldName) == Text::npos) continue;
+    replaceAll(*text, oldName, newName);
+    manifest.setStringValue(n, *other, *text);
+  }
+  return kChanged;
+}
+
+void renamePackage(CompiledResources& resources, std::size_t root, std::size_t packageAttribute,
+                   const Text& oldPackage, const Text& newPackage, BinaryIdentityOutcome& outcome) {
+  BinaryXml& manifest = resources.manifest;
+  // Class names first, while the package still resolves them as Android did.
+  for (std::size_t n = 0; n < manifest.nodes().size(); ++n) {
+    const BinaryXmlNode& node = manifest.nodes()[n];
+    if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
+    const Text element = manifest.string(node.name);
+    for (const ClassAttribute& wanted : kClassAttributes) {
+      if (element != wanted.element) continue;
+      const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, wanted.id, wanted.name);
+      if (!index) continue;
+      const std::optional<Text> name = manifest.stringValue(manifest.nodes()[n].attributes[*index]);
+      if (!name) continue;
+      const Text absolute = absoluteClassName(*name, oldPackage);
+      if (absolute != *name) manifest.setStringValue(n, *index, absolute);
+    }
+  }
+  manifest.setStringValue(root, packageAttribute, newPackage);
+  // The table's own package carries the manifest's name, as a packer gives it.
+  if (resources.table) resources.table->renamePackage(oldPackage, newPackage);
+
+  // The permissions the client defines under its package.
+  std::map<Text, Text>& renamed = outcome.renamed;
+  for (const BinaryXmlNode& node : manifest.nodes()) {
+    if (node.kind != BinaryXmlNode::Kind::StartElement || !definesPermission(manifest.string(node.name))) continue;
+    const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, android_attr::kName, u"name");
+    if (!index) continue;
+    const std::optional<Text> name = manifest.stringValue(node.attributes[*index]);
+    if (!name) continue;
+    if (std::optional<Text> moved = identifierUnderPackage(*name, oldPackage, newPackage)) renamed.emplace(*name, *moved);
+  }
+  std::map<Text, Text> authorities;
+  for (std::size_t n = 0; n < manifest.nodes().size(); ++n) {
+    const BinaryXmlNode& node = manifest.nodes()[n];
+    if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
+    const Text element = manifest.string(node.name);
+    // Places that define or name a permission.
+    std::vector<std::size_t> places;
+    for (const auto& [id, name] : std::initializer_list<std::pair<std::uint32_t, const char16_t*>>{
+             {android_attr::kPermission, u"permission"},
+             {android_attr::kReadPermission, u"readPermission"},
+             {android_attr::kWritePermission, u"writePermission"},
+             {kPermissionGroup, u"permissionGroup"}}) {
+      if (std::optional<std::size_t> index = manifest.findAndroidAttribute(node, id, name)) places.push_back(*index);
+    }
+    if (definesPermission(element) || element.starts_with(u"uses-permission")) {
+      if (std::optional<std::size_t> index = manifest.findAndroidAttribute(node, android_attr::kName, u"name")) {
+        places.push_back(*index);
+      }
+    }
+    for (std::size_t index : places) {
+      const std::optional<Text> value = manifest.stringValue(manifest.nodes()[n].attributes[index]);
+      if (!value) continue;
+      if (const auto found = renamed.find(*value); found != renamed.end()) {
+        manifest.setStringValue(n, index, found->second);
+        ++outcome.identifiers.permissions;
+      }
+    }
+    // Each authority of a provider, a ';'-separated list.
+    if (element != u"provider") continue;
+    const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, android_attr::kAuthorities, u"authorities");
+    if (!index) continue;
+    const std::optional<Text> value = manifest.stringValue(manifest.nodes()[n].attributes[*index]);
+    if (!value) continue;
+    Text result;
+    int moved = 0;
+    std::size_t start = 0;
+    while (start <= value->size()) {
+      const std::size_t end = std::min(value->find(u';', start), value->size());
+      const Text part = value->substr(start, end - start);
+      std::optional<Text> under = identifierUnderPackage(part, oldPackage, newPackage);
+      if (under) {
+        ++moved;
+        authorities.emplace(part, *under);
+      }
+      result += under.value_or(part);
+      if (end < value->size()) result += u';';
+      start = end + 1;
+    }
+    if (moved > 0) {
+      manifest.setStringValue(n, *index, result);
+      outcome.identifiers.authorities += moved;
+    }
+  }
+  renamed.insert(authorities.begin(), authorities.end());
+}
+
+// The picture files a drawable resource shows, an adaptive icon's (or any
+// compiled XML drawable's) layers followed.
+void collectPictures(const CompiledResources& resources, const ZipArchive& archive, std::uint32_t id, int depth,
+                     std::vector<std::string>& out) {
+  if (!resources.table || depth > kDeepestIconXml) return;
+  for (const std::string& path : resources.table->filePaths(id)) {
+    if (!path.ends_with(".xml")) {
+      if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+      continue;
+    }
+    const ZipEntry* entry = findEntry(archive, path);
+    const std::optional<Bytes> content = entry ? archive.content(*entry) : std::nullopt;
+    std::string why;
+    const std::optional<BinaryXml> xml = content ? BinaryXml::parse(*content, why) : std::nullopt;
+    if (!xml) continue;
+    for (const BinaryXmlNode& node : xml->nodes()) {
+      if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
+      const Text element = xml->string(node.name);
+      if (element != u"foreground" && element != u"background") continue;
+      const std::optional<std::size_t> drawable = xml->findAndroidAttribute(node, android_attr::kDrawable, u"drawable");
+      if (drawable && node.attributes[*drawable].value.isReference()) {
+        collectPictures(resources, archive, node.attributes[*drawable].value.data, depth + 1, out);
+      }
+    }
+  }
+}
+
+// Writes `bytes` into the project directory under `name`.
+std::optional<Text> writeProjectFile(const ProjectLayout& project, TextView name, BytesView bytes) {
+  Text path = project.projectDirectory();
+  if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
+  path += name;
+  return platform::writeWholeFileAtomically(path, bytes) ? std::optional<Text>(path) : std::nullopt;
+}
+
+// Whether the file starts as a picture Android decodes does: PNG, JPEG or
+// WebP. Anything else would ship as a broken icon; the packer of apktool's
+// road refuses it with its own reason.
+bool isPicture(const Text& path) {
+  const std::optional<Bytes> bytes = platform::readWholeFile(path);
+  if (!bytes) return false;
+  const BytesView head(*bytes);
+  return head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xff\xd8\xff") ||
+         (head.starts_with("RIFF") && head.substr(8, 4) == "WEBP");
+}
+
+ChangeOutcome pictureChange(const std::optional<Text>& source, const std::vector<std::string>& entries,
+                            std::vector<StoredFileEntry>& stored) {
+  if (!source || source->empty() || !platform::isFile(*source)) return {ChangeStatus::MissingFile};
+  if (entries.empty()) return {ChangeStatus::AnchorNotFound};
+  for (const std::string& entry : entries) stored.push_back({entry, *source});
+  return kChanged;
+}
+
+}  // namespace
+
+void logBinaryRoadRefused(JobLog& log, TextView why) {
+  log.append(u"\r\n无法直接修改安装包：" + Text(why) + u"，改用apktool\r\n");
+}
+
+std::optional<CompiledResources> readCompiledResources(const ZipArchive& archive, Text& why) {
+  const ZipEntry* manifestEntry = findEntry(archive, kManifestEntry);
+  if (!manifestEntry) {
+    why = u"安装包中没有 AndroidManifest.xml";
+    return std::nullopt;
+  }
+  const std::optional<Bytes> manifestBytes = archive.content(*manifestEntry);
+  if (!manifestBytes) {
+    why = u"无法读取 AndroidManifest.xml";
+    return std::nullopt;
+  }
+  std::string reason;
+  std::optional<BinaryXml> manifest = BinaryXml::parse(*manifestBytes, reason);
+  if (!manifest) {
+    why = u"AndroidManifest.xml 已损坏（" + platform::decodeUtf8(reason) + u"）";
+    return std::nullopt;
+  }
+  CompiledResources resources{std::move(*manifest), std::nullopt};
+  if (const ZipEntry* tableEntry = findEntry(archive, kTableEntry)) {
+    const std::optional<Bytes> tableBytes = archive.content(*tableEntry);
+    if (!tableBytes) {
+      why = u"无法读取 resources.arsc";
+      return std::nullopt;
+    }
+    resources.table = ResourceTable::parse(*tableBytes, reason);
+    if (!resources.table) {
+      why = u"resources.arsc 已损坏（" + platform::decodeUtf8(reason) + u"）";
+      return std::nullopt;
+    }
+  }
+  return resources;
+}
+
+Text manifestPackage(const BinaryXml& manifest) {
+  const std::optional<std::size_t> root = rootElement(manifest, u"manifest");
+  if (!root) return {};
+  const std::optional<std::size_t> index = manifest.findPlainAttribute(manifest.nodes()[*root], u"package");
+  return index ? manifest.stringValue(manifest.nodes()[*root].attributes[*index]).value_or(Text()) : Text();
+}
+
+Text applicationName(const CompiledResources& resources) {
+  const BinaryXml& manifest = resources.manifest;
+  const std::optional<std::size_t> application = applicationElement(manifest);
+  if (!application) return {};
+  const BinaryXmlAttribute* label = androidAttribute(manifest, *application, android_attr::kLabel, u"label");
+  if (!label) return {};
+  if (!label->value.isReference()) return manifest.stringValue(*label).value_or(Text());
+  if (!resources.table) return {};
+  const std::vector<ConfigString> strings = resources.table->strings(label->value.data);
+  for (const ConfigString& value : strings) {
+    if (value.config->isDefault()) return value.text;
+  }
+  return strings.empty() ? Text() : strings.front().text;
+}
+
+BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::optional<Text>& newName,
+                                    const std::optional<Text>& newPackage) {
+  BinaryIdentityOutcome outcome{{ChangeStatus::NothingToChange}, {ChangeStatus::NothingToChange}, {}, {}};
+  const Text oldPackage = manifestPackage(resources.manifest);
+  if (newPackage && !isValidPackageName(*newPackage)) {
+    return {{ChangeStatus::RefusedValue}, {ChangeStatus::RefusedValue}, {}, {}};
+  }
+  if (newName && *newName != applicationName(resources)) outcome.name = renameApplication(resources, *newName);
+  if (newPackage) {
+    const std::optional<std::size_t> root = rootElement(resources.manifest, u"manifest");
+    const std::optional<std::size_t> attribute =
+        root ? resources.manifest.findPlainAttribute(resources.manifest.nodes()[*root], u"package") : std::nullopt;
+    if (!attribute || oldPackage.empty()) {
+      outcome.package = {ChangeStatus::AnchorNotFound};
+    } else {
+      if (*newPackage != oldPackage) renamePackage(resources, *root, *attribute, oldPackage, *newPackage, outcome);
+      outcome.package = kChanged;
+    }
+  }
+  return outcome;
+}
+
+std::vector<std::string> iconEntries(const CompiledResources& resources, const ZipArchive& archive) {
+  std::vector<std::string> out;
+  const std::optional<std::size_t> application = applicationElement(resources.manifest);
+  if (!application) return out;
+  for (const auto& [id, name] : {std::pair{android_attr::kIcon, u"icon"}, std::pair{android_attr::kRoundIcon, u"roundIcon"}}) {
+    const BinaryXmlAttribute* icon = androidAttribute(resources.manifest, *application, id, name);
+    if (icon && icon->value.isReference()) collectPictures(resources, archive, icon->value.data, 0, out);
+  }
+  return out;
+}
+
+std::vector<std::string> backgroundEntries(const CompiledResources& resources) {
+  if (!resources.table) return {};
+  const std::optional<std::uint32_t> id = resources.table->findId(u"drawable", u"myloadingbg");
+  return id ? resources.table->filePaths(*id) : std::vector<std::string>{};
+}
+
+bool codeHoldsString(const ZipArchive& archive, TextView value) {
+  // A string of a dex file's table: its length in UTF-16 units (ULEB128),
+  // its modified UTF-8 bytes, a zero byte.
+  Bytes item;
+  std::size_t length = value.size();
+  do {
+    const auto low = static_cast<unsigned char>(length & 0x7f);
+    length >>= 7;
+    item.push_back(static_cast<char>(low | (length ? 0x80 : 0)));
+  } while (length);
+  item += platform::encodeUtf8(value);
+  item.push_back('\0');
+  for (const ZipEntry& entry : archive.entries()) {
+    if (!entry.name.starts_with("classes") || !entry.name.ends_with(".dex")) continue;
+    const std::optional<Bytes> dex = archive.content(entry);
+    if (!dex || dex->find(item) != Bytes::npos) return true;  // an unreadable dex may hold it too
+  }
+  return false;
+}
+
+std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
+                                          const ProjectLayout& project, const ChangeSet& changes,
+                                          const SigningKey& key, KeystoreInAdvance* keystore) {
+  // The settings kept in the code need the code decoded: apktool's road.
+  if (changes.asks(SettingChange::RegistrationAddress) || changes.asks(SettingChange::SdkDomain)) return std::nullopt;
+  ZipOutcome opened;
+  std::optional<ZipArchive> archive = ZipArchive::open(apkPath, opened);
+  if (!archive) {
+    logBinaryRoadRefused(context.log, describeZipOutcome(opened));
+    return std::nullopt;
+  }
+  Text why;
+  std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
+  if (!resources) {
+    logBinaryRoadRefused(context.log, why);
+    return std::nullopt;
+  }
+  for (const Setting picture : {Setting::Icon, Setting::Background}) {
+    const std::optional<Text>& source = changes.asked(picture);
+    if (source && platform::isFile(*source) && !isPicture(*source)) {
+      logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
+      return std::nullopt;
+    }
+  }
+  const ZipOutcome extracted = extractAssetFiles(apkPath, project);
+  if (!extracted.ok()) {
+    logBinaryRoadRefused(context.log, describeZipOutcome(extracted));
+    return std::nullopt;
+  }
+  ClientSettings current = readClientSettings(project);
+  current.setValue(Setting::AppName, applicationName(*resources));
+  current.setValue(Setting::PackageName, manifestPackage(resources->manifest));
+
+  // Identity, pictures: here; the asset files: by their own changes.
+  std::vector<StoredFileEntry> stored;
+  ChangeSet assetChanges;
+  for (const SettingInfo& info : kSettingsTable) {
+    if (writesOnlyAssets(info.change) && changes.asked(info.setting)) {
+      assetChanges.ask(info.setting, *changes.asked(info.setting));
+    }
+  }
+  const ChangeSetOutcome assetOutcome = applyChangeSet(project, current, assetChanges);
+  ChangeSetOutcome outcome;
+  std::optional<BinaryIdentityOutcome> identity;
+  if (changes.asks(SettingChange::Identity)) {
+    identity = renameInPlace(*resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
+    // Code that names a moved identifier must move with it: apktool's road.
+    for (const auto& [old, moved] : identity->renamed) {
+      if (codeHoldsString(*archive, old)) {
+        logBinaryRoadRefused(context.log, u"代码中有随包名改动的字符串（" + old + u"）");
+        return std::nullopt;
+      }
+    }
+  }
+  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
+    const auto change = static_cast<SettingChange>(index);
+    if (!changes.asks(change)) continue;
+    if (change == SettingChange::Identity) {
+      outcome.changes.push_back({Setting::AppName, identity->name});
+      outcome.changes.push_back({Setting::PackageName, identity->package});
+      outcome.packageIdentifiers = identity->identifiers;
+    } else if (change == SettingChange::Icon) {
+      outcome.changes.push_back(
+          {Setting::Icon, pictureChange(changes.asked(Setting::Icon), iconEntries(*resources, *archive), stored)});
+    } else if (change == SettingChange::Background) {
+      outcome.changes.push_back(
+          {Setting::Background, pictureChange(changes.asked(Setting::Background), backgroundEntries(*resources), stored)});
+    } else {
+      for (const AppliedChange& applied : assetOutcome.changes) {
+        if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) outcome.changes.push_back(applied);
+      }
+    }
+  }
+  reportChangeSet(context.log, outcome);
+  RoadOutcome road;
+  if (!outcome.succeeded()) {
+    road.failedStep = RoadStep::Changes;
+    return road;
+  }
+
+  context.log.append(Text(kBinaryRoadLine));
+  const Bytes manifest = resources->manifest.write();
+  if (const std::optional<Text> path = writeProjectFile(project, u"AndroidManifest.xml", manifest)) {
+    stored.push_back({kManifestEntry, *path});
+  } else {
+    context.log.appendFailure(u"\r\n写入清单失败：" + project.projectDirectory() + u"\r\n");
+    road.failedStep = RoadStep::Build;
+    return road;
+  }
+  if (resources->table) {
+    const std::optional<Text> path = writeProjectFile(project, u"resources.arsc", resources->table->write());
+    if (!path) {
+      context.log.appendFailure(u"\r\n写入资源表失败：" + project.projectDirectory() + u"\r\n");
+      road.failedStep = RoadStep::Build;
+      return road;
+    }
+    stored.push_back({kTableEntry, *path});
+  }
+  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
+    const auto change = static_cast<SettingChange>(index);
+    if (!changes.asks(change)) continue;
+    for (const ProjectFile file : assetFilesWrittenBy(change)) {
+      const std::string name = packageEntryName(file);
+      const bool listed = std::any_of(stored.begin(), stored.end(), [&](const StoredFileEntry& s) { return s.name == name; });
+      if (!listed && platform::isFile(project.file(file))) stored.push_back({name, project.file(file)});
+    }
+  }
+  archive->close();
+  PackageCopyPlan plan;
+  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+  plan.storedFiles = std::move(stored);
+  if (!platform::createDirectoryChain(platform::withoutTrailingSeparator(project.distDirectory()))) {
+    context.log.appendFailure(u"\r\n编译失败\r\n");
+    road.failedStep = RoadStep::Build;
+    return road;
+  }
+  const ZipOutcome copied = copyPackage(apkPath, project.buildOutput(), plan);
+  if (!copied.ok()) {
+    logBinaryRoadRefused(context.log, describeZipOutcome(copied));
+    return std::nullopt;
+  }
+  context.log.append(u"\r\n==========完成==========\r\n");
+  road.signing = signStep(context, project, key, keystore);
+  if (*road.signing != SignStepResult::Signed) road.failedStep = RoadStep::Sign;
+  return road;
+}
+
+}  // namespace pendrok
