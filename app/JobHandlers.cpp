@@ -49,6 +49,7 @@ void MainForm::startSigning() {
         return false;
       case SignStepResult::NoKeystore:
       case SignStepResult::Failed:
+      case SignStepResult::CheckFailed:  // the signed package stays for inspection
         return false;
     }
     return false;

@@ -149,8 +149,9 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
     logFullRoadInstead(context.log, assembled);
     return std::nullopt;
   }
-  outcome.signing = signStep(context, project, key, keystore);
-  if (*outcome.signing != SignStepResult::Signed) outcome.failedStep = RoadStep::Sign;
+  // No unpack record here: the package it was made from is `apkPath`.
+  outcome.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
+  outcome.failedStep = failedStepOf(*outcome.signing);
   return outcome;
 }
 

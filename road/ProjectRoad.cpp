@@ -1,5 +1,6 @@
 #include "road/ProjectRoad.h"
 
+#include "platform/Files.h"
 #include "road/AssetsOnlyRoad.h"
 #include "road/BinaryRoad.h"
 #include "road/ChangeReport.h"
@@ -36,18 +37,56 @@ ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
   return outcome;
 }
 
+VariantOrigin variantOrigin(const ChangeSet& changes, std::optional<Text> original) {
+  return {std::move(original), {changes.asked(Setting::AppName), changes.asked(Setting::PackageName)}};
+}
+
 SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key,
-                        KeystoreInAdvance* keystore) {
+                        KeystoreInAdvance* keystore, const VariantOrigin& origin) {
   if (!(keystore ? keystore->finish(context.log) : ensureKeystore(context, key))) return SignStepResult::NoKeystore;
   context.log.append(u"\r\n开始急速签名……\r\n");
   switch (signPackage(context, project, key)) {
     case SigningResult::Signed:
-      return SignStepResult::Signed;
+      return checkStep(context, project.signedOutput(), project, origin) ? SignStepResult::Signed
+                                                                          : SignStepResult::CheckFailed;
     case SigningResult::MissingBuildOutput:
       return SignStepResult::MissingBuildOutput;
     default:
       return SignStepResult::Failed;
   }
+}
+
+bool checkStep(const JobContext& context, const Text& signedPackage, const ProjectLayout& project,
+               const VariantOrigin& origin) {
+  const std::optional<Text> original = origin.original ? origin.original : unpackedPackage(project);
+  if (!original || !platform::isFile(*original)) {
+    context.log.append(u"\r\n未检查：找不到反编译时的原安装包" + (original ? u"：" + *original : Text()) + u"\r\n");
+    return true;
+  }
+  const std::vector<Text> findings =
+      checkVariant(signedPackage, *original, origin.expected, apksignerVerifier(context.programDirectory, context.control));
+  if (findings.empty()) {
+    context.log.append(u"\r\n检查通过\r\n");
+    return true;
+  }
+  Text lines = u"\r\n检查未通过：\r\n";
+  for (const Text& finding : findings) lines += finding + u"\r\n";
+  context.log.appendFailure(lines);
+  return false;
+}
+
+std::optional<RoadStep> failedStepOf(SignStepResult result) {
+  switch (result) {
+    case SignStepResult::Signed:
+      return std::nullopt;
+    case SignStepResult::CheckFailed:
+      return RoadStep::Check;
+    case SignStepResult::NoKeystore:
+    case SignStepResult::MissingBuildOutput:
+    case SignStepResult::Failed:
+      break;
+  }
+  return RoadStep::Sign;
 }
 
 const char* roadStepName(RoadStep step) {
@@ -60,6 +99,8 @@ const char* roadStepName(RoadStep step) {
       return "build";
     case RoadStep::Sign:
       return "sign";
+    case RoadStep::Check:
+      return "check";
   }
   return "";
 }
@@ -74,6 +115,8 @@ Text roadStepTitle(RoadStep step) {
       return u"编译";
     case RoadStep::Sign:
       return u"签名";
+    case RoadStep::Check:
+      return u"检查";
   }
   return {};
 }
@@ -86,8 +129,8 @@ RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& pr
   } else if (!buildStep(context, project).succeeded) {
     outcome.failedStep = RoadStep::Build;
   } else {
-    outcome.signing = signStep(context, project, key, keystore);
-    if (*outcome.signing != SignStepResult::Signed) outcome.failedStep = RoadStep::Sign;
+    outcome.signing = signStep(context, project, key, keystore, variantOrigin(changes));
+    outcome.failedStep = failedStepOf(*outcome.signing);
   }
   return outcome;
 }

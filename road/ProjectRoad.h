@@ -14,6 +14,7 @@
 
 #include "platform/Text.h"
 #include "road/KeystoreInAdvance.h"
+#include "road/VariantCheck.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
 #include "workspace/Keystore.h"
@@ -43,21 +44,44 @@ enum class SignStepResult {
   NoKeystore,          // missing and not made (see ensureKeystore)
   MissingBuildOutput,  // nothing to sign
   Failed,              // alignment, apksigner or the verification failed, or it was cancelled
+  CheckFailed,         // signed, but the check against the original found faults: the package stays
 };
+
+// What a signed package is checked against (VariantCheck.h).
+struct VariantOrigin {
+  // The package it was made from; nullopt: the one the project was unpacked
+  // from, as its unpack record names it.
+  std::optional<Text> original;
+  VariantExpectations expected;
+};
+
+// The origin of a package made with `changes`: the new name and package they ask.
+VariantOrigin variantOrigin(const ChangeSet& changes, std::optional<Text> original = std::nullopt);
 
 // The keystore made when it is missing (or the one being made in advance
 // waited for), then "开始急速签名……", then the package aligned, signed into
-// dist/new_<package> and verified.
+// dist/new_<package> and verified, then checked against its original
+// (checkStep).
 SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key,
-                        KeystoreInAdvance* keystore = nullptr);
+                        KeystoreInAdvance* keystore = nullptr, const VariantOrigin& origin = {});
+
+// The signed package checked against `origin` (checkVariant, the signature
+// by apksigner): "检查通过", or "检查未通过：" and one line per finding. True
+// when it passed, or when there is no original to check against (a project
+// without an unpack record, a package gone since: the log says so).
+bool checkStep(const JobContext& context, const Text& signedPackage, const ProjectLayout& project,
+               const VariantOrigin& origin);
 
 // The steps of a road, as its outcome names the one that failed.
-enum class RoadStep { Unpack, Changes, Build, Sign };
-// "unpack", "changes", "build", "sign".
+enum class RoadStep { Unpack, Changes, Build, Sign, Check };
+// "unpack", "changes", "build", "sign", "check".
 const char* roadStepName(RoadStep step);
 // The step as the operator knows it from the window's buttons: "反编译",
-// "修改", "编译", "签名".
+// "修改", "编译", "签名"; and "检查".
 Text roadStepTitle(RoadStep step);
+// The step a signing's result fails: Check for CheckFailed, else Sign;
+// nullopt when it signed.
+std::optional<RoadStep> failedStepOf(SignStepResult result);
 
 struct RoadOutcome {
   std::optional<RoadStep> failedStep;  // nullopt: every step succeeded

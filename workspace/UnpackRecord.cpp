@@ -222,4 +222,10 @@ std::optional<SetAsideAssets> setAsideAssets(const ProjectLayout& project) {
   return aside;
 }
 
+std::optional<Text> unpackedPackage(const ProjectLayout& project) {
+  const std::optional<Record> record = readRecord(project);
+  if (!record) return std::nullopt;
+  return record->packagePath;
+}
+
 }  // namespace pendrok

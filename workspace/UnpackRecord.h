@@ -66,4 +66,9 @@ struct SetAsideAssets {
 // nullopt when the project's unpack set nothing aside (or it has no record).
 std::optional<SetAsideAssets> setAsideAssets(const ProjectLayout& project);
 
+// The package the project was unpacked from, as its record names it (the
+// original a signed variant is checked against); nullopt when the project
+// has no readable record.
+std::optional<Text> unpackedPackage(const ProjectLayout& project);
+
 }  // namespace pendrok

@@ -9,6 +9,7 @@
 
 #include "app/cli/Batch.h"
 #include "app/cli/ChangeFile.h"
+#include "app/cli/CheckCommand.h"
 #include "app/cli/CommandLog.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/KeyOptions.h"
@@ -45,6 +46,7 @@ Text workName(Command command) {
     case Command::Apply:
     case Command::Show:
     case Command::Batch:
+    case Command::Check:
       break;
   }
   return {};
@@ -116,6 +118,7 @@ class ProjectCommand {
         return true;
       }
       case Command::Batch:  // runBatch
+      case Command::Check:  // runCheck
         break;
     }
     return false;
@@ -156,6 +159,7 @@ class ProjectCommand {
 
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   if (invocation.command->command == Command::Batch) return runBatch(invocation, out, err);
+  if (invocation.command->command == Command::Check) return runCheck(invocation, out, err);
   // The change file first: a wrong one stops the command before it touches anything.
   ChangeSet changes;
   if (invocation.changeFile) {

@@ -39,13 +39,15 @@ std::optional<Shard> shardOf(std::string_view text) {
 }
 
 // The options that take a value.
-enum class ValueOption { None, Keystore, KeyAlias, Jobs, Shard };
+enum class ValueOption { None, Keystore, KeyAlias, Jobs, Shard, Name, Package };
 
 ValueOption valueOption(const Text& name, const CommandInfo& command) {
   if (command.takesKey && name == u"--keystore") return ValueOption::Keystore;
   if (command.takesKey && name == u"--key-alias") return ValueOption::KeyAlias;
   if (command.takesBatch && name == u"--jobs") return ValueOption::Jobs;
   if (command.takesBatch && name == u"--shard") return ValueOption::Shard;
+  if (command.takesExpectations && name == u"--name") return ValueOption::Name;
+  if (command.takesExpectations && name == u"--package") return ValueOption::Package;
   return ValueOption::None;
 }
 
@@ -71,6 +73,14 @@ std::optional<std::string> takeValue(ValueOption option, const Text& value, Invo
       invocation.shard = *shard;
       return std::nullopt;
     }
+    case ValueOption::Name:
+      if (value.empty()) return "--name needs a name";
+      invocation.newName = value;
+      return std::nullopt;
+    case ValueOption::Package:
+      if (value.empty()) return "--package needs a package name";
+      invocation.newPackage = value;
+      return std::nullopt;
     case ValueOption::None:
       break;
   }
@@ -135,7 +145,10 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
   }
   if (std::optional<std::string> wrong = notAPackage(positional[0])) return usageError(*wrong);
   invocation.apk = positional[0];
-  if (batch) {
+  if (command->operands == Operands::VariantAndOriginal) {
+    if (std::optional<std::string> wrong = notAPackage(positional[1])) return usageError(*wrong);
+    invocation.original = positional[1];
+  } else if (batch) {
     invocation.outputDirectory = positional[1];
     invocation.variantFiles.assign(positional.begin() + 2, positional.end());
   } else if (command->takesChangeFile()) {

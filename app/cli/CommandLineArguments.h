@@ -33,6 +33,10 @@ struct Invocation {
   std::vector<Text> variantFiles;
   std::optional<int> jobs;
   Shard shard;
+  // check: apk is the variant; the original, --name and --package.
+  Text original;
+  std::optional<Text> newName;
+  std::optional<Text> newPackage;
 };
 
 struct ParsedArguments {
@@ -44,7 +48,7 @@ struct ParsedArguments {
 
 // The arguments after the program name. Options may stand anywhere after the
 // command name: --help (or -h); --json, --keystore PATH, --key-alias ALIAS,
-// --jobs N, --shard K/N where the command takes them (a value may also follow
+// --jobs N, --shard K/N, --name NAME, --package PACKAGE where the command takes them (a value may also follow
 // '='); and -- before operands that begin with a dash. APK must name an .apk
 // file, as the window's picker only offers those (its project directory is
 // the path without those four characters, and the unpack replaces that

@@ -8,23 +8,27 @@ namespace {
 
 constexpr CommandInfo kCommands[] = {
     {Command::Unpack, "unpack", "APK", "unpack APK into its project directory, then print its settings",
-     Operands::Package, false, false, false},
+     Operands::Package, false, false, false, false},
     {Command::Show, "show", "APK [--json]", "print the settings of APK's unpacked project", Operands::Package,
-     true, false, false},
+     true, false, false, false},
     {Command::Apply, "apply", "APK CHANGES.ini",
      "change the settings that CHANGES.ini names in the unpacked project", Operands::PackageAndChangeFile, false,
-     false, false},
+     false, false, false},
     {Command::Build, "build", "APK", "repack the project into <project>/dist/<name>.apk", Operands::Package, false,
-     false, false},
+     false, false, false},
     {Command::Sign, "sign", "APK [KEY]", "sign the build into <project>/dist/new_<name>.apk", Operands::Package,
-     false, true, false},
+     false, true, false, false},
     {Command::Rebrand, "rebrand", "APK CHANGES.ini [KEY]",
      "unpack, apply, build and sign; the signed package's path is the last line",
-     Operands::PackageAndChangeFile, false, true, false},
+     Operands::PackageAndChangeFile, false, true, false, false},
     {Command::Batch, "batch", "CLIENT.apk OUTDIR VARIANT.ini... [--jobs N] [--shard K/N] [KEY]",
      "unpack CLIENT.apk once, then make one signed package per change file:\n"
      "      OUTDIR/<variant>.apk, its log in OUTDIR/logs/<variant>.log",
-     Operands::PackageOutputVariants, false, true, true},
+     Operands::PackageOutputVariants, false, true, true, false},
+    {Command::Check, "check", "VARIANT.apk ORIGINAL.apk [--name NAME] [--package PACKAGE]",
+     "check a signed variant against the package it was made from: one line per\n"
+     "      finding; exit 0 when sound, 1 with findings",
+     Operands::VariantAndOriginal, false, false, false, true},
 };
 
 std::string usageLine(const CommandInfo& command) {
@@ -78,6 +82,15 @@ constexpr std::string_view kBatchNote =
     "variant that fails keeps its working tree (OUTDIR/work/variants/<variant>)\n"
     "and does not stop the others. Standard output gets one summary table.\n";
 
+constexpr std::string_view kCheckNote =
+    "check reads both packages itself (the binary manifest, the resource table,\n"
+    "the dex files' classes): every component class is the original's and is in\n"
+    "the dex files; a new package moved the provider authorities and the\n"
+    "permissions the original defines as its own, and every use of them; every\n"
+    "other manifest attribute is unchanged; stored entries are aligned; the\n"
+    "signature verifies (apksigner). --name NAME: the label must be NAME in every\n"
+    "configuration that had one; --package PACKAGE: the package must be PACKAGE.\n";
+
 constexpr std::string_view kOutputNote =
     "The log goes to standard output (a batch's to its log files), message\n"
     "boxes to standard error.\n"
@@ -115,11 +128,12 @@ std::string helpText() {
 }
 
 std::string commandHelpText(const CommandInfo& command) {
-  std::string text = "usage: " + usageLine(command) + "\n  " + std::string(command.summary) + "\n\n" +
-                     std::string(kPackageNote);
+  std::string text = "usage: " + usageLine(command) + "\n  " + std::string(command.summary) + "\n";
+  if (command.operands != Operands::VariantAndOriginal) text += "\n" + std::string(kPackageNote);
   if (command.takesChangeFile()) text += "\n" + changeFileText();
   if (command.takesKey) text += "\n" + std::string(kKeyNote);
   if (command.takesBatch) text += "\n" + std::string(kBatchNote);
+  if (command.takesExpectations) text += "\n" + std::string(kCheckNote);
   return text + "\n" + std::string(kOutputNote);
 }
 

@@ -6,13 +6,14 @@
 
 namespace pendrok::cli {
 
-enum class Command { Unpack, Show, Apply, Build, Sign, Rebrand, Batch };
+enum class Command { Unpack, Show, Apply, Build, Sign, Rebrand, Batch, Check };
 
 // What follows the command name.
 enum class Operands {
   Package,                // APK
   PackageAndChangeFile,   // APK CHANGES.ini
   PackageOutputVariants,  // CLIENT.apk OUTDIR VARIANT.ini...
+  VariantAndOriginal,     // VARIANT.apk ORIGINAL.apk
 };
 
 struct CommandInfo {
@@ -24,8 +25,11 @@ struct CommandInfo {
   bool takesJson;     // the option --json
   bool takesKey;      // the options --keystore and --key-alias: the command signs
   bool takesBatch;    // the options --jobs and --shard
+  bool takesExpectations;  // the options --name and --package: what the variant was asked to be
 
-  bool takesChangeFile() const { return operands != Operands::Package; }
+  bool takesChangeFile() const {
+    return operands == Operands::PackageAndChangeFile || operands == Operands::PackageOutputVariants;
+  }
 };
 
 // The command of that name, or null.

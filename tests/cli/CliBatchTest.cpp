@@ -563,8 +563,23 @@ TEST_F(CliBatchLinkedTrees, LeaveTheUnpackedClientAsItWasUnpackedWhateverTheVari
   const CliRun batch = program.run({"batch", "--jobs", "2", utf8Path(apk), utf8Path(output),
                                     utf8Path(changes / "everything.ini"), utf8Path(changes / "domain.ini")},
                                    {{"PATH", utf8Path(tools) + ":" + searchPath}});
-  ASSERT_EQ(batch.exitStatus, 0) << batch.out << batch.err;
-  EXPECT_EQ(packagesIn(output), (std::set<std::string>{"everything.apk", "domain.apk"}));
+  // The provider was added to the unpacked client, not to its package: each
+  // variant, built and signed, then differs from the package it is checked
+  // against, and is kept in its tree instead of being delivered.
+  ASSERT_EQ(batch.exitStatus, 1) << batch.out << batch.err;
+  EXPECT_EQ(packagesIn(output), (std::set<std::string>{}));
+  for (const char* variant : {"everything", "domain"}) {
+    SCOPED_TRACE(variant);
+    const std::size_t row = batch.out.find("\n" + std::string(variant) + " ");
+    ASSERT_NE(row, std::string::npos) << batch.out;
+    EXPECT_NE(batch.out.substr(row, batch.out.find('\n', row + 1) - row).find("FAILED (check)"), std::string::npos)
+        << batch.out;
+    const std::string log = test::readRaw(output / "logs" / (std::string(variant) + ".log"));
+    EXPECT_NE(log.find("检查未通过：\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("<provider> android:name 的数目是 1，原包是 0"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_regular_file(output / "work" / "variants" / variant / "dist" /
+                                    (std::string("new_") + variant + ".apk")));
+  }
   const std::string everythingLog = test::readRaw(output / "logs" / "everything.log");
   for (const char* line : {"应用名字修改成功", "应用包修改成功", "热更ip修改成功", "热更端口修改成功", "补丁地址修改成功",
                            "备用热更IP修改成功", "备用补丁地址修改成功", "版本号修改成功", "SDK域名修改成功",

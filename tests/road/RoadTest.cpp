@@ -331,7 +331,8 @@ void WholeRoadTest::signTheFirstTime() {
   const std::size_t started = log.find(kSigningStart);
   ASSERT_NE(started, Text::npos) << test::utf8(log);
   EXPECT_GT(started, keytoolOutput) << "keytool's own output stands before the start line";
-  EXPECT_TRUE(log.ends_with(kCompleted)) << test::utf8(log);
+  // The signed package, checked against the package the project was unpacked from.
+  EXPECT_TRUE(log.ends_with(kCompleted + u"\r\n检查通过\r\n")) << test::utf8(log);
 
   EXPECT_EQ(fileNamesIn(dist), std::vector<std::string>{"new_" + apkName});
   EXPECT_EQ(road.shellOpened(), (std::vector<Text>{projectText(), projectText() + u"/dist/"}));

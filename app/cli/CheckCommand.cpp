@@ -1,0 +1,29 @@
+#include "app/cli/CheckCommand.h"
+
+#include <ostream>
+
+#include "app/cli/ExitStatus.h"
+#include "platform/CancelSource.h"
+#include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "road/VariantCheck.h"
+#include "workspace/Workspace.h"
+
+namespace pendrok::cli {
+
+int runCheck(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  for (const Text* package : {&invocation.apk, &invocation.original}) {
+    if (!platform::isFile(*package)) {
+      err << "pendrok-cli: no such package: " << platform::encodeUtf8(*package) << std::endl;
+      return kExitFailed;
+    }
+  }
+  const VariantExpectations expected{invocation.newName, invocation.newPackage};
+  const std::vector<Text> findings =
+      checkVariant(invocation.apk, invocation.original, expected, apksignerVerifier(programDirectory()));
+  for (const Text& finding : findings) out << platform::encodeUtf8(finding) << '\n';
+  out << std::flush;
+  return findings.empty() ? kExitSucceeded : kExitFailed;
+}
+
+}  // namespace pendrok::cli

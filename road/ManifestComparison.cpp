@@ -1,0 +1,484 @@
+#include "road/ManifestComparison.h"
+
+#include <map>
+#include <optional>
+
+#include "platform/CodePages.h"
+
+namespace pendrok {
+
+namespace {
+
+// One attribute as the comparison sees it.
+struct Attribute {
+  Text key;      // the resource id when the name has one, else namespace and name
+  Text display;  // "android:name", "package"
+  std::uint32_t id = 0;
+  res::ResValue value;
+  std::optional<Text> text;  // its string, when it is one
+};
+
+struct Element {
+  Text tag;
+  int depth = 0;
+  std::vector<Attribute> attributes;
+
+  const Attribute* find(std::uint32_t id, TextView androidName) const {
+    for (const Attribute& attribute : attributes) {
+      if (attribute.id == id && id != 0) return &attribute;
+    }
+    const Text display = u"android:" + Text(androidName);
+    for (const Attribute& attribute : attributes) {
+      if (attribute.id == 0 && attribute.display == display) return &attribute;
+    }
+    return nullptr;
+  }
+  const Attribute* findPlain(TextView name) const {
+    for (const Attribute& attribute : attributes) {
+      if (attribute.display == name) return &attribute;
+    }
+    return nullptr;
+  }
+  // "<activity com.example.Main>", for the findings.
+  Text describe() const {
+    Text described = u"<" + tag;
+    const Attribute* name = find(android_attr::kName, u"name");
+    if (name && name->text) described += u" " + *name->text;
+    return described + u">";
+  }
+};
+
+Text hex(std::uint32_t value) {
+  static const char16_t digits[] = u"0123456789abcdef";
+  Text text = u"0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text.push_back(digits[(value >> shift) & 0xf]);
+  return text;
+}
+
+std::vector<Element> elementsOf(const BinaryXml& xml) {
+  std::vector<Element> elements;
+  for (const XmlNode& node : xml.nodes()) {
+    if (node.kind != XmlNode::Kind::StartElement) continue;
+    Element element;
+    element.tag = xml.string(node.name);
+    element.depth = node.depth;
+    for (const XmlAttribute& raw : node.attributes) {
+      Attribute attribute;
+      attribute.id = xml.resourceId(raw);
+      const Text ns = xml.string(raw.ns);
+      const Text name = xml.string(raw.name);
+      attribute.display = raw.ns == res::kNoIndex ? name : ns == kAndroidNamespace ? u"android:" + name : ns + u":" + name;
+      attribute.key = attribute.id != 0 ? hex(attribute.id) : ns + u"|" + name;
+      attribute.value = raw.value;
+      attribute.text = xml.stringValue(raw);
+      element.attributes.push_back(std::move(attribute));
+    }
+    elements.push_back(std::move(element));
+  }
+  return elements;
+}
+
+// The same value: equal texts for strings; the same resource for
+// references; the same number for numbers (decimal or hex) and booleans
+// (any non-zero is true), whatever the raw text beside them.
+bool sameValue(const Attribute& a, const Attribute& b) {
+  const auto isInteger = [](std::uint8_t type) { return type >= res::ResValue::IntDecimal && type <= 0x1f; };
+  if (a.value.type == res::ResValue::String || b.value.type == res::ResValue::String) return a.text == b.text;
+  if (a.value.isReference() && b.value.isReference()) return a.value.data == b.value.data;
+  if (a.value.type == res::ResValue::Boolean && b.value.type == res::ResValue::Boolean) {
+    return (a.value.data != 0) == (b.value.data != 0);
+  }
+  if (isInteger(a.value.type) && isInteger(b.value.type)) return a.value.data == b.value.data;
+  return a.value.type == b.value.type && a.value.data == b.value.data;
+}
+
+Text valueText(const Attribute& attribute) {
+  if (attribute.text) return u"\"" + *attribute.text + u"\"";
+  if (attribute.value.isReference()) return u"@" + hex(attribute.value.data);
+  return u"（类型 " + hex(attribute.value.type) + u"，值 " + hex(attribute.value.data) + u"）";
+}
+
+bool scopedTo(TextView identifier, TextView package) {
+  return identifier == package ||
+         (identifier.size() > package.size() && identifier.starts_with(package) && identifier[package.size()] == u'.');
+}
+
+// The value's text, a string it names followed in the table (its first
+// configuration's).
+std::optional<Text> resolvedText(const Attribute& attribute, const ResourceTable* table) {
+  if (attribute.text) return attribute.text;
+  if (!attribute.value.isReference() || !table) return std::nullopt;
+  const std::vector<ConfigString> strings = table->strings(attribute.value.data);
+  if (strings.empty()) return std::nullopt;
+  return strings.front().text;
+}
+
+std::vector<Text> splitAuthorities(const Text& list) {
+  std::vector<Text> authorities;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(u';', start);
+    if (end == Text::npos) end = list.size();
+    Text one = list.substr(start, end - start);
+    while (!one.empty() && one.front() == u' ') one.erase(0, 1);
+    while (!one.empty() && one.back() == u' ') one.pop_back();
+    if (!one.empty()) authorities.push_back(std::move(one));
+    start = end + 1;
+  }
+  return authorities;
+}
+
+// Attributes that name a class, a component, a defined permission, or a
+// permission used.
+struct NamedAttribute {
+  const char16_t* tag;  // nullptr: on any element
+  std::uint32_t id;
+  const char16_t* name;
+};
+
+constexpr NamedAttribute kClassAttributes[] = {
+    {u"instrumentation", android_attr::kName, u"name"},
+    {u"application", android_attr::kName, u"name"},
+    {u"application", android_attr::kBackupAgent, u"backupAgent"},
+    {u"application", android_attr::kAppComponentFactory, u"appComponentFactory"},
+    {u"activity", android_attr::kName, u"name"},
+    {u"activity-alias", android_attr::kTargetActivity, u"targetActivity"},
+    {u"service", android_attr::kName, u"name"},
+    {u"receiver", android_attr::kName, u"name"},
+    {u"provider", android_attr::kName, u"name"},
+};
+// An alias's own name is resolved like a class name, but names no class.
+constexpr NamedAttribute kAliasName = {u"activity-alias", android_attr::kName, u"name"};
+
+constexpr const char16_t* kPermissionDefinitions[] = {u"permission", u"permission-group", u"permission-tree"};
+
+constexpr std::uint32_t kPermissionGroupId = 0x0101000a;
+constexpr NamedAttribute kPermissionUses[] = {
+    {u"uses-permission", android_attr::kName, u"name"},
+    {u"uses-permission-sdk-23", android_attr::kName, u"name"},
+    {u"uses-permission-sdk-m", android_attr::kName, u"name"},
+    {nullptr, android_attr::kPermission, u"permission"},
+    {nullptr, android_attr::kReadPermission, u"readPermission"},
+    {nullptr, android_attr::kWritePermission, u"writePermission"},
+    {u"permission", kPermissionGroupId, u"permissionGroup"},
+};
+
+bool isPermissionDefinition(const Element& element) {
+  for (const char16_t* tag : kPermissionDefinitions) {
+    if (element.tag == tag) return true;
+  }
+  return false;
+}
+
+bool isOn(const NamedAttribute& named, const Element& element, const Attribute& attribute) {
+  if (named.tag && element.tag != named.tag) return false;
+  return attribute.id != 0 ? attribute.id == named.id : attribute.display == u"android:" + Text(named.name);
+}
+
+// The stamps a packer writes of the platform it built against.
+bool isBuildStamp(const Element& element, const Attribute& attribute) {
+  if (element.tag != u"manifest") return false;
+  return attribute.display == u"platformBuildVersionCode" || attribute.display == u"platformBuildVersionName" ||
+         attribute.display == u"android:compileSdkVersion" || attribute.display == u"android:compileSdkVersionCodename";
+}
+
+// One side, read for the comparison.
+struct Side {
+  const ManifestSide& parts;
+  std::vector<Element> elements;
+  Text package;
+  const Element* application = nullptr;
+
+  explicit Side(const ManifestSide& side) : parts(side), elements(elementsOf(side.manifest)) {
+    for (const Element& element : elements) {
+      if (element.depth == 0 && element.tag == u"manifest") {
+        if (const Attribute* attribute = element.findPlain(u"package"); attribute && attribute->text) {
+          package = *attribute->text;
+        }
+      }
+      if (element.depth == 1 && element.tag == u"application" && !application) application = &element;
+    }
+  }
+
+  bool defines(const Text& className) const { return parts.dexClasses.contains(platform::encodeUtf8(className)); }
+};
+
+class Comparison {
+ public:
+  Comparison(const ManifestSide& variant, const ManifestSide& original, const VariantExpectations& expected)
+      : variant_(variant), original_(original), expected_(expected) {}
+
+  std::vector<Text> run() {
+    if (original_.package.empty()) add(u"原包的清单没有包名（package）");
+    if (variant_.package.empty()) add(u"变体的清单没有包名（package）");
+    if (!findings_.empty()) return findings_;
+    moved_ = variant_.package != original_.package;
+    if (expected_.packageName && variant_.package != *expected_.packageName) {
+      add(u"包名是 " + variant_.package + u"，应为 " + *expected_.packageName);
+    }
+    collectOwnIdentifiers();
+    compareComponents();
+    if (moved_) compareMovedIdentifiers();
+    compareLabel();
+    compareOtherAttributes();
+    return findings_;
+  }
+
+ private:
+  void add(Text finding) { findings_.push_back(std::move(finding)); }
+
+  // What the original defines as its own, and what its permissions became in
+  // the variant (definitions paired in their order).
+  void collectOwnIdentifiers() {
+    for (const Element& element : original_.elements) {
+      if (element.tag == u"provider") {
+        if (const Attribute* attribute = element.find(android_attr::kAuthorities, u"authorities")) {
+          if (std::optional<Text> list = resolvedText(*attribute, original_.parts.table)) {
+            for (Text& authority : splitAuthorities(*list)) {
+              if (scopedTo(authority, original_.package)) ownAuthorities_.insert(std::move(authority));
+            }
+          }
+        }
+      }
+    }
+    std::vector<Text> originalDefined = definedPermissions(original_);
+    std::vector<Text> variantDefined = definedPermissions(variant_);
+    for (std::size_t i = 0; i < originalDefined.size(); ++i) {
+      if (!scopedTo(originalDefined[i], original_.package)) continue;
+      ownPermissions_.insert(originalDefined[i]);
+      if (i < variantDefined.size() && originalDefined.size() == variantDefined.size()) {
+        renamedPermissions_.emplace(originalDefined[i], variantDefined[i]);
+      }
+    }
+  }
+
+  static std::vector<Text> definedPermissions(const Side& side) {
+    std::vector<Text> names;
+    for (const Element& element : side.elements) {
+      if (!isPermissionDefinition(element)) continue;
+      const Attribute* name = element.find(android_attr::kName, u"name");
+      names.push_back(name && name->text ? *name->text : Text());
+    }
+    return names;
+  }
+
+  struct Component {
+    const Element* element;
+    Text raw;
+    Text resolved;
+  };
+
+  static std::vector<Component> componentsOf(const Side& side, const NamedAttribute& named) {
+    std::vector<Component> components;
+    for (const Element& element : side.elements) {
+      if (element.tag != named.tag) continue;
+      const Attribute* attribute = element.find(named.id, named.name);
+      if (!attribute || !attribute->text) continue;
+      components.push_back({&element, *attribute->text, resolveClassName(side.package, *attribute->text)});
+    }
+    return components;
+  }
+
+  void compareComponents() {
+    for (const NamedAttribute& named : kClassAttributes) compareComponents(named, true);
+    compareComponents(kAliasName, false);
+  }
+
+  void compareComponents(const NamedAttribute& named, bool namesClass) {
+    const std::vector<Component> original = componentsOf(original_, named);
+    const std::vector<Component> variant = componentsOf(variant_, named);
+    const Text what = u"<" + Text(named.tag) + u"> android:" + named.name;
+    if (original.size() != variant.size()) {
+      add(what + u" 的数目是 " + decimalText(static_cast<long long>(variant.size())) + u"，原包是 " +
+          decimalText(static_cast<long long>(original.size())));
+    }
+    for (std::size_t i = 0; i < original.size() && i < variant.size(); ++i) {
+      const Component& o = original[i];
+      const Component& v = variant[i];
+      const bool wasInDex = namesClass && original_.defines(o.resolved);
+      const bool inDex = namesClass && variant_.defines(v.resolved);
+      if (o.resolved != v.resolved) {
+        Text line = what + u" \"" + v.raw + u"\" 指向 " + v.resolved + u"，原包是 " + o.resolved;
+        if (wasInDex && !inDex) line += u"（变体的 dex 中没有 " + v.resolved + u"）";
+        add(std::move(line));
+      } else if (wasInDex && !inDex) {
+        add(what + u" 的类 " + v.resolved + u" 不在变体的 dex 中（原包的 dex 中有）");
+      }
+    }
+  }
+
+  void compareMovedIdentifiers() {
+    for (const Element& element : variant_.elements) {
+      if (element.tag == u"provider") {
+        if (const Attribute* attribute = element.find(android_attr::kAuthorities, u"authorities")) {
+          if (std::optional<Text> list = resolvedText(*attribute, variant_.parts.table)) {
+            for (const Text& authority : splitAuthorities(*list)) {
+              if (ownAuthorities_.contains(authority)) {
+                add(element.describe() + u" 的 authority " + authority + u" 没有随包名修改");
+              }
+            }
+          }
+        }
+      }
+      if (isPermissionDefinition(element)) {
+        const Attribute* name = element.find(android_attr::kName, u"name");
+        if (name && name->text && ownPermissions_.contains(*name->text)) {
+          add(u"<" + element.tag + u"> " + *name->text + u" 没有随包名修改");
+        }
+      }
+      for (const Attribute& attribute : element.attributes) {
+        for (const NamedAttribute& use : kPermissionUses) {
+          if (!isOn(use, element, attribute) || !attribute.text || !ownPermissions_.contains(*attribute.text)) continue;
+          if (isPermissionDefinition(element) && use.id == android_attr::kName) continue;
+          add(element.describe() + u" 的 " + attribute.display + u" 仍是 " + *attribute.text + u"，没有随权限改名");
+        }
+      }
+    }
+  }
+
+  void compareLabel() {
+    if (!expected_.name) return;
+    const Text& name = *expected_.name;
+    const Attribute* original = original_.application ? original_.application->find(android_attr::kLabel, u"label") : nullptr;
+    const Attribute* variant = variant_.application ? variant_.application->find(android_attr::kLabel, u"label") : nullptr;
+    if (!original) {
+      add(u"原包的 <application> 没有应用名称（android:label）");
+      return;
+    }
+    if (!variant) {
+      add(u"变体的 <application> 没有应用名称（android:label）");
+      return;
+    }
+    if (!variant->value.isReference()) {
+      if (variant->text != name) add(u"应用名称是 " + valueText(*variant) + u"，应为 \"" + name + u"\"");
+      return;
+    }
+    if (!variant_.parts.table) {
+      add(u"变体没有 resources.arsc，无法读取应用名称");
+      return;
+    }
+    const std::vector<ConfigString> now = variant_.parts.table->strings(variant->value.data);
+    if (now.empty()) add(u"变体的应用名称 @" + hex(variant->value.data) + u" 不是字符串");
+    // Every configuration that had a label has the new one; a literal
+    // label had one, the default configuration's.
+    std::vector<ConfigString> had;
+    if (original->value.isReference() && original_.parts.table) had = original_.parts.table->strings(original->value.data);
+    for (const ConfigString& value : now) {
+      if (value.text != name) {
+        add(u"应用名称在配置 " + configName(value.config) + u" 中是 \"" + value.text + u"\"，应为 \"" + name + u"\"");
+      }
+    }
+    for (const ConfigString& value : had) {
+      bool found = false;
+      for (const ConfigString& mine : now) found = found || (mine.config && value.config && *mine.config == *value.config);
+      if (!found) add(u"变体的应用名称在配置 " + configName(value.config) + u" 中没有值（原包有）");
+    }
+  }
+
+  static Text configName(const ResTableConfig* config) {
+    if (!config || config->isDefault()) return u"默认";
+    return platform::decodeUtf8(config->qualifiers());
+  }
+
+  // Whether a difference in this attribute is one of the rules above, not
+  // a change.
+  bool checkedElsewhere(const Element& element, const Attribute& attribute) const {
+    if (isBuildStamp(element, attribute)) return true;
+    for (const NamedAttribute& named : kClassAttributes) {
+      if (isOn(named, element, attribute)) return true;
+    }
+    if (isOn(kAliasName, element, attribute)) return true;
+    if (element.tag == u"manifest" && element.depth == 0 && attribute.display == u"package") return true;
+    if (moved_ && element.tag == u"provider" && isOn({nullptr, android_attr::kAuthorities, u"authorities"}, element, attribute)) {
+      return true;
+    }
+    if (moved_ && isPermissionDefinition(element) && isOn({nullptr, android_attr::kName, u"name"}, element, attribute)) {
+      return true;
+    }
+    return false;
+  }
+
+  bool isLabel(const Attribute& attribute) const {
+    return attribute.id != 0 ? attribute.id == android_attr::kLabel : attribute.display == u"android:label";
+  }
+
+  // A literal label may become the asked name; the application's literal
+  // label is the name itself, checked above (or, with no name asked, not
+  // known).
+  bool acceptedLabel(const Element& element, const Attribute& o, const Attribute& v) const {
+    if (!isLabel(o) || o.value.isReference() || v.value.isReference()) return false;
+    if (element.tag == u"application" && element.depth == 1) return true;
+    return expected_.name && v.text == *expected_.name;
+  }
+
+  // A use of an own permission that follows its rename.
+  bool followsRename(const Attribute& o, const Attribute& v) const {
+    if (!moved_ || !o.text || !v.text) return false;
+    const auto renamed = renamedPermissions_.find(*o.text);
+    return renamed != renamedPermissions_.end() && renamed->second == *v.text;
+  }
+
+  void compareOtherAttributes() {
+    const std::vector<Element>& original = original_.elements;
+    const std::vector<Element>& variant = variant_.elements;
+    for (std::size_t i = 0; i < original.size() || i < variant.size(); ++i) {
+      if (i >= original.size() || i >= variant.size() || original[i].tag != variant[i].tag ||
+          original[i].depth != variant[i].depth) {
+        const Text was = i < original.size() ? original[i].describe() : Text(u"（无）");
+        const Text is = i < variant.size() ? variant[i].describe() : Text(u"（无）");
+        add(u"清单的第 " + decimalText(static_cast<long long>(i + 1)) + u" 个元素是 " + is + u"，原包是 " + was);
+        return;  // the elements after it no longer pair up
+      }
+      compareAttributes(original[i], variant[i]);
+    }
+  }
+
+  void compareAttributes(const Element& original, const Element& variant) {
+    std::map<Text, const Attribute*> variantAttributes;
+    for (const Attribute& attribute : variant.attributes) variantAttributes.emplace(attribute.key, &attribute);
+    for (const Attribute& o : original.attributes) {
+      const auto found = variantAttributes.find(o.key);
+      const Attribute* v = found == variantAttributes.end() ? nullptr : found->second;
+      if (checkedElsewhere(original, o)) {
+        if (v) variantAttributes.erase(found);
+        continue;
+      }
+      if (!v) {
+        add(variant.describe() + u" 少了属性 " + o.display + u"（原包是 " + valueText(o) + u"）");
+        continue;
+      }
+      variantAttributes.erase(found);
+      if (sameValue(o, *v) || acceptedLabel(original, o, *v) || followsRename(o, *v)) continue;
+      add(variant.describe() + u" 的 " + o.display + u" 是 " + valueText(*v) + u"，原包是 " + valueText(o));
+    }
+    for (const auto& [key, v] : variantAttributes) {
+      if (checkedElsewhere(variant, *v)) continue;
+      add(variant.describe() + u" 多了属性 " + v->display + u"（" + valueText(*v) + u"）");
+    }
+  }
+
+  Side variant_;
+  Side original_;
+  const VariantExpectations& expected_;
+  bool moved_ = false;
+  std::set<Text> ownAuthorities_;
+  std::set<Text> ownPermissions_;
+  std::map<Text, Text> renamedPermissions_;
+  std::vector<Text> findings_;
+};
+
+}  // namespace
+
+Text resolveClassName(TextView package, TextView name) {
+  if (name.empty()) return {};
+  if (name.front() == u'.') return Text(package) + Text(name);
+  if (name.find(u'.') == TextView::npos) return Text(package) + u"." + Text(name);
+  return Text(name);
+}
+
+std::vector<Text> compareManifests(const ManifestSide& variant, const ManifestSide& original,
+                                   const VariantExpectations& expected) {
+  return Comparison(variant, original, expected).run();
+}
+
+}  // namespace pendrok

@@ -1,0 +1,33 @@
+// The manifest rules of the variant check (VariantCheck.h): the component
+// classes, the identifiers that move with a new package, the label and every
+// other attribute, compared between a variant's binary manifest and its
+// original's, with their resource tables (for the label and for values that
+// name a string) and the classes their dex files define.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "road/VariantCheck.h"
+#include "workspace/package/BinaryXml.h"
+#include "workspace/package/ResourceTable.h"
+
+namespace pendrok {
+
+struct ManifestSide {
+  const BinaryXml& manifest;
+  const ResourceTable* table = nullptr;      // null: the package has none
+  const std::set<std::string>& dexClasses;   // Java names, UTF-8
+};
+
+// The findings, one line each; empty when the manifests agree.
+std::vector<Text> compareManifests(const ManifestSide& variant, const ManifestSide& original,
+                                   const VariantExpectations& expected);
+
+// A class name as Android resolves it against the manifest's package: one
+// beginning with a dot, or holding none, is relative to the package.
+Text resolveClassName(TextView package, TextView name);
+
+}  // namespace pendrok

@@ -1,0 +1,168 @@
+#include "road/VariantCheck.h"
+
+#include <set>
+#include <string>
+
+#include "platform/CodePages.h"
+#include "road/ManifestComparison.h"
+#include "workspace/package/BinaryXml.h"
+#include "workspace/package/DataAlignment.h"
+#include "workspace/package/DexFile.h"
+#include "workspace/package/ResourceTable.h"
+#include "workspace/package/ZipArchive.h"
+#include "workspace/tools/Apksigner.h"
+
+namespace pendrok {
+
+namespace {
+
+// "classes.dex", "classes2.dex", ...: the dex files Android loads, at the
+// package's root.
+bool isLoadedDex(std::string_view name) {
+  if (!name.starts_with("classes") || !name.ends_with(".dex")) return false;
+  const std::string_view number = name.substr(7, name.size() - 7 - 4);
+  for (const char c : number) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// What the check reads of one package.
+struct PackageParts {
+  std::optional<BinaryXml> manifest;
+  std::optional<ResourceTable> table;
+  std::set<std::string> classes;
+};
+
+class PackageReader {
+ public:
+  PackageReader(Text which, std::vector<Text>& findings) : which_(std::move(which)), findings_(findings) {}
+
+  // nullopt, with the finding, when the package or its manifest cannot be read.
+  std::optional<PackageParts> read(const Text& path, bool checkAlignment) {
+    ZipOutcome problem;
+    const std::optional<ZipArchive> archive = ZipArchive::open(path, problem);
+    if (!archive) {
+      add(u"无法读取：" + describeZipOutcome(problem));
+      return std::nullopt;
+    }
+    PackageParts parts;
+    for (const ZipEntry& entry : archive->entries()) {
+      if (checkAlignment) checkAligned(*archive, entry);
+      if (entry.name == "AndroidManifest.xml") {
+        parts.manifest = readManifest(*archive, entry);
+      } else if (entry.name == "resources.arsc") {
+        parts.table = readTable(*archive, entry);
+      } else if (isLoadedDex(entry.name)) {
+        readClasses(*archive, entry, parts.classes);
+      }
+    }
+    if (!parts.manifest) {
+      add(u"没有可读的 AndroidManifest.xml");
+      return std::nullopt;
+    }
+    return parts;
+  }
+
+ private:
+  void add(const Text& finding) { findings_.push_back(which_ + finding); }
+
+  std::optional<Bytes> content(const ZipArchive& archive, const ZipEntry& entry) {
+    std::optional<Bytes> bytes = archive.content(entry);
+    if (!bytes) add(u"无法读取条目 " + platform::decodeUtf8(entry.name));
+    return bytes;
+  }
+
+  void checkAligned(const ZipArchive& archive, const ZipEntry& entry) {
+    ZipOutcome problem;
+    const std::optional<ZipLocalRecord> local = archive.localRecord(entry, problem);
+    if (!local) {
+      add(describeZipOutcome(problem));
+      return;
+    }
+    const std::uint32_t alignment = dataAlignment(entry.name, entry.stored());
+    if (local->dataOffset % alignment != 0) {
+      add(u"条目 " + platform::decodeUtf8(entry.name) + u" 没有对齐：数据从 " +
+          decimalText(static_cast<long long>(local->dataOffset)) + u" 开始，应按 " + decimalText(alignment) +
+          u" 字节对齐");
+    }
+  }
+
+  std::optional<BinaryXml> readManifest(const ZipArchive& archive, const ZipEntry& entry) {
+    const std::optional<Bytes> bytes = content(archive, entry);
+    if (!bytes) return std::nullopt;
+    std::string why;
+    std::optional<BinaryXml> xml = BinaryXml::parse(*bytes, why);
+    if (!xml) add(u"AndroidManifest.xml 无法读取：" + platform::decodeUtf8(why));
+    return xml;
+  }
+
+  std::optional<ResourceTable> readTable(const ZipArchive& archive, const ZipEntry& entry) {
+    const std::optional<Bytes> bytes = content(archive, entry);
+    if (!bytes) return std::nullopt;
+    std::string why;
+    std::optional<ResourceTable> table = ResourceTable::parse(*bytes, why);
+    if (!table) add(u"resources.arsc 无法读取：" + platform::decodeUtf8(why));
+    return table;
+  }
+
+  void readClasses(const ZipArchive& archive, const ZipEntry& entry, std::set<std::string>& classes) {
+    std::optional<Bytes> bytes = content(archive, entry);
+    if (!bytes) return;
+    Text why;
+    const std::optional<DexFile> dex = DexFile::parse(std::move(*bytes), why);
+    if (!dex) {
+      add(platform::decodeUtf8(entry.name) + u" 无法读取：" + why);
+      return;
+    }
+    for (std::string& name : dex->definedClasses()) classes.insert(std::move(name));
+  }
+
+  Text which_;
+  std::vector<Text>& findings_;
+};
+
+}  // namespace
+
+SignatureVerifier apksignerVerifier(const Text& programDirectory, const RunControl& control) {
+  return [programDirectory, control](const Text& package) -> std::optional<Text> {
+    const CapturedRun run = runCapturingOutput(Apksigner::verify(programDirectory, package), control);
+    if (!run.ran) return Text(u"签名无法校验：apksigner 没有运行");
+    if (run.end != platform::ProcessEnd::Exited) return Text(u"签名无法校验：apksigner 被提前结束");
+    if (run.exitCode != 0 || Apksigner::verifiedSchemes(run.output).empty()) {
+      // apksigner's own reason: its first error line.
+      Text reason;
+      const Text output = platform::decodeUtf8(run.output);
+      for (std::size_t start = 0; start < output.size() && reason.empty();) {
+        std::size_t end = output.find(u'\n', start);
+        if (end == Text::npos) end = output.size();
+        Text line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r') line.pop_back();
+        if (line.starts_with(u"ERROR")) reason = line;
+        start = end + 1;
+      }
+      return u"签名校验不通过" + (reason.empty() ? Text() : u"：" + reason);
+    }
+    return std::nullopt;
+  };
+}
+
+std::vector<Text> checkVariant(const Text& variant, const Text& original, const VariantExpectations& expected,
+                               const SignatureVerifier& verifySignature) {
+  std::vector<Text> findings;
+  const std::optional<PackageParts> variantParts = PackageReader(u"变体", findings).read(variant, true);
+  const std::optional<PackageParts> originalParts = PackageReader(u"原包", findings).read(original, false);
+  if (variantParts && originalParts) {
+    const ManifestSide variantSide{*variantParts->manifest, variantParts->table ? &*variantParts->table : nullptr,
+                                   variantParts->classes};
+    const ManifestSide originalSide{*originalParts->manifest,
+                                    originalParts->table ? &*originalParts->table : nullptr, originalParts->classes};
+    for (Text& finding : compareManifests(variantSide, originalSide, expected)) findings.push_back(std::move(finding));
+  }
+  // The signature whatever else was found: a package damaged after its
+  // signing fails here too.
+  if (std::optional<Text> signature = verifySignature(variant)) findings.push_back(std::move(*signature));
+  return findings;
+}
+
+}  // namespace pendrok

@@ -1,0 +1,57 @@
+// The check of a signed variant against the package it was made from, read
+// from both packages directly (the binary manifest, the resource table, the
+// dex files' class lists; no apktool). Each finding is one line of text in
+// the operator's words, naming what it is about; a variant without findings
+// is sound:
+//
+// - every component class (the application, activities and the targets of
+//   aliases, services, receivers, providers, instrumentation, the backup
+//   agent, the app component factory), its name resolved against its
+//   manifest's package (".Main" and "Main" are relative), is the original's
+//   class, and is in the variant's dex files wherever it was in the
+//   original's;
+// - when the package changed (it must be the asked one, when one was asked):
+//   no provider authority and no permission, permission group or tree the
+//   original defines as its own (its package, or beginning with it and a
+//   dot) is declared by the variant again, and no use of one of those
+//   permissions keeps the old name;
+// - the application's label is the asked new name in every configuration
+//   that had one (when a name was asked);
+// - every other manifest attribute is the original's (the stamps a packer
+//   writes of its platform aside);
+// - every stored entry is aligned (DataAlignment.h);
+// - the signature verifies.
+//
+// The check keeps no state: checks of different variants may run at once.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/Text.h"
+#include "workspace/CommandRunner.h"
+
+namespace pendrok {
+
+// What was asked of the variant, when known.
+struct VariantExpectations {
+  std::optional<Text> name;         // the application's new name
+  std::optional<Text> packageName;  // the new package
+};
+
+// Whether a package's signature verifies: nullopt when it does, else the
+// finding. The check's one call of a verifier.
+using SignatureVerifier = std::function<std::optional<Text>(const Text& package)>;
+
+// apksigner verify, run by java from the program directory with the run's
+// limits and cancel.
+SignatureVerifier apksignerVerifier(const Text& programDirectory, const RunControl& control = {});
+
+// The findings of `variant` against `original`, in the order of the rules
+// above; empty when the variant is sound. A package that cannot be read is a
+// finding too.
+std::vector<Text> checkVariant(const Text& variant, const Text& original, const VariantExpectations& expected,
+                               const SignatureVerifier& verifySignature);
+
+}  // namespace pendrok
