@@ -28,6 +28,8 @@ struct Invocation {
   // --keystore and --key-alias, for the commands that sign.
   std::optional<Text> keystore;
   Text keyAlias;
+  // --verify-with-apksigner: apksigner checks each signed package too.
+  bool verifyWithApksigner = false;
   // batch: the output directory, the change files as given, --jobs, --shard.
   Text outputDirectory;
   std::vector<Text> variantFiles;
@@ -44,6 +46,7 @@ struct ParsedArguments {
 
 // The arguments after the program name. Options may stand anywhere after the
 // command name: --help (or -h); --json, --keystore PATH, --key-alias ALIAS,
+// --verify-with-apksigner,
 // --jobs N, --shard K/N where the command takes them (a value may also follow
 // '='); and -- before operands that begin with a dash. APK must name an .apk
 // file, as the window's picker only offers those (its project directory is
