@@ -144,7 +144,6 @@ std::optional<JarSignatureFiles> makeJarSignature(const SignerKey& key, const st
 
   Bytes manifest;
   appendAttribute(manifest, "Manifest-Version", "1.0");
-  appendAttribute(manifest, "Created-By", kCreatedBy);
   manifest += "\r\n";
   std::vector<std::pair<std::string, Bytes>> sections;
   for (const JarEntryDigest& entry : digests) {

@@ -28,6 +28,7 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 // A signing block larger than this is none that this signer or apksigner wrote.
 constexpr std::uint64_t kLargestSigningBlock = std::uint64_t{16} << 20;
 constexpr std::uint16_t kVersionDeflated = 20;
+constexpr std::uint64_t kPage = 4096;
 
 // Where an archive's parts lie.
 struct Layout {
@@ -297,6 +298,8 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
       added.push_back(std::move(entry));
     }
   }
+  // The signing block starts on a page: zero bytes after the entries.
+  tail.append(static_cast<std::size_t>((kPage - (layout->entriesEnd + tail.size()) % kPage) % kPage), '\0');
   const std::uint64_t centralOffset = layout->entriesEnd + tail.size();
   if (centralOffset > kZip64Marker32 - 1) return failed(u"签名后的安装包过大，需要 zip64 格式，不支持");
 

@@ -6,8 +6,8 @@
 //
 // The input is an aligned package without an old signature (a package made
 // by the copier, PackageCopy.h). Its entries are copied as they stand; the
-// v1 files follow them, then the signing block, the central directory and
-// the end record. The signed package goes to a temporary file beside the
+// v1 files follow them, then zero bytes up to the next 4096-byte boundary,
+// the signing block, the central directory and the end record. The signed package goes to a temporary file beside the
 // output, made durable, and takes the output's place only when whole: a
 // failure leaves no output and the input as it was.
 //

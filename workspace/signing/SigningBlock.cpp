@@ -15,7 +15,9 @@ constexpr std::uint32_t kPaddingBlockId = 0x42726577;
 // it is noticed.
 constexpr std::uint32_t kStrippingProtectionId = 0xbeeff00d;
 constexpr std::uint32_t kV3SchemeNumber = 3;
-constexpr std::uint32_t kV3MinSdk = 28;  // Android 9, the first to read v3
+// The lowest version each signature algorithm here is verified on, Android
+// 7.0, as apksigner states it (Android reads v3 from 9 on).
+constexpr std::uint32_t kV3MinSdk = 24;
 constexpr std::uint32_t kV3MaxSdk = 0x7fffffff;
 constexpr char kMagic[] = "APK Sig Block 42";
 constexpr std::size_t kMagicLength = 16;
@@ -114,6 +116,8 @@ std::optional<Bytes> signerOf(const SignerKey& key, const BlockAlgorithm& algori
     put32(signedData, kV3MaxSdk);
   }
   signedData += prefixed(attributes);
+  // apksigner ends the v2 signed data with one more, empty field.
+  if (!v3) put32(signedData, 0);
 
   std::optional<Bytes> signature =
       crypto::signDigest(key.key, algorithm.digest, crypto::hash(algorithm.digest, {signedData}));
