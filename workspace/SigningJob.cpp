@@ -189,7 +189,7 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
       loadSignerKey(key.keystore.forCheck, key.storePassword, key.effectiveKeyPassword(), key.alias);
   if (!read.key) {
     if (aligned != buildOutput) platform::removeFile(aligned);
-    context.log.appendFailure(u"\r\n无法读取签名密钥：" + describeKeystoreProblem(read.problem) + u"\r\n");
+    context.log.append(u"\r\n无法读取签名密钥：" + describeKeystoreProblem(read.problem) + u"\r\n");
     context.log.appendFailure(u"\r\n签名失败，未签名的apk已保留\r\n");
     return SigningResult::SignFailed;
   }
@@ -209,14 +209,14 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   // new signed package has been written and verifies.
   if (!signing.ok) {
     removePartial();
-    context.log.appendFailure(u"\r\n" + signing.failure + u"\r\n");
+    context.log.append(u"\r\n" + signing.failure + u"\r\n");
     context.log.appendFailure(u"\r\n签名失败，未签名的apk已保留\r\n");
     return SigningResult::SignFailed;
   }
   const PackageVerification verification = verifySignedPackage(partial, minSdk, read.key->certificates.front());
   if (!verification.ok) {
     removePartial();
-    context.log.appendFailure(u"\r\n" + verification.failure + u"\r\n");
+    context.log.append(u"\r\n" + verification.failure + u"\r\n");
     context.log.appendFailure(u"\r\n签名校验失败\r\n");
     return SigningResult::VerifyFailed;
   }
