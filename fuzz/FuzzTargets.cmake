@@ -10,7 +10,8 @@ set(PENDROK_FUZZ_TARGETS
   decoding fuzzDecoding
   settings_reader fuzzSettingsReader
   identity_edit fuzzIdentityEdit
-  package_alignment fuzzPackageAlignment)
+  package_alignment fuzzPackageAlignment
+  keystore_reader fuzzKeystoreReader)
 
 set(PENDROK_FUZZ_CORPUS_DIR ${CMAKE_CURRENT_LIST_DIR}/corpus)
 
@@ -29,6 +30,7 @@ function(pendrok_fuzz_entries library)
     ${dir}/targets/DecodingFuzz.cpp
     ${dir}/targets/IdentityEditFuzz.cpp
     ${dir}/targets/IniProfileFuzz.cpp
+    ${dir}/targets/KeystoreReaderFuzz.cpp
     ${dir}/targets/LineFileFuzz.cpp
     ${dir}/targets/PackageAlignmentFuzz.cpp
     ${dir}/targets/SettingsReaderFuzz.cpp

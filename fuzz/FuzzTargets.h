@@ -29,13 +29,16 @@ void fuzzIdentityEdit(BytesView input);
 // Aligning an arbitrary package: a refusal leaves no output and the input as
 // it was; a success keeps every entry's data and aligns every stored one.
 void fuzzPackageAlignment(BytesView input);
+// Reading a signing key from an arbitrary keystore (PKCS12 or JKS): a key
+// with its certificate, or a failure with its reason.
+void fuzzKeystoreReader(BytesView input);
 
 struct FuzzTarget {
   const char* name;  // also the name of its corpus and regression directories
   void (*entry)(BytesView input);
 };
 
-inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 8> kFuzzTargets{{
     {"text_operations", &fuzzTextOperations},
     {"ini_profile", &fuzzIniProfile},
     {"line_file", &fuzzLineFile},
@@ -43,6 +46,7 @@ inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
     {"settings_reader", &fuzzSettingsReader},
     {"identity_edit", &fuzzIdentityEdit},
     {"package_alignment", &fuzzPackageAlignment},
+    {"keystore_reader", &fuzzKeystoreReader},
 }};
 
 }  // namespace pendrok::fuzz
