@@ -73,9 +73,19 @@ class HungToolTest : public UnpackedSampleTest, public ::testing::WithParamInter
 
     // Earlier products, which the failed job must leave as they are: an
     // earlier repack (a real package, so that signing can align it) and an
-    // earlier signed package. The signing makes its keystore, signs, and
-    // hangs in apksigner's check, which the setting asks for.
+    // earlier signed package. The keystore is made here, outside the limits
+    // the tests set; the signing signs in the process and hangs in
+    // apksigner's check, which the setting asks for.
     apksignerCheck.emplace("PENDROK_VERIFY_WITH_APKSIGNER", "1");
+    if (GetParam().kind == MainForm::JobKind::Sign) {
+      platform::ProcessSpec keytool{u"keytool",
+                                    {u"-genkeypair", u"-alias", u"myapp", u"-keyalg", u"RSA", u"-keysize", u"2048",
+                                     u"-validity", u"3650", u"-keystore", test::textPath(programDirectory.keystore()),
+                                     u"-storepass:env", u"HUNG_TOOL_PASSWORD", u"-dname", u"CN=MyApp", u"-noprompt"},
+                                    {},
+                                    {{u"HUNG_TOOL_PASSWORD", kKeystorePassword}}};
+      ASSERT_TRUE(platform::runProcess(keytool, [](BytesView) {}).exitCode == 0) << "keytool made no keystore";
+    }
     fs::create_directories(project / "dist");
     fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, project / "dist" / "client.apk");
     test::writeRaw(project / "dist" / "new_client.apk", "the earlier signed package");
