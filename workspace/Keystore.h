@@ -24,7 +24,7 @@ KeystorePaths keystorePaths(const Text& programDirectory);
 struct SigningKey {
   KeystorePaths keystore;
   Text storePassword;
-  // The key's alias; empty when the keystore holds one key, which the signer then takes.
+  // The key's alias; empty when the keystore holds one key, which apksigner then takes.
   Text alias{};
   // The key's own password; nullopt when it is the store password.
   std::optional<Text> keyPassword{};
