@@ -29,7 +29,6 @@ constexpr RequiredTool kRequiredTools[] = {
     {u"java", std::nullopt, kJavaAdvice},
     {u"keytool", std::nullopt, kKeytoolAdvice},
     {u"apktool.jar", ProgramFile::ApktoolForUnpack, u""},
-    {u"apksigner.jar", ProgramFile::Apksigner, u""},
 };
 
 bool isPresent(const RequiredTool& tool, const Text& programDirectory) {

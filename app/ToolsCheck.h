@@ -10,10 +10,10 @@
 namespace pendrok {
 
 // One log message per missing tool, in this order: java, keytool,
-// apktool.jar, apksigner.jar; none when every tool is there (packages are
-// aligned in this process). The
+// apktool.jar; none when every tool is there (packages are aligned, signed
+// and verified in this process; apksigner.jar is only an optional check). The
 // programs are looked for in this process's search path (which holds the
-// program directory since start-up), the two jars in `programDirectory`
+// program directory since start-up), the jar in `programDirectory`
 // (ending in a separator). Each message tells what to install or where to put
 // the file, and begins and ends with a line break (CR LF).
 std::vector<Text> missingToolMessages(const Text& programDirectory);

@@ -12,7 +12,8 @@ set(PENDROK_FUZZ_TARGETS
   identity_edit fuzzIdentityEdit
   package_alignment fuzzPackageAlignment
   binary_xml fuzzBinaryXml
-  resource_table fuzzResourceTable)
+  resource_table fuzzResourceTable
+  keystore_reader fuzzKeystoreReader)
 
 set(PENDROK_FUZZ_CORPUS_DIR ${CMAKE_CURRENT_LIST_DIR}/corpus)
 
@@ -31,6 +32,7 @@ function(pendrok_fuzz_entries library)
     ${dir}/targets/DecodingFuzz.cpp
     ${dir}/targets/IdentityEditFuzz.cpp
     ${dir}/targets/IniProfileFuzz.cpp
+    ${dir}/targets/KeystoreReaderFuzz.cpp
     ${dir}/targets/LineFileFuzz.cpp
     ${dir}/targets/PackageAlignmentFuzz.cpp
     ${dir}/targets/BinaryXmlFuzz.cpp

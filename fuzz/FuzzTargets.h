@@ -35,13 +35,16 @@ void fuzzBinaryXml(BytesView input);
 // Reading an arbitrary resource table: a refusal has a reason; a table read is
 // written back as it was, and a string changed changes that string alone.
 void fuzzResourceTable(BytesView input);
+// Reading a signing key from an arbitrary keystore (PKCS12 or JKS): a key
+// with its certificate, or a failure with its reason.
+void fuzzKeystoreReader(BytesView input);
 
 struct FuzzTarget {
   const char* name;  // also the name of its corpus and regression directories
   void (*entry)(BytesView input);
 };
 
-inline constexpr std::array<FuzzTarget, 9> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
     {"text_operations", &fuzzTextOperations},
     {"ini_profile", &fuzzIniProfile},
     {"line_file", &fuzzLineFile},
@@ -51,6 +54,7 @@ inline constexpr std::array<FuzzTarget, 9> kFuzzTargets{{
     {"package_alignment", &fuzzPackageAlignment},
     {"binary_xml", &fuzzBinaryXml},
     {"resource_table", &fuzzResourceTable},
+    {"keystore_reader", &fuzzKeystoreReader},
 }};
 
 }  // namespace pendrok::fuzz

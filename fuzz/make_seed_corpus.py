@@ -13,7 +13,10 @@ usage: make_seed_corpus.py SAMPLE_PROJECT_DIR [FIXTURES_DIR]
 """
 import io
 import pathlib
+import shutil
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 SEPARATOR = b"\n#PART#\n"
@@ -40,6 +43,16 @@ def package(entries, comment):
             archive.writestr(info, data)
         archive.comment = comment
     return out.getvalue()
+
+
+def keystore(options, store_password="brelun", key_password="brelun"):
+    """A small keystore keytool makes (EC keys keep the seeds short)."""
+    with tempfile.TemporaryDirectory() as directory:
+        path = pathlib.Path(directory) / "seed.keystore"
+        subprocess.run(["keytool", "-genkeypair", "-alias", "myapp", "-validity", "3650", "-keystore", str(path),
+                        "-storepass", store_password, "-keypass", key_password, "-dname", "CN=Seed", "-noprompt",
+                        *options], check=True, capture_output=True)
+        return path.read_bytes()
 
 
 def main():
@@ -112,7 +125,19 @@ def compiled_resources(fixtures):
                 write(target, name, archive.read(entry))
 
 
+def keystore_seeds():
+    if not shutil.which("keytool"):
+        print("keytool is not installed: the keystore_reader seeds stay as they are")
+        return
+    ec = ["-keyalg", "EC", "-groupname", "secp256r1"]
+    write("keystore_reader", "pkcs12-ec", keystore(["-storetype", "PKCS12", *ec]))
+    write("keystore_reader", "pkcs12-legacy-ec", keystore(["-storetype", "PKCS12", *ec, "-J-Dkeystore.pkcs12.legacy"]))
+    write("keystore_reader", "jks-ec", keystore(["-storetype", "JKS", *ec]))
+    write("keystore_reader", "pkcs12-rsa", keystore(["-storetype", "PKCS12", "-keyalg", "RSA", "-keysize", "1024"]))
+
+
 if __name__ == "__main__":
     main()
     if len(sys.argv) > 2:
         compiled_resources(pathlib.Path(sys.argv[2]))
+    keystore_seeds()

@@ -63,13 +63,21 @@ bool keyOpensWithStorePassword(const SigningKey& key) {
   return head != BytesView("\xFE\xED\xFE\xED", 4) && head != BytesView("\xCE\xCE\xCE\xCE", 4);
 }
 
+bool verifyWithApksignerSetting() {
+  const std::optional<Text> value = platform::environmentVariable(u"PENDROK_VERIFY_WITH_APKSIGNER");
+  return value && !value->empty() && *value != u"0";
+}
+
 SigningKey chooseSigningKey(const Text& programDirectory, const Text& storePassword,
                             std::optional<Text> keyPassword, const std::optional<Text>& keystoreFile,
                             const Text& alias) {
-  if (keystoreFile) return SigningKey::named(*keystoreFile, storePassword, alias, std::move(keyPassword));
-  SigningKey key = SigningKey::own(programDirectory, storePassword);
-  key.alias = alias;
-  key.keyPassword = std::move(keyPassword);
+  SigningKey key = keystoreFile ? SigningKey::named(*keystoreFile, storePassword, alias, std::move(keyPassword))
+                                 : SigningKey::own(programDirectory, storePassword);
+  if (!keystoreFile) {
+    key.alias = alias;
+    key.keyPassword = std::move(keyPassword);
+  }
+  key.verifyWithApksigner = verifyWithApksignerSetting();
   return key;
 }
 

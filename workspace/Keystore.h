@@ -31,6 +31,9 @@ struct SigningKey {
   // Pendrok's own keystore is made when missing; a keystore the operator
   // named is not, and its absence is a failure.
   bool madeWhenMissing = true;
+  // The signed package is also checked by `apksigner verify`, where
+  // apksigner.jar is installed, as an independent check of Pendrok's signer.
+  bool verifyWithApksigner = false;
 
   Text effectiveKeyPassword() const { return keyPassword ? *keyPassword : storePassword; }
 
@@ -56,13 +59,18 @@ Text keystorePasswordSetting();
 // nullopt (the keystore password opens the key).
 std::optional<Text> keyPasswordSetting();
 
+// Whether every signed package is also checked by apksigner:
+// PENDROK_VERIFY_WITH_APKSIGNER set to anything but empty or "0".
+bool verifyWithApksignerSetting();
+
 // The key every front end signs with: the keystore the operator named, used
 // as it is, or else Pendrok's own in `programDirectory`; `alias` empty when
 // the keystore holds one key.
 SigningKey chooseSigningKey(const Text& programDirectory, const Text& storePassword,
                             std::optional<Text> keyPassword, const std::optional<Text>& keystoreFile,
                             const Text& alias);
-// The same with the passwords of the settings.
+// The same with the passwords of the settings. Both take the apksigner check
+// from its setting.
 SigningKey signingKeyFromSettings(const Text& programDirectory, const std::optional<Text>& keystoreFile,
                                   const Text& alias);
 

@@ -1,7 +1,8 @@
 // Signing: the keystore is made on first use; dist/<package> is aligned in
-// this process into a copy beside it, which apksigner signs into
-// dist/new_<package>.part; that is verified and moved to dist/new_<package>
-// in one step.
+// this process into a copy beside it, which is signed in this process
+// (workspace/signing/) into dist/new_<package>.part; that is verified, by
+// this process and, when asked, by apksigner too, and moved to
+// dist/new_<package> in one step. No Java runs once the keystore exists.
 #include <future>
 #include <map>
 #include <mutex>
@@ -12,7 +13,11 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "workspace/ProjectJobs.h"
+#include "platform/Files.h"
+#include "workspace/Workspace.h"
 #include "workspace/package/PackageCopy.h"
+#include "workspace/signing/PackageSigner.h"
+#include "workspace/signing/SignerKeystore.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/KeystorePassword.h"
 #include "workspace/tools/Keytool.h"
@@ -68,14 +73,32 @@ KeystoreGenerations& keystoreGenerations() {
   return generations;
 }
 
+// Whether the package still holds the files of an old v1 signature, which
+// the new one replaces.
+bool holdsOldSignature(const Text& package) {
+  ZipOutcome why;
+  std::optional<ZipArchive> archive = ZipArchive::open(package, why);
+  if (!archive) return false;
+  for (const ZipEntry& entry : archive->entries()) {
+    if (isSignatureEntry(entry.name)) return true;
+  }
+  return false;
+}
+
 // Aligns `buildOutput` into `aligned`, in this process: stored entries on 4
-// bytes, shared libraries on 4096, everything else copied as it is. The build
-// output is only read. False, with the reason in the log, when the package
-// cannot be aligned (an archive feature the copier does not handle, a damaged
-// package, a disk that is full): then nothing is signed.
+// bytes, shared libraries on 4096, everything else copied as it is, an old
+// signature left out. The build output is only read. False, with the reason
+// in the log, when the package cannot be aligned (an archive feature the
+// copier does not handle, a damaged package, a disk that is full): then
+// nothing is signed.
 bool alignForSigning(const JobContext& context, const Text& buildOutput, const Text& aligned) {
   // A package the copier made is aligned already: it is signed as it is.
-  const ZipOutcome outcome = buildOutput == aligned ? ZipOutcome{} : alignPackage(buildOutput, aligned);
+  ZipOutcome outcome;
+  if (buildOutput != aligned) {
+    PackageCopyPlan plan;
+    plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+    outcome = copyPackage(buildOutput, aligned, plan);
+  }
   if (!outcome.ok()) {
     context.log.append(u"\r\n无法对齐：" + describeZipOutcome(outcome) + u"\r\n");
     return false;
@@ -84,9 +107,19 @@ bool alignForSigning(const JobContext& context, const Text& buildOutput, const T
   return true;
 }
 
-// Runs apksigner verify on the signed package and logs the schemes that
-// verified; true when at least one did.
-bool verifySigned(const JobContext& context, const Text& signedOutput) {
+void logVerifiedSchemes(const JobContext& context, const std::vector<std::string>& schemes, TextView verifier) {
+  Text line = u"\r\n" + Text(verifier) + u"签名校验通过：";
+  for (std::size_t i = 0; i < schemes.size(); ++i) {
+    if (i > 0) line += u", ";
+    line += Text(schemes[i].begin(), schemes[i].end());
+  }
+  context.log.append(line + u"\r\n");
+}
+
+// Runs apksigner verify on the signed package, an independent check of this
+// process' signer, and logs the schemes that verified; true when at least one
+// did.
+bool verifyWithApksigner(const JobContext& context, const Text& signedOutput) {
   const CommandLine verify = Apksigner::verify(context.programDirectory, signedOutput);
   const CapturedRun run = runCapturingOutput(verify, context.control);
   RunOutcome outcome{run.ran, run.end, run.exitCode, {}};
@@ -103,18 +136,13 @@ bool verifySigned(const JobContext& context, const Text& signedOutput) {
     context.log.appendFailure(u"\r\n签名校验失败\r\n");
     return false;
   }
-  Text line = u"\r\n签名校验通过：";
-  for (std::size_t i = 0; i < schemes.size(); ++i) {
-    if (i > 0) line += u", ";
-    line += Text(schemes[i].begin(), schemes[i].end());
-  }
-  context.log.append(line + u"\r\n");
+  logVerifiedSchemes(context, schemes, u"apksigner ");
   return true;
 }
 
-// The key as apksigner is to open it: Pendrok's own keystore has no key
-// password of its own, so a separate one set for signing does not apply to it
-// (the log says so, naming the variable, never its value).
+// The key as it is to be opened: Pendrok's own keystore has no key password
+// of its own, so a separate one set for signing does not apply to it (the log
+// says so, naming the variable, never its value).
 SigningKey keyForSigning(const JobContext& context, const SigningKey& key) {
   if (!key.keyPassword || !keyOpensWithStorePassword(key)) return key;
   context.log.append(u"\r\n" + Text(kKeyPasswordVariable) +
@@ -164,37 +192,55 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   if (!platform::pathExists(buildOutput)) return SigningResult::MissingBuildOutput;
 
   // Aligning must come before signing: it would break a signature.
-  const Text aligned = isPackageAligned(buildOutput) ? buildOutput : buildOutput + u".aligned";
+  const Text aligned =
+      isPackageAligned(buildOutput) && !holdsOldSignature(buildOutput) ? buildOutput : buildOutput + u".aligned";
   if (!alignForSigning(context, buildOutput, aligned)) {
     context.log.appendFailure(u"\r\n对齐失败，未签名的apk已保留\r\n");
     return SigningResult::AlignFailed;
   }
 
-  const Text signedOutput = project.signedOutput();
-  const Text partial = partialProduct(signedOutput);
-  // apksigner writes a v4 signature beside the package it signs.
-  auto removePartial = [&partial] {
-    platform::removeFile(partial);
-    platform::removeFile(partial + u".idsig");
-  };
-  removePartial();  // a leftover of a run that was killed with Pendrok
-  const RunOutcome run =
-      runTool(context, u"apksigner", Apksigner::sign(context.programDirectory, keyForSigning(context, key), partial,
-                                                     aligned));
-  if (aligned != buildOutput) platform::removeFile(aligned);
-  if (!run.ran) {
-    removePartial();
-    return SigningResult::SignerNotRun;
-  }
-
-  // The unsigned package is the only copy of the build: it goes only once
-  // apksigner has written a new signed package and that package verifies.
-  if (!run.succeeded() || !platform::pathExists(partial)) {
-    removePartial();
+  // The key is read before anything is written: a wrong password or a
+  // keystore that cannot be read leaves no signed package.
+  const SigningKey signingKey = keyForSigning(context, key);
+  const KeystoreRead read = loadSignerKey(signingKey.keystore.forCheck, signingKey.storePassword,
+                                          signingKey.effectiveKeyPassword(), signingKey.alias);
+  if (!read.key) {
+    if (aligned != buildOutput) platform::removeFile(aligned);
+    context.log.append(u"\r\n无法读取签名密钥：" + describeKeystoreProblem(read.problem) + u"\r\n");
     context.log.appendFailure(u"\r\n签名失败，未签名的apk已保留\r\n");
     return SigningResult::SignFailed;
   }
-  if (!verifySigned(context, partial)) {
+
+  const Text signedOutput = project.signedOutput();
+  const Text partial = partialProduct(signedOutput);
+  auto removePartial = [&partial] {
+    platform::removeFile(partial);
+    platform::removeFile(partial + u".idsig");  // what an apksigner of an older Pendrok left
+  };
+  removePartial();  // a leftover of a run that was killed with Pendrok
+  const int minSdk = packageMinSdk(aligned);
+  const PackageSigning signing = signPackageWithKey(aligned, partial, *read.key, minSdk);
+  if (aligned != buildOutput) platform::removeFile(aligned);
+
+  // The unsigned package is the only copy of the build: it goes only once a
+  // new signed package has been written and verifies.
+  if (!signing.ok) {
+    removePartial();
+    context.log.append(u"\r\n" + signing.failure + u"\r\n");
+    context.log.appendFailure(u"\r\n签名失败，未签名的apk已保留\r\n");
+    return SigningResult::SignFailed;
+  }
+  const PackageVerification verification = verifySignedPackage(partial, minSdk, read.key->certificates.front());
+  if (!verification.ok) {
+    removePartial();
+    context.log.append(u"\r\n" + verification.failure + u"\r\n");
+    context.log.appendFailure(u"\r\n签名校验失败\r\n");
+    return SigningResult::VerifyFailed;
+  }
+  logVerifiedSchemes(context, verification.schemes, u"");
+  if (key.verifyWithApksigner &&
+      platform::isFile(programPath(context.programDirectory, ProgramFile::Apksigner)) &&
+      !verifyWithApksigner(context, partial)) {
     removePartial();
     return SigningResult::VerifyFailed;
   }

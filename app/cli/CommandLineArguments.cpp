@@ -120,6 +120,10 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
       invocation.json = true;
       continue;
     }
+    if (argument == u"--verify-with-apksigner" && command->takesKey) {
+      invocation.verifyWithApksigner = true;
+      continue;
+    }
     // --option VALUE or --option=VALUE
     const std::size_t equals = argument.find(u'=');
     const Text optionName = argument.substr(0, equals);

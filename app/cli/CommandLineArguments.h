@@ -28,6 +28,8 @@ struct Invocation {
   // --keystore and --key-alias, for the commands that sign.
   std::optional<Text> keystore;
   Text keyAlias;
+  // --verify-with-apksigner: apksigner checks each signed package too.
+  bool verifyWithApksigner = false;
   // batch: the output directory, the change files as given, --jobs, --shard.
   Text outputDirectory;
   std::vector<Text> variantFiles;
@@ -48,7 +50,8 @@ struct ParsedArguments {
 
 // The arguments after the program name. Options may stand anywhere after the
 // command name: --help (or -h); --json, --keystore PATH, --key-alias ALIAS,
-// --jobs N, --shard K/N, --name NAME, --package PACKAGE where the command takes them (a value may also follow
+// --verify-with-apksigner, --jobs N, --shard K/N, --name NAME, --package PACKAGE where the command takes them
+// (a value may also follow
 // '='); and -- before operands that begin with a dash. APK must name an .apk
 // file, as the window's picker only offers those (its project directory is
 // the path without those four characters, and the unpack replaces that

@@ -70,8 +70,9 @@ constexpr std::string_view kKeyNote =
     "PKCS12), which is used as it is and never made. Without it the keystore is\n"
     "Pendrok's own, tavo.keystore in the program directory, made on first use.\n"
     "The store password is PENDROK_KEYSTORE_PASSWORD when it is set, the key's\n"
-    "own password PENDROK_KEY_PASSWORD (default: the store password); they\n"
-    "reach apksigner through its environment only.\n";
+    "own password PENDROK_KEY_PASSWORD (default: the store password); they are\n"
+    "never passed on a command line. Pendrok signs and verifies in itself;\n"
+    "--verify-with-apksigner also checks each signed package with apksigner.\n";
 
 constexpr std::string_view kBatchNote =
     "A variant is named after its change file, less \".ini\". The change files are\n"

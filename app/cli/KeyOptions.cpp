@@ -6,7 +6,9 @@
 namespace pendrok::cli {
 
 SigningKey signingKeyFor(const Invocation& invocation, const Text& programDirectory) {
-  return signingKeyFromSettings(programDirectory, invocation.keystore, invocation.keyAlias);
+  SigningKey key = signingKeyFromSettings(programDirectory, invocation.keystore, invocation.keyAlias);
+  if (invocation.verifyWithApksigner) key.verifyWithApksigner = true;
+  return key;
 }
 
 std::optional<std::string> missingKeystore(const Invocation& invocation) {

@@ -1,9 +1,10 @@
 # Lays out the zip that Pendrok's Windows users receive: the two programs,
-# without their debugging information when STRIP names a strip program, and
+# without their debugging information when STRIP names a strip program, the
+# DLLs they load (LIBRARIES, copied as they are), and
 # README.txt, whose line ends become CR LF and which gets a byte-order mark,
 # so that every Notepad shows its Chinese. Run as a script:
 #
-#   cmake -DPROGRAMS=<exe;exe> -DREADME=<README.txt> -DSTAGING=<dir> -DARCHIVE=<zip>
+#   cmake -DPROGRAMS=<exe;exe> [-DLIBRARIES=<dll;dll>] -DREADME=<README.txt> -DSTAGING=<dir> -DARCHIVE=<zip>
 #         [-DSTRIP=<strip>] -P WindowsPackage.cmake
 foreach(required PROGRAMS README STAGING ARCHIVE)
   if(NOT DEFINED ${required})
@@ -17,6 +18,9 @@ file(REMOVE_RECURSE ${STAGING})
 file(REMOVE ${ARCHIVE})
 file(MAKE_DIRECTORY ${STAGING})
 file(COPY ${PROGRAMS} DESTINATION ${STAGING})
+if(LIBRARIES)
+  file(COPY ${LIBRARIES} DESTINATION ${STAGING})
+endif()
 if(STRIP)
   foreach(program ${PROGRAMS})
     get_filename_component(name ${program} NAME)

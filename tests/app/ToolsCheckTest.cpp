@@ -40,6 +40,12 @@ TEST_F(ToolsCheckTest, SaysNothingWhenEveryToolIsThere) {
   EXPECT_TRUE(missingToolMessages(programDirectoryText()).empty());
 }
 
+TEST_F(ToolsCheckTest, ApksignerIsNotNeeded) {
+  // Packages are signed and verified in the process; apksigner is an optional check.
+  provide({"java", "keytool", "apktool.jar"});
+  EXPECT_TRUE(missingToolMessages(programDirectoryText()).empty());
+}
+
 TEST_F(ToolsCheckTest, ASearchPathWithoutJavaGivesOneLineSayingWhatToInstall) {
   provide({"keytool", "apktool.jar", "apksigner.jar"});
   EXPECT_EQ(missingToolMessages(programDirectoryText()), std::vector<Text>{javaLine()});
@@ -52,7 +58,6 @@ TEST_F(ToolsCheckTest, NamesEveryMissingToolInTurnAndWhereAJarBelongs) {
                           javaLine(),
                           test::u("\r\n未找到 keytool，请安装 Java 开发工具包（如 default-jdk）\r\n"),
                           test::u("\r\n未找到 apktool.jar，请将其放到程序目录：") + directory + u"\r\n",
-                          test::u("\r\n未找到 apksigner.jar，请将其放到程序目录：") + directory + u"\r\n",
                       }));
 }
 
@@ -62,7 +67,7 @@ TEST_F(ToolsCheckTest, ADirectoryOrAFileThatCannotRunDoesNotCount) {
   std::filesystem::create_directory(programDirectory.path() / "apksigner.jar");
   test::writeRaw(searchPath.path() / "java", "not a program");  // not executable
   std::vector<Text> messages = missingToolMessages(programDirectoryText());
-  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], javaLine());
 }
 

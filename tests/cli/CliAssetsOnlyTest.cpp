@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "tests/app/ToolStandIns.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/ZipArchive.h"
@@ -202,6 +203,31 @@ TEST_P(AssetsOnlyRebrand, CopiesThePackageWithTheChangedAssetsAndGivesWhatTheFul
   EXPECT_EQ(test::readRaw(ours / "assets/version.dat"), "3.1.0");
   EXPECT_NE(test::readRaw(ours / "assets/updatebase/ini/autoupdate.ini").find("server1=update.north.example.com"),
             std::string::npos);
+}
+
+TEST_P(AssetsOnlyRebrand, WithItsKeystoreInPlaceNoJavaRuns) {
+  // The first re-brand makes Pendrok's keystore with keytool.
+  const fs::path firstApk = work.path() / "first" / "client.apk";
+  fs::create_directories(firstApk.parent_path());
+  fs::copy_file(original, firstApk);
+  const CliRun first = program.run({"rebrand", utf8Path(firstApk), utf8Path(changes)});
+  ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
+  ASSERT_TRUE(fs::is_regular_file(program.keystore()));
+
+  // Then java and keytool are stand-ins that say they ran and fail.
+  const fs::path standIns = work.path() / "stand-ins";
+  const fs::path ran = work.path() / "java-ran";
+  fs::create_directories(standIns);
+  for (const char* tool : {"java", "keytool"}) {
+    test::writeScript(standIns / tool, std::string("echo ") + tool + " >> '" + ran.string() + "'\nexit 1\n");
+  }
+  const CliRun rebrand = program.run({"rebrand", utf8Path(assetsApk), utf8Path(changes)},
+                                     {{"PATH", standIns.string() + ":/usr/bin:/bin"}});
+  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+  EXPECT_NE(rebrand.out.find("签名校验通过：v1, v2, v3"), std::string::npos) << rebrand.out;
+  EXPECT_FALSE(fs::exists(ran)) << test::readRaw(ran);
+  const fs::path signedApk = work.path() / "assets-road" / "client" / "dist" / "new_client.apk";
+  EXPECT_EQ(runTool("java", {"-jar", utf8Path(program.apksigner()), "verify", utf8Path(signedApk)}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, AssetsOnlyRebrand,

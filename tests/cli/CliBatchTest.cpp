@@ -282,16 +282,10 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
   }
 
   {
-    SCOPED_TRACE("the passwords reach apksigner through its environment only");
+    SCOPED_TRACE("the packages are signed in the process: no java signs or verifies");
     const std::string javaRuns = test::readRaw(javaRecord);
-    const std::vector<std::string> signings = linesHolding(javaRuns, " sign ");
-    EXPECT_EQ(signings.size(), 2u) << javaRuns;
-    for (const std::string& signing : signings) {
-      EXPECT_NE(signing.find(" --ks-key-alias second-key "), std::string::npos) << signing;
-      EXPECT_NE(signing.find(" --ks-pass env:PENDROK_KEYSTORE_PASSWORD --key-pass env:PENDROK_KEY_PASSWORD "),
-                std::string::npos)
-          << signing;
-    }
+    EXPECT_EQ(linesHolding(javaRuns, " sign ").size(), 0u) << javaRuns;
+    EXPECT_EQ(linesHolding(javaRuns, " verify ").size(), 0u) << javaRuns;
   }
 
   {

@@ -31,7 +31,7 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 // kind, the tool the log names.
 struct HungCase {
   const char* name;
-  const char* word;  // "b" (apktool's repack) or "sign" (apksigner)
+  const char* word;  // "b" (apktool's repack) or "verify" (apksigner's check of a signed package)
   const char16_t* button;
   MainForm::JobKind kind;
   const char16_t* tool;
@@ -39,7 +39,7 @@ struct HungCase {
 
 const HungCase kCases[] = {
     {"Repack", "b", u"按钮EX_编译", MainForm::JobKind::Build, u"apktool"},
-    {"Signing", "sign", u"按钮EX_签名", MainForm::JobKind::Sign, u"apksigner"},
+    {"Signing", "verify", u"按钮EX_签名", MainForm::JobKind::Sign, u"apksigner"},
 };
 
 void PrintTo(const HungCase& c, std::ostream* out) { *out << c.name; }
@@ -73,11 +73,22 @@ class HungToolTest : public UnpackedSampleTest, public ::testing::WithParamInter
 
     // Earlier products, which the failed job must leave as they are: an
     // earlier repack (a real package, so that signing can align it) and an
-    // earlier signed package; a keystore for the signing.
+    // earlier signed package. The keystore is made here, outside the limits
+    // the tests set; the signing signs in the process and hangs in
+    // apksigner's check, which the setting asks for.
+    apksignerCheck.emplace("PENDROK_VERIFY_WITH_APKSIGNER", "1");
+    if (GetParam().kind == MainForm::JobKind::Sign) {
+      platform::ProcessSpec keytool{u"keytool",
+                                    {u"-genkeypair", u"-alias", u"myapp", u"-keyalg", u"RSA", u"-keysize", u"2048",
+                                     u"-validity", u"3650", u"-keystore", test::textPath(programDirectory.keystore()),
+                                     u"-storepass:env", u"HUNG_TOOL_PASSWORD", u"-dname", u"CN=MyApp", u"-noprompt"},
+                                    {},
+                                    {{u"HUNG_TOOL_PASSWORD", kKeystorePassword}}};
+      ASSERT_TRUE(platform::runProcess(keytool, [](BytesView) {}).exitCode == 0) << "keytool made no keystore";
+    }
     fs::create_directories(project / "dist");
     fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, project / "dist" / "client.apk");
     test::writeRaw(project / "dist" / "new_client.apk", "the earlier signed package");
-    test::writeRaw(programDirectory.keystore(), "a keystore");
   }
 
   std::vector<long> hungProcesses() const {
@@ -101,6 +112,7 @@ class HungToolTest : public UnpackedSampleTest, public ::testing::WithParamInter
   test::TempDir standIns;
   const fs::path pids = standIns.path() / "pids";
   std::optional<test::ScopedVariable> path;
+  std::optional<test::ScopedVariable> apksignerCheck;
 };
 
 TEST_P(HungToolTest, ASilentToolIsEndedAfterTheSilenceLimitAndTheJobFails) {

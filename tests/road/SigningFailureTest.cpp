@@ -1,4 +1,4 @@
-// A signing that apksigner refuses (the keystore exists, the password does
+// A signing whose key cannot be read (the keystore exists, the password does
 // not open it) is reported as a failure and keeps the unsigned package, the
 // only copy of the build, so that a signing with the right password can
 // still make the signed package from it.
@@ -25,7 +25,7 @@ TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure
   road->waitForJobs();
   ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
 
-  // Any package serves as build output: apksigner fails on the keystore first.
+  // Any package serves as build output: the signer fails on the keystore first.
   fs::create_directories(buildOutput.parent_path());
   fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, buildOutput);
   const std::string unsignedPackage = test::readRaw(buildOutput);
@@ -38,7 +38,7 @@ TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure
   const Text started = u"\r\n检测本机签名文件是否存在……\r\n\r\n开始急速签名……\r\n";
   const Text failed = u"\r\n签名失败，未签名的apk已保留\r\n";
   EXPECT_TRUE(log.starts_with(started) && log.ends_with(failed)) << test::utf8(log);
-  EXPECT_GT(log.size(), started.size() + failed.size()) << "apksigner's own error text stands between";
+  EXPECT_NE(log.find(u"\r\n无法读取签名密钥：签名文件密码错误\r\n"), Text::npos) << "the reason stands between";
   EXPECT_EQ(log.find(u"完成"), Text::npos);
   EXPECT_EQ(wrong.form().lastJobSucceeded(MainForm::JobKind::Sign), false);
   EXPECT_EQ(wrong.form().log().failures(), 1);

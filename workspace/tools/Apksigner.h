@@ -1,5 +1,7 @@
-// apksigner, run by java from the program directory: signing the build output
-// and verifying the signed package.
+// apksigner, run by java from the program directory. Pendrok signs and
+// verifies in the process (workspace/signing/); apksigner's verify is the
+// independent check the operator may ask for, and its sign command stays for
+// signing by hand the way Pendrok's signer is compared with.
 // The command carries a UTF-8 locale for java when needed (JavaLocale.h).
 #pragma once
 

@@ -1,0 +1,46 @@
+// What the keystore readers of each format share: the key entries they find,
+// before the chosen one is decrypted, and the pieces of PKCS#8 and PKCS#12
+// that both formats use.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "workspace/signing/Crypto.h"
+#include "workspace/signing/SignerKeystore.h"
+
+namespace pendrok::keystore {
+
+// A private key entry as a keystore holds it.
+struct KeyEntry {
+  std::string alias;
+  std::vector<Bytes> certificates;  // the chain, the key's certificate first
+  // Decrypts the key with the key password into a PKCS#8 PrivateKeyInfo;
+  // nullopt with the problem when it cannot.
+  std::function<std::optional<Bytes>(const Text& keyPassword, KeystoreProblem& problem)> decrypt;
+};
+
+struct Entries {
+  std::vector<KeyEntry> keys;
+  KeystoreProblem problem = KeystoreProblem::None;
+};
+
+// The readers check the store's integrity with the store password first.
+Entries readPkcs12(BytesView file, const Text& storePassword);
+Entries readJks(BytesView file, const Text& storePassword);
+
+// Encryption iterations above this are refused: a damaged count must not
+// keep the signing busy for hours.
+constexpr std::uint64_t kMostIterations = std::uint64_t{1} << 22;
+
+// The key of a PKCS#8 PrivateKeyInfo.
+std::optional<crypto::PrivateKey> readPrivateKeyInfo(BytesView info, KeystoreProblem& problem);
+
+// UTF-16 big-endian code units of the password, as JKS and the PKCS#12
+// derivation (with two zero bytes after it) take it.
+Bytes utf16BigEndian(const Text& password);
+
+}  // namespace pendrok::keystore

@@ -1,0 +1,52 @@
+// Signs a package in this process with v1 (where the package installs
+// before Android 7.0, API 24), v2 and v3 signatures, and verifies a signed
+// package the same way, as apksigner does by default, so that both give the
+// same bytes for one input (RSA's signatures are deterministic; ECDSA's
+// differ from signing to signing).
+//
+// The input is an aligned package without an old signature (a package made
+// by the copier, PackageCopy.h). Its entries are copied as they stand; the
+// v1 files follow them, then zero bytes up to the next 4096-byte boundary,
+// the signing block, the central directory and the end record. The signed package goes to a temporary file beside the
+// output, made durable, and takes the output's place only when whole: a
+// failure leaves no output and the input as it was.
+//
+// Threads: the entries are hashed on every processor (ParallelWork.h) while
+// the copy is written on one thread of its own; each writes only its own
+// slots and the caller reads them after joining.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "workspace/signing/SignerKeystore.h"
+
+namespace pendrok {
+
+struct PackageSigning {
+  bool ok = false;
+  Text failure;  // why not, for the log
+};
+
+// v1 is written when `minSdk` < 24; the v1 files are named after the key's
+// alias (jarSignerName).
+PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk);
+
+struct PackageVerification {
+  bool ok = false;
+  std::vector<std::string> schemes;  // "v1", "v2", "v3" as verified
+  Text failure;
+};
+
+// Verifies the v2 and v3 signatures (content digests, signatures, the
+// certificate `certificate`) and, when `minSdk` < 24, the v1 signature with
+// every entry's digest. `ok` only when every scheme that must be there
+// verifies.
+PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate);
+
+// The package's minSdkVersion from its AndroidManifest.xml (1 when it names none).
+int packageMinSdk(const Text& path);
+
+}  // namespace pendrok
