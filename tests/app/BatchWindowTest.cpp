@@ -7,6 +7,7 @@
 // and every row says cancelled.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -90,7 +91,7 @@ class BatchWindowTest : public ::testing::Test {
   void SetUp() override { fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, apk); }
 
   // The rows of the batch's list, by variant name.
-  std::map<std::string, std::vector<std::string>> rows() const {
+  std::map<std::string, std::vector<std::string>> rows() {
     std::map<std::string, std::vector<std::string>> byName;
     for (const std::vector<Text>& row : road.kit().rows(u"列表EX_批量")) {
       std::vector<std::string> cells;
@@ -151,7 +152,7 @@ TEST_F(BatchWindowTest, ThreeChangeFilesOneBrokenGiveTwoVerifiedPackagesAndARowT
               std::string::npos)
         << log;
     EXPECT_NE(log.find("批量结束：成功 2 个，共 3 个"), std::string::npos) << log;
-    EXPECT_NE(test::readRaw(output / "logs" / "broken.log").find("图标"), std::string::npos);
+    EXPECT_NE(test::readRaw(output / "logs" / "broken.log").find("修改图标失败"), std::string::npos);
   }
 
   {
@@ -237,6 +238,10 @@ class BatchWindowQtCancelTest : public ::testing::TestWithParam<CancelWay> {
   }
 
   QWidget* widget(TextView name) { return kit.widget(form.controlByName(name)); }
+  void saveScreenshot(const char* name) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PENDROK_SCREENSHOT_DIR)));
+    EXPECT_TRUE(kit.window()->grab().save(QStringLiteral(PENDROK_SCREENSHOT_DIR) + QLatin1Char('/') + QLatin1String(name)));
+  }
   QTreeWidget* list() { return qobject_cast<QTreeWidget*>(widget(u"列表EX_批量")); }
   std::string cell(int row, int column) { return list()->topLevelItem(row)->text(column).toStdString(); }
 
@@ -270,7 +275,7 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   EXPECT_EQ(cell(1, 1), "正在签名");
   EXPECT_EQ(cell(2, 1), "等待");
   EXPECT_FALSE(widget(u"按钮EX_批量开始")->isEnabled());
-  kit.window()->grab().save(QString::fromStdString((fs::path(PENDROK_SCREENSHOT_DIR) / "window-batch-running.png").string()));
+  saveScreenshot("window-batch-running.png");
 
   if (GetParam() == CancelWay::StatusBarButton) {
     QTest::mouseClick(kit.statusBar()->cancelButton(), Qt::LeftButton);
@@ -289,7 +294,7 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   EXPECT_EQ(kit.statusBar()->message(), QStringLiteral("批量已取消"));
   EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Batch));
   EXPECT_TRUE(widget(u"按钮EX_批量开始")->isEnabled());
-  kit.window()->grab().save(QString::fromStdString((fs::path(PENDROK_SCREENSHOT_DIR) / "window-batch-cancelled.png").string()));
+  saveScreenshot("window-batch-cancelled.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BatchWindowQtCancelTest,
