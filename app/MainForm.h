@@ -200,11 +200,8 @@ class MainForm : public ui::EventSink {
   std::vector<VariantStatus> batchVariants() const;
 
   // ---- access for jobs, the settings reader and the edits ----------------
-  ui::UiKit& kit() { return kit_; }
   LogPanel& log() { return log_; }
-  const CommandRunner& runner() const { return runner_; }
   JobTracker& jobs() { return jobs_; }
-  const FormServices& services() const { return services_; }
 
   // The project of the chosen package.
   ProjectLayout project() const;
