@@ -68,19 +68,6 @@ void MainForm::runChange(SettingChange change) {
   recordChange(outcome.succeeded());
 }
 
-void MainForm::changeAppNameAndPackage() { runChange(SettingChange::Identity); }
-void MainForm::changeHotUpdateServer() { runChange(SettingChange::HotUpdateServer); }
-void MainForm::changePatchAddress() { runChange(SettingChange::PatchAddress); }
-void MainForm::changeBackupIp() { runChange(SettingChange::BackupIp); }
-void MainForm::changeBackupAddress() { runChange(SettingChange::BackupAddress); }
-// An empty version box is ignored: no line.
-void MainForm::changeVersion() { runChange(SettingChange::Version); }
-void MainForm::changeSdkDomain() { runChange(SettingChange::SdkDomain); }
-void MainForm::changeRegistrationAddress() { runChange(SettingChange::RegistrationAddress); }
-void MainForm::changeIcon() { runChange(SettingChange::Icon); }
-void MainForm::changeBackground() { runChange(SettingChange::Background); }
-void MainForm::changeLoginVideo() { runChange(SettingChange::LoginVideo); }
-
 // ---- the settings -----------------------------------------------------------
 
 void MainForm::fillForm() { showSettings(readClientSettings(project())); }
@@ -107,18 +94,6 @@ void MainForm::showSettings(const ClientSettings& settings) {
   setCurrentRegistrationAddress(settings.value(Setting::RegistrationAddress));
   setIconSourcePath(settings.value(Setting::Icon));
   setBackgroundSourcePath(settings.value(Setting::Background));
-}
-
-ClientSettings MainForm::shownSettings() {
-  ClientSettings settings;
-  for (const SettingBinding& binding : settingBindings()) {
-    if (settingInfo(binding.setting).kind != SettingKind::Picture) {
-      settings.setValue(binding.setting, boxText(this->*binding.box));
-    }
-  }
-  settings.setValue(Setting::Icon, iconSourcePath());
-  settings.setValue(Setting::Background, backgroundSourcePath());
-  return settings;
 }
 
 }  // namespace pendrok

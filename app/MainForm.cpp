@@ -80,12 +80,23 @@ const std::array<MainForm::ControlMember, MainForm::kControlCount> MainForm::kCo
     PENDROK_CONTROL(按钮EX_编译),
     PENDROK_CONTROL(按钮EX_签名),
     PENDROK_CONTROL(编辑框EX_信息显示),
+    PENDROK_CONTROL(分组框EX_批量),
+    PENDROK_CONTROL(按钮EX_批量变体文件),
+    PENDROK_CONTROL(按钮EX_批量变体目录),
+    PENDROK_CONTROL(编辑框EX_批量变体),
+    PENDROK_CONTROL(标签EX_批量输出),
+    PENDROK_CONTROL(编辑框EX_批量输出),
+    PENDROK_CONTROL(按钮EX_批量输出选择),
+    PENDROK_CONTROL(标签EX_批量同时),
+    PENDROK_CONTROL(编辑框EX_批量同时),
+    PENDROK_CONTROL(按钮EX_批量开始),
+    PENDROK_CONTROL(列表EX_批量),
 };
 #undef PENDROK_CONTROL
 #undef PENDROK_UTF16
 
 // The buttons that are not a setting's change; those are in changeBindings().
-const std::array<MainForm::EventMapEntry, 7> MainForm::kEventMap = {{
+const std::array<MainForm::EventMapEntry, 11> MainForm::kEventMap = {{
     {&MainForm::按钮EX_背景视频选择, &MainForm::pickVideo},
     {&MainForm::按钮EX_背景选择, &MainForm::pickBackground},
     {&MainForm::按钮EX_图标选择, &MainForm::pickIcon},
@@ -93,6 +104,10 @@ const std::array<MainForm::EventMapEntry, 7> MainForm::kEventMap = {{
     {&MainForm::按钮EX_编译, &MainForm::startBuild},
     {&MainForm::按钮EX_反编译, &MainForm::startDecompile},
     {&MainForm::按钮EX_apk选择, &MainForm::pickApk},
+    {&MainForm::按钮EX_批量变体文件, &MainForm::pickBatchChangeFiles},
+    {&MainForm::按钮EX_批量变体目录, &MainForm::pickBatchChangeFolder},
+    {&MainForm::按钮EX_批量输出选择, &MainForm::pickBatchOutput},
+    {&MainForm::按钮EX_批量开始, &MainForm::startBatch},
 }};
 
 MainForm::MainForm(ui::UiKit& kit, ui::FileDialog& dialog, FormServices services)
@@ -156,6 +171,9 @@ void MainForm::bindControl(ui::Handle handle, const ui::ControlDesign& design) {
   }
   this->*kControls[nextControl_].member = handle;
   ++nextControl_;
+  // The batch runs as many variants at once as there are processors, unless
+  // the operator says otherwise.
+  if (handle == 编辑框EX_批量同时) setBoxText(handle, decimalText(defaultBatchJobs()));
   // Every control is bound and the window is not yet shown: the operator
   // learns of a missing tool before starting any work.
   if (nextControl_ == kControlCount && services_.checkToolsAtStart) reportMissingTools();
@@ -165,11 +183,16 @@ void MainForm::reportMissingTools() {
   for (const Text& message : missingToolMessages(services_.programDirectory())) log_.append(message);
 }
 
+std::optional<SettingChange> MainForm::changeFor(ui::Handle sender) const {
+  if (sender == 0) return std::nullopt;
+  for (const ChangeBinding& binding : changeBindings()) {
+    if (this->*binding.button == sender) return binding.change;
+  }
+  return std::nullopt;
+}
+
 MainForm::Operation MainForm::operationFor(ui::Handle sender) const {
   if (sender == 0) return nullptr;
-  for (const ChangeBinding& binding : changeBindings()) {
-    if (this->*binding.button == sender) return binding.operation;
-  }
   for (const EventMapEntry& entry : kEventMap) {
     if (this->*entry.sender == sender) return entry.operation;
   }
@@ -177,7 +200,11 @@ MainForm::Operation MainForm::operationFor(ui::Handle sender) const {
 }
 
 void MainForm::onButtonClicked(ui::Handle sender) {
-  if (Operation operation = operationFor(sender)) (this->*operation)();
+  if (const std::optional<SettingChange> change = changeFor(sender)) {
+    runChange(*change);
+  } else if (Operation operation = operationFor(sender)) {
+    (this->*operation)();
+  }
 }
 
 Text MainForm::controlName(ui::Handle control) const {

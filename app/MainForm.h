@@ -21,8 +21,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "app/LogPanel.h"
 #include "platform/CancelSource.h"
 #include "platform/Text.h"
+#include "road/Batch.h"
 #include "settings/ClientSettings.h"
 #include "settings/ChangeOutcome.h"
 #include "ui/ActivityIndicator.h"
@@ -102,6 +104,10 @@ class MainForm : public ui::EventSink {
   // status bar say "<job>已取消". Nothing happens when no job runs.
   void onCancelRequested() override;
 
+  // A double-click on a row of the batch's list: a produced variant opens
+  // its package's folder, any other its log (once the batch has begun).
+  void onRowActivated(ui::Handle list, std::size_t row) override;
+
   // The indicator that shows which job runs (the window's status bar); null,
   // the default, for none. Set it before the first job starts.
   void setActivityIndicator(ui::ActivityIndicator* indicator) { activityIndicator_.store(indicator); }
@@ -111,6 +117,8 @@ class MainForm : public ui::EventSink {
   // What taking a chosen or dropped file does (takeApk, takeIcon, ...).
   using PathTaker = void (MainForm::*)(const Text&);
   Operation operationFor(ui::Handle sender) const;
+  // The setting change a "改" button runs (changeBindings), or nullopt.
+  std::optional<SettingChange> changeFor(ui::Handle sender) const;
 
   // The open-file dialog.
   Text pickFile(const Text& title, const Text& initialFile,
@@ -127,17 +135,17 @@ class MainForm : public ui::EventSink {
   void startDecompile();
   void startBuild();
   void startSigning();
-  void changeAppNameAndPackage();
-  void changeHotUpdateServer();
-  void changePatchAddress();
-  void changeBackupIp();
-  void changeBackupAddress();
-  void changeVersion();
-  void changeSdkDomain();
-  void changeRegistrationAddress();
-  void changeIcon();
-  void changeBackground();
-  void changeLoginVideo();
+  // The batch (BatchWork.cpp): its change files (several files, or every
+  // ".ini" file of a folder), its output folder, and its start.
+  void pickBatchChangeFiles();
+  void pickBatchChangeFolder();
+  void pickBatchOutput();
+  void startBatch();
+
+  // One change click: the values of the change's boxes (or its picked file)
+  // applied, the outcomes turned into log lines, and whether all of them
+  // succeeded recorded. Every "改" button runs its binding's change here.
+  void runChange(SettingChange change);
 
   // ---- what the pickers do with a chosen path; a dropped file takes the same road
   // The package rule: the path box shows `path`; a non-empty path enables the
@@ -150,7 +158,7 @@ class MainForm : public ui::EventSink {
   void takeVideo(const Text& path);
 
   // ---- one piece of project work at a time --------------------------------
-  enum class JobKind { Decompile, Build, Sign };
+  enum class JobKind { Decompile, Build, Sign, Batch };
   // True when no job holds the project; otherwise appends the busy line.
   bool projectWorkAllowed();
   // Window thread: takes the project for a job and disables the controls that
@@ -183,16 +191,17 @@ class MainForm : public ui::EventSink {
   // current application name and registration address, the icon and
   // background files (until the operator picks others).
   void showSettings(const ClientSettings& settings);
-  // The settings as the form holds them now: the boxes' texts, the icon and
-  // background files the changes would copy, the login video's box.
-  ClientSettings shownSettings();
+
+  // ---- the batch ------------------------------------------------------------
+  // The change files the batch would make variants of, as chosen.
+  std::vector<Text> batchChangeFiles() const;
+  void setBatchChangeFiles(std::vector<Text> files);
+  // The variants of the batch that runs (or ran last), as their rows show them.
+  std::vector<VariantStatus> batchVariants() const;
 
   // ---- access for jobs, the settings reader and the edits ----------------
-  ui::UiKit& kit() { return kit_; }
   LogPanel& log() { return log_; }
-  const CommandRunner& runner() const { return runner_; }
   JobTracker& jobs() { return jobs_; }
-  const FormServices& services() const { return services_; }
 
   // The project of the chosen package.
   ProjectLayout project() const;
@@ -274,9 +283,20 @@ class MainForm : public ui::EventSink {
   ui::Handle 按钮EX_编译 = 0;
   ui::Handle 按钮EX_签名 = 0;
   ui::Handle 编辑框EX_信息显示 = 0;
+  ui::Handle 分组框EX_批量 = 0;
+  ui::Handle 按钮EX_批量变体文件 = 0;
+  ui::Handle 按钮EX_批量变体目录 = 0;
+  ui::Handle 编辑框EX_批量变体 = 0;
+  ui::Handle 标签EX_批量输出 = 0;
+  ui::Handle 编辑框EX_批量输出 = 0;
+  ui::Handle 按钮EX_批量输出选择 = 0;
+  ui::Handle 标签EX_批量同时 = 0;
+  ui::Handle 编辑框EX_批量同时 = 0;
+  ui::Handle 按钮EX_批量开始 = 0;
+  ui::Handle 列表EX_批量 = 0;
 
   // Number of control members; the design must list exactly these, in this order.
-  static constexpr std::size_t kControlCount = 52;
+  static constexpr std::size_t kControlCount = 63;
 
  private:
   struct ControlMember {
@@ -289,7 +309,7 @@ class MainForm : public ui::EventSink {
     ui::Handle MainForm::*sender;
     Operation operation;
   };
-  static const std::array<EventMapEntry, 7> kEventMap;
+  static const std::array<EventMapEntry, 11> kEventMap;
 
   bool designFitsForm(const ui::Bin& design, std::string* error) const;
   void bindControl(ui::Handle handle, const ui::ControlDesign& design);
@@ -314,10 +334,6 @@ class MainForm : public ui::EventSink {
   // True when a change may run now; otherwise the busy line, and the click
   // counts as a failed change.
   bool beginChange();
-  // One change click: the values of the change's boxes (or its picked file)
-  // applied, the outcomes turned into log lines, and whether all of them
-  // succeeded recorded.
-  void runChange(SettingChange change);
   // What the form holds for a setting's change: a box's text or a picked file.
   Text askedValue(Setting setting);
   void recordChange(bool succeeded);
@@ -340,8 +356,11 @@ class MainForm : public ui::EventSink {
   Text iconSourcePath_;
   Text backgroundSourcePath_;
   Text videoSourcePath_;
-  std::array<std::optional<bool>, 3> jobResults_;  // by JobKind
-  std::array<bool, 3> jobsCancelled_{};            // by JobKind
+  std::array<std::optional<bool>, 4> jobResults_;  // by JobKind
+  std::array<bool, 4> jobsCancelled_{};            // by JobKind
+  std::vector<Text> batchChangeFiles_;
+  // The rows of the batch that runs (or ran last); written by its workers.
+  std::vector<VariantStatus> batchVariants_;
   // The cancel of the job that runs (or ran last): a new source per job, made
   // when the job takes the project; the job's runs hold it too.
   std::shared_ptr<platform::CancelSource> jobCancel_;
@@ -350,6 +369,10 @@ class MainForm : public ui::EventSink {
   std::atomic<bool> jobRunning_{false};  // a job holds the project
   std::atomic<bool> apkChosen_{false};   // a package has been chosen: the unpack button may be enabled
   std::atomic<ui::ActivityIndicator*> activityIndicator_{nullptr};
+
+  // The batch's rows: its list and the form's copy, from any thread.
+  void showBatchVariant(std::size_t index, const VariantStatus& variant);
+  friend class FormBatchObserver;
 
   // Directory of the last file each picker took, by Picker; window thread only.
   std::array<Text, kPickerCount> lastDirectories_;

@@ -24,8 +24,9 @@ namespace {
 constexpr char16_t kBusyLine[] = u"\r\n有任务正在运行，请等待其结束后再操作\r\n";
 
 // The controls that start work on the project besides the change buttons.
-constexpr ui::Handle MainForm::* kJobControls[] = {
-    &MainForm::按钮EX_apk选择, &MainForm::按钮EX_反编译, &MainForm::按钮EX_编译, &MainForm::按钮EX_签名};
+constexpr ui::Handle MainForm::* kJobControls[] = {&MainForm::按钮EX_apk选择, &MainForm::按钮EX_反编译,
+                                                    &MainForm::按钮EX_编译, &MainForm::按钮EX_签名,
+                                                    &MainForm::按钮EX_批量开始};
 
 // The job's name as the operator knows it from its button: its step's.
 Text jobName(MainForm::JobKind kind) {
@@ -36,6 +37,8 @@ Text jobName(MainForm::JobKind kind) {
       return roadStepTitle(RoadStep::Build);
     case MainForm::JobKind::Sign:
       return roadStepTitle(RoadStep::Sign);
+    case MainForm::JobKind::Batch:
+      return Text(kBatchTitle);
   }
   return {};
 }
@@ -96,7 +99,7 @@ void MainForm::endJob(JobKind kind, bool succeeded) {
     jobResults_[static_cast<std::size_t>(kind)] = succeeded;
     jobsCancelled_[static_cast<std::size_t>(kind)] = cancelled;
   }
-  if (cancelled) log_.appendFailure(u"\r\n" + jobName(kind) + u"已取消\r\n");
+  if (cancelled) log_.appendFailure(cancelledLine(jobName(kind)));
   // Indicator and controls first, then the flag: a click in between is
   // refused with the busy line, never let through while this job still
   // touches the indicator or the controls.

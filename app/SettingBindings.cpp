@@ -22,23 +22,23 @@ constexpr std::array<SettingBinding, kSettingCount> kSettingBindings = {{
 
 using enum SettingChange;
 constexpr std::array<ChangeBinding, kSettingChangeCount> kChangeBindings = {{
-    {Identity, &MainForm::按钮EX_名称包名修改, &MainForm::changeAppNameAndPackage, nullptr, nullptr},
-    {HotUpdateServer, &MainForm::按钮EX_热更修改, &MainForm::changeHotUpdateServer, nullptr, nullptr},
-    {PatchAddress, &MainForm::按钮EX_补丁地址修改, &MainForm::changePatchAddress, nullptr, nullptr},
-    {BackupIp, &MainForm::按钮EX_备用IP, &MainForm::changeBackupIp, nullptr, nullptr},
-    {BackupAddress, &MainForm::按钮EX_备用地址, &MainForm::changeBackupAddress, nullptr, nullptr},
-    {Version, &MainForm::按钮EX_版本号, &MainForm::changeVersion, nullptr, nullptr},
-    {SdkDomain, &MainForm::按钮EX_SDK域名修改, &MainForm::changeSdkDomain, nullptr, nullptr},
-    {RegistrationAddress, &MainForm::按钮EX_注册地址修改, &MainForm::changeRegistrationAddress, nullptr, nullptr},
-    {Icon, &MainForm::按钮EX_图标修改, &MainForm::changeIcon, &MainForm::按钮EX_图标选择, &MainForm::takeIcon},
-    {Background, &MainForm::按钮EX_背景修改, &MainForm::changeBackground, &MainForm::按钮EX_背景选择,
+    {Identity, &MainForm::按钮EX_名称包名修改, nullptr, nullptr},
+    {HotUpdateServer, &MainForm::按钮EX_热更修改, nullptr, nullptr},
+    {PatchAddress, &MainForm::按钮EX_补丁地址修改, nullptr, nullptr},
+    {BackupIp, &MainForm::按钮EX_备用IP, nullptr, nullptr},
+    {BackupAddress, &MainForm::按钮EX_备用地址, nullptr, nullptr},
+    {Version, &MainForm::按钮EX_版本号, nullptr, nullptr},
+    {SdkDomain, &MainForm::按钮EX_SDK域名修改, nullptr, nullptr},
+    {RegistrationAddress, &MainForm::按钮EX_注册地址修改, nullptr, nullptr},
+    {Icon, &MainForm::按钮EX_图标修改, &MainForm::按钮EX_图标选择, &MainForm::takeIcon},
+    {Background, &MainForm::按钮EX_背景修改, &MainForm::按钮EX_背景选择,
      &MainForm::takeBackground},
-    {LoginVideo, &MainForm::按钮EX_背景视频修改, &MainForm::changeLoginVideo, &MainForm::按钮EX_背景视频选择,
+    {LoginVideo, &MainForm::按钮EX_背景视频修改, &MainForm::按钮EX_背景视频选择,
      &MainForm::takeVideo},
 }};
 
 // Every setting has its box, in the settings table's order; every change its
-// button and operation in the changes' order, and a picker and a take
+// button in the changes' order, and a picker and a take
 // operation exactly when it copies a file.
 constexpr bool bindingsAreComplete() {
   for (std::size_t i = 0; i < kSettingCount; ++i) {
@@ -46,10 +46,7 @@ constexpr bool bindingsAreComplete() {
   }
   for (std::size_t i = 0; i < kSettingChangeCount; ++i) {
     const ChangeBinding& binding = kChangeBindings[i];
-    if (binding.change != static_cast<SettingChange>(i) || binding.button == nullptr ||
-        binding.operation == nullptr) {
-      return false;
-    }
+    if (binding.change != static_cast<SettingChange>(i) || binding.button == nullptr) return false;
     const bool copiesFile = kindOf(binding.change) != SettingKind::Text;
     if ((binding.picker != nullptr) != copiesFile || (binding.take != nullptr) != copiesFile) return false;
   }

@@ -21,9 +21,8 @@ const std::array<SettingBinding, kSettingCount>& settingBindings();
 ui::Handle MainForm::*boxOf(Setting setting);
 
 struct ChangeBinding {
-  SettingChange change;
+  SettingChange change;           // what its button runs (MainForm::runChange)
   ui::Handle MainForm::*button;   // its "改" button
-  MainForm::Operation operation;  // what the button runs
   ui::Handle MainForm::*picker;   // the picker of its file; null for typed values
   MainForm::PathTaker take;       // what choosing or dropping its file does; null for typed values
 };

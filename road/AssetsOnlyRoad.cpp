@@ -7,6 +7,7 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
+#include "road/SetAsideAssets.h"
 #include "workspace/UnpackRecord.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ZipArchive.h"
@@ -137,8 +138,9 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
 std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
                                             const ProjectLayout& project, const ClientSettings& current,
                                             const ChangeSet& changes, const SigningKey& key,
-                                            KeystoreInAdvance* keystore) {
+                                            KeystoreInAdvance* keystore, const StepListener& onStep) {
   RoadOutcome outcome;
+  if (onStep) onStep(RoadStep::Changes);
   if (!applyStep(context.log, project, current, changes).succeeded()) {
     outcome.failedStep = RoadStep::Changes;
     return outcome;
@@ -150,9 +152,21 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
     return std::nullopt;
   }
   // No unpack record here: the package it was made from is `apkPath`.
+  if (onStep) onStep(RoadStep::Sign);
   outcome.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
   outcome.failedStep = failedStepOf(*outcome.signing);
   return outcome;
+}
+
+ClientPrepared prepareClient(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                             bool assetsOnly) {
+  if (assetsOnly) {
+    const ZipOutcome extracted = extractAssetFiles(apkPath, project);
+    if (extracted.ok()) return ClientPrepared::AssetFiles;
+    logFullRoadInstead(context.log, extracted);
+  }
+  return unpackSettingAssetsAside(context, apkPath, project).succeeded ? ClientPrepared::Unpacked
+                                                                        : ClientPrepared::Failed;
 }
 
 }  // namespace pendrok

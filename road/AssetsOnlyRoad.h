@@ -61,6 +61,22 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
 std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
                                             const ProjectLayout& project, const ClientSettings& current,
                                             const ChangeSet& changes, const SigningKey& key,
-                                            KeystoreInAdvance* keystore = nullptr);
+                                            KeystoreInAdvance* keystore = nullptr, const StepListener& onStep = {});
+
+// How a road's client was made ready (prepareClient).
+enum class ClientPrepared {
+  AssetFiles,  // only the asset files, taken out of the package
+  Unpacked,    // unpacked by apktool, the large assets set aside
+  Failed,      // the unpack failed (its lines are in the log)
+};
+
+// The one choice between the two roads for a client that `rebrand` or a
+// batch makes ready in a project directory of its own: when `assetsOnly`,
+// the asset files taken out of the package (extractAssetFiles), no apktool;
+// otherwise, or when the package cannot be read so (the log says why, as
+// logFullRoadInstead), apktool's unpack with the large assets set aside
+// (unpackSettingAssetsAside).
+ClientPrepared prepareClient(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                             bool assetsOnly);
 
 }  // namespace pendrok

@@ -89,77 +89,51 @@ std::optional<RoadStep> failedStepOf(SignStepResult result) {
   return RoadStep::Sign;
 }
 
-const char* roadStepName(RoadStep step) {
-  switch (step) {
-    case RoadStep::Unpack:
-      return "unpack";
-    case RoadStep::Changes:
-      return "changes";
-    case RoadStep::Build:
-      return "build";
-    case RoadStep::Sign:
-      return "sign";
-    case RoadStep::Check:
-      return "check";
-  }
-  return "";
-}
-
-Text roadStepTitle(RoadStep step) {
-  switch (step) {
-    case RoadStep::Unpack:
-      return u"反编译";
-    case RoadStep::Changes:
-      return u"修改";
-    case RoadStep::Build:
-      return u"编译";
-    case RoadStep::Sign:
-      return u"签名";
-    case RoadStep::Check:
-      return u"检查";
-  }
-  return {};
-}
-
 RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
-                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore) {
+                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore,
+                              const StepListener& onStep) {
+  auto begin = [&](RoadStep step) {
+    if (onStep) onStep(step);
+  };
   RoadOutcome outcome;
+  begin(RoadStep::Changes);
   if (!applyStep(context.log, project, current, changes).succeeded()) {
     outcome.failedStep = RoadStep::Changes;
-  } else if (!buildStep(context, project).succeeded) {
-    outcome.failedStep = RoadStep::Build;
-  } else {
-    outcome.signing = signStep(context, project, key, keystore, variantOrigin(changes));
-    outcome.failedStep = failedStepOf(*outcome.signing);
+    return outcome;
   }
+  begin(RoadStep::Build);
+  if (!buildStep(context, project).succeeded) {
+    outcome.failedStep = RoadStep::Build;
+    return outcome;
+  }
+  begin(RoadStep::Sign);
+  outcome.signing = signStep(context, project, key, keystore, variantOrigin(changes));
+  outcome.failedStep = failedStepOf(*outcome.signing);
   return outcome;
 }
 
 RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                            const ChangeSet& changes, const SigningKey& key) {
   KeystoreInAdvance keystore(context, key);
-  // Changes that write only assets need no apktool: the package is made from
-  // the original one. When that cannot be done the full road follows.
-  if (changesOnlyAssets(changes)) {
-    const ZipOutcome extracted = extractAssetFiles(apkPath, project);
-    if (extracted.ok()) {
-      if (std::optional<RoadOutcome> outcome =
-              repackAssetsOnly(context, apkPath, project, readClientSettings(project), changes, key, &keystore)) {
-        return *outcome;
-      }
-    } else {
-      logFullRoadInstead(context.log, extracted);
-    }
-  }
-  // Any other change set goes into the package in place, without apktool,
-  // when the package's manifest and table can be read and its code needs no
-  // change; otherwise the full road follows.
+  // Any change set but one of assets only goes into the package in place,
+  // without apktool, when the package's manifest and table can be read and
+  // its code needs no change; otherwise the full road follows.
   if (!changesOnlyAssets(changes)) {
     if (std::optional<RoadOutcome> outcome = rebrandInPlace(context, apkPath, project, changes, key, &keystore)) {
       return *outcome;
     }
   }
-  if (!unpackSettingAssetsAside(context, apkPath, project).succeeded) return {RoadStep::Unpack, std::nullopt};
+  // Changes that write only assets need no apktool: the package is made from
+  // the original one. When that cannot be done the full road follows.
+  ClientPrepared prepared = prepareClient(context, apkPath, project, changesOnlyAssets(changes));
+  if (prepared == ClientPrepared::AssetFiles) {
+    if (std::optional<RoadOutcome> outcome =
+            repackAssetsOnly(context, apkPath, project, readClientSettings(project), changes, key, &keystore)) {
+      return *outcome;
+    }
+    prepared = prepareClient(context, apkPath, project, false);
+  }
+  if (prepared == ClientPrepared::Failed) return {RoadStep::Unpack, std::nullopt};
   return repackWithChanges(context, project, readClientSettings(project), changes, key, &keystore);
 }
 

@@ -10,10 +10,12 @@
 // thread and keeps no state: steps on different projects may run at once.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/Text.h"
 #include "road/KeystoreInAdvance.h"
+#include "road/StepWords.h"
 #include "road/VariantCheck.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
@@ -72,13 +74,6 @@ SignStepResult signStep(const JobContext& context, const ProjectLayout& project,
 bool checkStep(const JobContext& context, const Text& signedPackage, const ProjectLayout& project,
                const VariantOrigin& origin);
 
-// The steps of a road, as its outcome names the one that failed.
-enum class RoadStep { Unpack, Changes, Build, Sign, Check };
-// "unpack", "changes", "build", "sign", "check".
-const char* roadStepName(RoadStep step);
-// The step as the operator knows it from the window's buttons: "反编译",
-// "修改", "编译", "签名"; and "检查".
-Text roadStepTitle(RoadStep step);
 // The step a signing's result fails: Check for CheckFailed, else Sign;
 // nullopt when it signed.
 std::optional<RoadStep> failedStepOf(SignStepResult result);
@@ -90,10 +85,15 @@ struct RoadOutcome {
   bool succeeded() const { return !failedStep; }
 };
 
+// Told of each step of a road as it begins, on the road's thread (a batch's
+// rows show it); may be empty.
+using StepListener = std::function<void(RoadStep)>;
+
 // An unpacked project to its signed package: the changes, the build and the
 // signing, each only when the one before succeeded.
 RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
-                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr);
+                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                              const StepListener& onStep = {});
 
 // The whole re-brand: unpack `apkPath` into the project, read its settings,
 // then repackWithChanges; the keystore is made meanwhile when missing.

@@ -39,7 +39,7 @@ const std::map<std::string_view, ControlKind>& kindsByName() {
   static const std::map<std::string_view, ControlKind> kinds = {
       {"window", ControlKind::Window},   {"groupbox", ControlKind::GroupBox},
       {"label", ControlKind::Label},     {"editbox", ControlKind::EditBox},
-      {"button", ControlKind::Button},   {"picturebox", ControlKind::PictureBox},
+      {"button", ControlKind::Button},   {"picturebox", ControlKind::PictureBox}, {"list", ControlKind::List},
   };
   return kinds;
 }
@@ -164,6 +164,17 @@ std::optional<WindowDesign> parseDesignData(BytesView utf8, std::string* error) 
   std::optional<WindowDesign> design = reader.read(utf8);
   if (!design && error) *error = reader.error();
   return design;
+}
+
+std::vector<Text> listColumns(const ControlDesign& list) {
+  std::vector<Text> columns;
+  std::size_t start = 0;
+  for (std::size_t bar = list.caption.find(u'|'); bar != Text::npos; bar = list.caption.find(u'|', start)) {
+    columns.push_back(list.caption.substr(start, bar - start));
+    start = bar + 1;
+  }
+  columns.push_back(list.caption.substr(start));
+  return columns;
 }
 
 }  // namespace pendrok::ui

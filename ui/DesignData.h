@@ -12,7 +12,9 @@
 
 namespace pendrok::ui {
 
-enum class ControlKind { Window, GroupBox, Label, EditBox, Button, PictureBox };
+// A list shows rows of cells under fixed column titles: its caption is the
+// titles separated by "|".
+enum class ControlKind { Window, GroupBox, Label, EditBox, Button, PictureBox, List };
 
 struct ControlDesign {
   Text name;          // design name, for example u"按钮EX_签名"
@@ -29,6 +31,9 @@ struct WindowDesign {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<ControlDesign> controls;  // design order; the first is the kit window
 };
+
+// A list's column titles (its caption split at "|").
+std::vector<Text> listColumns(const ControlDesign& list);
 
 // Parses design text. Nullopt, with a reason in `error`, when a line is malformed,
 // a kind is unknown, a name repeats or a container is not declared before use.

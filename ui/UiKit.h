@@ -1,4 +1,6 @@
-// The ten operations through which the application uses a UI kit. A backend
+// The operations through which the application uses a UI kit: the ten of the
+// window's road, and two for a list of rows (the batch's variants), which no
+// edit box can show as rows an operator can open one by one. A backend
 // (Qt, Win32, or the in-memory one used by tests and the command line) builds
 // the window from the design data and carries out these operations.
 //
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -37,6 +40,8 @@ class EventSink {
   // The operator asks to cancel the work that runs: the status bar's 取消
   // button or the Escape key in the window. A kit without them never calls it.
   virtual void onCancelRequested() {}
+  // The operator double-clicked (or pressed Enter on) row `row` of a list.
+  virtual void onRowActivated(Handle list, std::size_t row) {}
 };
 
 // The controls to which a file dropped onto them goes (EventSink::onFileDropped):
@@ -78,6 +83,12 @@ class UiKit {
   // Shows a message over the main window with one button per caption in
   // `buttons` (captions separated by "&&"); returns when it has been closed.
   virtual void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) = 0;
+
+  // A list keeps `count` rows: rows past it go, new ones are empty.
+  virtual void SetRowCount_ListEx(Handle list, std::size_t count) = 0;
+  // Row `row` shows `cells`, one per column (missing ones empty); the list
+  // grows to hold the row.
+  virtual void SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) = 0;
 };
 
 // One filter of the open-file dialog: display name and pattern.
@@ -94,6 +105,11 @@ class FileDialog {
   virtual Text pickFile(const Text& title, const Text& initialFile,
                         const std::vector<FileFilter>& filters,
                         const Text& initialDirectory, const Text& defaultExtension) = 0;
+  // Several existing files at once; none when the operator cancels (a
+  // dialog that cannot ask it answers so).
+  virtual std::vector<Text> pickFiles(const Text& title, const std::vector<FileFilter>& filters) { return {}; }
+  // An existing folder; empty text when the operator cancels (likewise).
+  virtual Text pickFolder(const Text& title) { return {}; }
 };
 
 }  // namespace pendrok::ui

@@ -2,6 +2,8 @@
 // beside the project directory, which takes the project's place only once
 // apktool has succeeded. A failed or cancelled unpack so leaves the earlier
 // project as it was, and never half a project.
+#include <exception>
+#include <system_error>
 #include <thread>
 
 #include "platform/FileTree.h"
@@ -44,12 +46,21 @@ ToolOutcome unpackPackage(const JobContext& context, const Text& apkPath, const 
   // The build needs to know once whether apktool takes --use-aapt1. Pendrok's
   // own launcher names its version; any other apktool.jar is asked, one more
   // start of java, which runs while the unpack does so the answer is ready.
-  // The question has the job's limits and cancel, so the join below ends too.
-  std::thread versionQuestion([programDirectory = context.programDirectory, control = context.control] {
-    Apktool::acceptsUseAapt1(programDirectory, control);
-  });
+  // The question has the job's limits and cancel, so the join ends too; the
+  // thread is joined whatever way this returns. Without a thread, or when the
+  // question fails, the build asks it itself.
+  std::jthread versionQuestion;
+  try {
+    versionQuestion = std::jthread([programDirectory = context.programDirectory, control = context.control] {
+      try {
+        Apktool::acceptsUseAapt1(programDirectory, control);
+      } catch (const std::exception&) {
+      }
+    });
+  } catch (const std::system_error&) {
+  }
   const RunOutcome run = runTool(context, u"apktool", Apktool::decode(context.programDirectory, apkPath, scratch));
-  versionQuestion.join();
+  if (versionQuestion.joinable()) versionQuestion.join();
   const bool unpacked = run.succeeded() && platform::isDirectory(scratch);
   const bool inPlace = unpacked && moveIntoPlace(scratch, project);
   platform::removeDirectoryTree(scratch);

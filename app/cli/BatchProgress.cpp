@@ -4,42 +4,33 @@
 
 namespace pendrok::cli {
 
-namespace {
-constexpr const char* kClearLine = "\r\033[K";
-}
-
-BatchProgress::BatchProgress(std::ostream& err, std::size_t total, bool enabled) : err_(err), total_(total) {
-  if (enabled) ticker_ = std::thread([this] { tick(); });
+BatchProgress::BatchProgress(std::ostream& err, std::size_t total, bool enabled) : total_(total) {
+  if (!enabled) return;
+  drawing_ = std::make_unique<TerminalProgress>(err, outputMutex_);
+  drawing_->showLine([this] { return line(); });
 }
 
 BatchProgress::~BatchProgress() { stop(); }
 
 void BatchProgress::stop() {
-  if (!ticker_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wakeUp_.notify_all();
-  ticker_.join();
-  err_ << kClearLine << std::flush;
+  if (drawing_) drawing_->stop();
 }
 
 void BatchProgress::variantsBegin() {
   variantsBegun_.store(true);
-  wake();
+  changed();
 }
 
 void BatchProgress::started() {
   running_.fetch_add(1);
-  wake();
+  changed();
 }
 
 void BatchProgress::finished(bool produced) {
   if (!produced) failed_.fetch_add(1);
   done_.fetch_add(1);
   running_.fetch_sub(1);
-  wake();
+  changed();
 }
 
 std::string BatchProgress::line() const {
@@ -51,23 +42,8 @@ std::string BatchProgress::line() const {
          std::to_string(elapsed) + " s";
 }
 
-void BatchProgress::wake() {
-  {
-    std::lock_guard lock(mutex_);
-    changed_ = true;
-  }
-  wakeUp_.notify_all();
-}
-
-void BatchProgress::tick() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    changed_ = false;
-    lock.unlock();
-    err_ << kClearLine << line() << std::flush;
-    lock.lock();
-    wakeUp_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || changed_; });
-  }
+void BatchProgress::changed() {
+  if (drawing_) drawing_->redraw();
 }
 
 }  // namespace pendrok::cli

@@ -1,23 +1,25 @@
 // The batch's progress line on a terminal: "batch: unpacking the client, <n> s"
 // while the steps done once run, then "batch: <done>/<total> done, <running>
-// running, <failed> failed, <n> s", the seconds since the batch began;
-// redrawn once a second and on every change, cleared at the end. Nothing is
-// written when standard error is not a terminal.
+// running, <failed> failed, <n> s", the seconds since the batch began; drawn
+// by the command line's terminal progress (TerminalProgress), redrawn once a
+// second and on every change, cleared at the end. Nothing is written when
+// standard error is not a terminal.
 //
 // Threading: the workers report through started()/finished() (atomics and a
-// wake-up); a ticker thread of its own draws; only that thread and stop()
-// (after joining it) write to the stream, and the batch writes its own lines
-// only after stop().
+// redraw request); the terminal progress's own thread draws; only that thread
+// and stop() write to the stream, and the batch writes its own lines only
+// after stop().
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "app/cli/TerminalProgress.h"
 
 namespace pendrok::cli {
 
@@ -26,12 +28,12 @@ class BatchProgress {
   // Draws only when `enabled` (standard error is a terminal).
   BatchProgress(std::ostream& err, std::size_t total, bool enabled);
   ~BatchProgress();  // stop()
+  BatchProgress(const BatchProgress&) = delete;
+  BatchProgress& operator=(const BatchProgress&) = delete;
 
   // Ends the drawing and clears the line; the caller may write to the stream
   // afterwards. Idempotent.
   void stop();
-  BatchProgress(const BatchProgress&) = delete;
-  BatchProgress& operator=(const BatchProgress&) = delete;
 
   // The steps done once have ended: the variants begin.
   void variantsBegin();
@@ -42,10 +44,8 @@ class BatchProgress {
   std::string line() const;
 
  private:
-  void wake();
-  void tick();
+  void changed();
 
-  std::ostream& err_;
   const std::size_t total_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::atomic<bool> variantsBegun_{false};
@@ -53,11 +53,8 @@ class BatchProgress {
   std::atomic<std::size_t> done_{0};
   std::atomic<std::size_t> failed_{0};
 
-  std::mutex mutex_;  // guards stopping_ and changed_
-  std::condition_variable wakeUp_;
-  bool stopping_ = false;
-  bool changed_ = false;
-  std::thread ticker_;
+  std::mutex outputMutex_;                    // every write to the terminal
+  std::unique_ptr<TerminalProgress> drawing_;  // null off a terminal
 };
 
 }  // namespace pendrok::cli

@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "app/cli/Batch.h"
-#include "app/cli/ChangeFile.h"
 #include "app/cli/CheckCommand.h"
+#include "road/ChangeFile.h"
 #include "app/cli/CommandLog.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/KeyOptions.h"
@@ -42,7 +42,7 @@ Text workName(Command command) {
     case Command::Sign:
       return roadStepTitle(RoadStep::Sign);
     case Command::Rebrand:
-      return u"换皮";
+      return Text(kRebrandTitle);
     case Command::Apply:
     case Command::Show:
     case Command::Batch:
@@ -87,7 +87,7 @@ class ProjectCommand {
     // A step ended by Ctrl-C says so, as the window's job does.
     if (!succeeded && platform::processCancel().cancelled()) {
       const Text cancelled = failedStep_ ? roadStepTitle(*failedStep_) : work;
-      if (!cancelled.empty()) log_.appendFailure(u"\r\n" + cancelled + u"已取消\r\n");
+      if (!cancelled.empty()) log_.appendFailure(cancelledLine(cancelled));
     }
     return succeeded;
   }

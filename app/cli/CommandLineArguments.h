@@ -8,17 +8,12 @@
 
 #include "app/cli/CommandTable.h"
 #include "platform/Text.h"
+#include "road/BatchPlan.h"
 
 namespace pendrok::cli {
 
 // --shard K/N: the variants at positions K, K + N, K + 2N, ... (from 0).
-struct Shard {
-  int index = 0;  // K, below count
-  int count = 1;  // N, at least 1
-
-  bool takes(std::size_t position) const { return position % static_cast<std::size_t>(count) == static_cast<std::size_t>(index); }
-  friend bool operator==(const Shard&, const Shard&) = default;
-};
+using pendrok::Shard;
 
 struct Invocation {
   const CommandInfo* command = nullptr;

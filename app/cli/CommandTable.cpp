@@ -1,6 +1,6 @@
 #include "app/cli/CommandTable.h"
 
-#include "app/cli/ChangeFile.h"
+#include "road/ChangeFile.h"
 
 namespace pendrok::cli {
 

@@ -11,7 +11,7 @@
 #endif
 
 #include "platform/CodePages.h"
-#include "ui/ActivityMessages.h"
+#include "road/StepWords.h"
 
 namespace pendrok::cli {
 
@@ -43,6 +43,7 @@ void TerminalProgress::activityStarted(const Text& what) {
   {
     std::lock_guard lock(stateMutex_);
     active_ = true;
+    line_ = nullptr;
     what_ = platform::encodeUtf8(what);
     started_ = std::chrono::steady_clock::now();
   }
@@ -63,8 +64,39 @@ void TerminalProgress::activityEnded(bool succeeded) {
   clearLine();
   // A failed job leaves its line, so the terminal says which job failed.
   if (!succeeded) {
-    err_ << platform::encodeUtf8(ui::failedMessage(platform::decodeUtf8(what), seconds)) << std::endl;
+    err_ << platform::encodeUtf8(failedWords(platform::decodeUtf8(what), seconds)) << std::endl;
   }
+}
+
+void TerminalProgress::showLine(std::function<std::string()> line) {
+  {
+    std::lock_guard lock(stateMutex_);
+    active_ = true;
+    redraw_ = true;
+    line_ = std::move(line);
+  }
+  changed_.notify_all();
+}
+
+void TerminalProgress::redraw() {
+  {
+    std::lock_guard lock(stateMutex_);
+    redraw_ = true;
+  }
+  changed_.notify_all();
+}
+
+void TerminalProgress::stop() {
+  {
+    std::lock_guard lock(stateMutex_);
+    active_ = false;
+    line_ = nullptr;
+  }
+  changed_.notify_all();
+  // A drawing under way ends before this takes the output; any later one
+  // finds nothing active.
+  std::lock_guard output(outputMutex_);
+  clearLine();
 }
 
 void TerminalProgress::clearLine() {
@@ -86,22 +118,25 @@ void TerminalProgress::tick() {
       draw();
     }
     lock.lock();
-    changed_.wait_for(lock, std::chrono::seconds(1));
+    changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || redraw_ || !active_; });
   }
 }
 
 void TerminalProgress::draw() {
-  std::string what;
-  long long seconds = 0;
+  std::string line;
   {
     std::lock_guard lock(stateMutex_);
     if (!active_) return;
-    what = what_;
-    seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
-                                                               started_)
-                  .count();
+    redraw_ = false;
+    if (line_) {
+      line = line_();
+    } else {
+      const long long seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count();
+      line = what_ + " 进行中… " + std::to_string(seconds) + " 秒";
+    }
   }
-  err_ << kClearLine << what << " 进行中… " << seconds << " 秒" << std::flush;
+  err_ << kClearLine << line << std::flush;
   lineShown_ = true;
 }
 

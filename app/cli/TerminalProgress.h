@@ -1,7 +1,8 @@
-// A one-line progress display for the command line: while a step runs, the
-// line "<job> 进行中… <n> 秒" is redrawn on standard error once a second; it is
-// cleared when the job ends. Only on a terminal: when standard error is a file
-// or a pipe, nothing of it is written.
+// The command line's one progress line on standard error: while a step runs,
+// "<job> 进行中… <n> 秒", or any line a caller gives (the batch's counts),
+// redrawn once a second and whenever the caller says it changed; cleared when
+// the work ends. Only on a terminal: when standard error is a file or a pipe,
+// the caller makes none.
 //
 // Threading: a ticker thread of its own redraws the line. Every write to the
 // terminal, the session's log output included, happens under the session's
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <string>
 #include <iosfwd>
 #include <mutex>
 #include <thread>
@@ -30,6 +33,14 @@ class TerminalProgress {
   // It has ended; a failed one leaves its line on the terminal.
   void activityEnded(bool succeeded);
 
+  // Shows the line `line` gives, asked anew at every drawing (any thread may
+  // change what it says); redraw() draws it at once.
+  void showLine(std::function<std::string()> line);
+  void redraw();
+  // Ends the drawing and clears the line: once it returns nothing more is
+  // written, until work is shown again.
+  void stop();
+
   // Removes the progress line, if one is shown; the caller holds the output mutex.
   void clearLine();
 
@@ -47,7 +58,9 @@ class TerminalProgress {
   std::condition_variable changed_;
   bool stopping_ = false;
   bool active_ = false;
+  bool redraw_ = false;  // draw at once, not at the next second
   std::string what_;  // UTF-8
+  std::function<std::string()> line_;  // set: this line rather than the job's
   std::chrono::steady_clock::time_point started_;
   bool lineShown_ = false;  // guarded by outputMutex_
 

@@ -49,7 +49,8 @@ TEST_F(MainFormTest, OpensWithEmptyStateAndOnlyThePathBoxAndTheUnpackButtonDisab
     SCOPED_TRACE(test::utf8(Text(expected.name)));
     EXPECT_EQ(kit.isEnabled(expected.name), !expected.disabled);
     if (expected.kind == ui::ControlKind::EditBox) {
-      EXPECT_EQ(box(expected.name), u"");
+      // The batch's number of variants at once starts at one per processor.
+      EXPECT_EQ(box(expected.name), expected.name == u"编辑框EX_批量同时" ? decimalText(defaultBatchJobs()) : u"");
     }
   }
   EXPECT_FALSE(kit.isEnabled(u"编辑框EX_APK路径"));
@@ -61,49 +62,59 @@ TEST_F(MainFormTest, OpensWithEmptyStateAndOnlyThePathBoxAndTheUnpackButtonDisab
   }
 }
 
+// A button runs an operation of the event map, or its binding's setting change.
 struct EventMapRow {
   const char16_t* button;
   MainForm::Operation operation;
+  std::optional<SettingChange> change;
 };
 
 TEST_F(MainFormTest, TheEventMapSendsEachButtonToItsOperationAndNothingElseAnywhere) {
+  using enum SettingChange;
   const EventMapRow rows[] = {
-      {u"按钮EX_背景视频修改", &MainForm::changeLoginVideo},
-      {u"按钮EX_背景视频选择", &MainForm::pickVideo},
-      {u"按钮EX_背景修改", &MainForm::changeBackground},
-      {u"按钮EX_图标修改", &MainForm::changeIcon},
-      {u"按钮EX_背景选择", &MainForm::pickBackground},
-      {u"按钮EX_图标选择", &MainForm::pickIcon},
-      {u"按钮EX_注册地址修改", &MainForm::changeRegistrationAddress},
-      {u"按钮EX_SDK域名修改", &MainForm::changeSdkDomain},
-      {u"按钮EX_备用地址", &MainForm::changeBackupAddress},
-      {u"按钮EX_备用IP", &MainForm::changeBackupIp},
-      {u"按钮EX_补丁地址修改", &MainForm::changePatchAddress},
-      {u"按钮EX_热更修改", &MainForm::changeHotUpdateServer},
-      {u"按钮EX_版本号", &MainForm::changeVersion},
-      {u"按钮EX_名称包名修改", &MainForm::changeAppNameAndPackage},
-      {u"按钮EX_签名", &MainForm::startSigning},
-      {u"按钮EX_编译", &MainForm::startBuild},
-      {u"按钮EX_反编译", &MainForm::startDecompile},
-      {u"按钮EX_apk选择", &MainForm::pickApk},
+      {u"按钮EX_背景视频修改", nullptr, LoginVideo},
+      {u"按钮EX_背景视频选择", &MainForm::pickVideo, {}},
+      {u"按钮EX_背景修改", nullptr, Background},
+      {u"按钮EX_图标修改", nullptr, Icon},
+      {u"按钮EX_背景选择", &MainForm::pickBackground, {}},
+      {u"按钮EX_图标选择", &MainForm::pickIcon, {}},
+      {u"按钮EX_注册地址修改", nullptr, RegistrationAddress},
+      {u"按钮EX_SDK域名修改", nullptr, SdkDomain},
+      {u"按钮EX_备用地址", nullptr, BackupAddress},
+      {u"按钮EX_备用IP", nullptr, BackupIp},
+      {u"按钮EX_补丁地址修改", nullptr, PatchAddress},
+      {u"按钮EX_热更修改", nullptr, HotUpdateServer},
+      {u"按钮EX_版本号", nullptr, Version},
+      {u"按钮EX_名称包名修改", nullptr, Identity},
+      {u"按钮EX_签名", &MainForm::startSigning, {}},
+      {u"按钮EX_编译", &MainForm::startBuild, {}},
+      {u"按钮EX_反编译", &MainForm::startDecompile, {}},
+      {u"按钮EX_apk选择", &MainForm::pickApk, {}},
+      {u"按钮EX_批量变体文件", &MainForm::pickBatchChangeFiles, {}},
+      {u"按钮EX_批量变体目录", &MainForm::pickBatchChangeFolder, {}},
+      {u"按钮EX_批量输出选择", &MainForm::pickBatchOutput, {}},
+      {u"按钮EX_批量开始", &MainForm::startBatch, {}},
   };
   std::size_t buttons = 0;
   for (const test::ExpectedControl& control : test::kExpectedControls) {
     SCOPED_TRACE(test::utf8(Text(control.name)));
-    MainForm::Operation operation = form.operationFor(form.controlByName(control.name));
+    const ui::Handle handle = form.controlByName(control.name);
     if (control.kind != ui::ControlKind::Button) {
-      EXPECT_EQ(operation, nullptr);
+      EXPECT_EQ(form.operationFor(handle), nullptr);
+      EXPECT_EQ(form.changeFor(handle), std::nullopt);
       continue;
     }
     ++buttons;
     auto row = std::find_if(std::begin(rows), std::end(rows),
                             [&](const EventMapRow& r) { return control.name == r.button; });
     ASSERT_NE(row, std::end(rows));
-    EXPECT_EQ(operation, row->operation);
+    EXPECT_EQ(form.operationFor(handle), row->operation);
+    EXPECT_EQ(form.changeFor(handle), row->change);
   }
   EXPECT_EQ(buttons, std::size(rows));
   EXPECT_EQ(form.operationFor(0), nullptr);
   EXPECT_EQ(form.operationFor(9999), nullptr);
+  EXPECT_EQ(form.changeFor(9999), std::nullopt);
 }
 
 struct PickerRow {
@@ -134,6 +145,76 @@ TEST_F(MainFormTest, EachPickerAsksTheDialogWithItsTitleFilterAndExtension) {
     EXPECT_EQ(question.filters[0].pattern, row.pattern);
     EXPECT_EQ(question.initialDirectory, u"");
     EXPECT_EQ(question.defaultExtension, row.defaultExtension);
+  }
+}
+
+TEST_F(MainFormTest, TheBatchTakesSeveralChangeFilesOrAFoldersIniFilesAndAnOutputFolder) {
+  test::TempDir folder;
+  for (const char* name : {"b.ini", "a.INI", "notes.txt"}) test::writeRaw(folder.path() / name, "[rebrand]\nport = 1\n");
+  std::filesystem::create_directories(folder.path() / "sub.ini");
+
+  dialog.answerFiles({u"/x/north.ini", u"/y/south.ini"});
+  ASSERT_TRUE(kit.click(u"按钮EX_批量变体文件"));
+  EXPECT_EQ(form.batchChangeFiles(), (std::vector<Text>{u"/x/north.ini", u"/y/south.ini"}));
+  EXPECT_EQ(box(u"编辑框EX_批量变体"), u"2 个：north.ini、south.ini");
+  ASSERT_EQ(dialog.questions.size(), 1u);
+  EXPECT_EQ(dialog.questions[0].filters.at(0).pattern, u"*.ini");
+
+  ASSERT_TRUE(kit.click(u"按钮EX_批量变体文件"));  // cancelled: the choice stays
+  EXPECT_EQ(form.batchChangeFiles().size(), 2u);
+
+  dialog.answerFolder(folder.text());
+  ASSERT_TRUE(kit.click(u"按钮EX_批量变体目录"));
+  EXPECT_EQ(form.batchChangeFiles(), (std::vector<Text>{folder.file("a.INI"), folder.file("b.ini")}));
+
+  test::TempDir empty;
+  dialog.answerFolder(empty.text());
+  ASSERT_TRUE(kit.click(u"按钮EX_批量变体目录"));
+  EXPECT_EQ(form.batchChangeFiles().size(), 2u) << "a folder without change files changes nothing";
+  EXPECT_NE(box(u"编辑框EX_信息显示").find(u"目录中没有变体文件（.ini）：" + empty.text()), Text::npos);
+
+  dialog.answerFolder(u"/out/dir");
+  ASSERT_TRUE(kit.click(u"按钮EX_批量输出选择"));
+  EXPECT_EQ(box(u"编辑框EX_批量输出"), u"/out/dir");
+}
+
+// What the batch needs before it starts, and the line that says what is missing.
+struct BatchRefusal {
+  bool apk;
+  bool changeFiles;
+  const char16_t* output;
+  const char16_t* atOnce;
+  const char16_t* line;
+};
+
+TEST_F(MainFormTest, TheBatchRefusesToStartWithoutWhatItNeedsAndSaysWhat) {
+  test::TempDir work;
+  test::writeRaw(work.path() / "client.apk", "apk");
+  test::writeRaw(work.path() / "north.ini", "[rebrand]\nport = 1\n");
+  const BatchRefusal refusals[] = {
+      {false, true, u"/out", u"2", u"批量未开始：请先选择apk文件"},
+      {true, false, u"/out", u"2", u"批量未开始：请先选择变体文件"},
+      {true, true, u"", u"2", u"批量未开始：请先选择输出目录"},
+      {true, true, u"/out", u"0", u"批量未开始：同时运行的变体数应为 1 到 64"},
+      {true, true, u"/out", u"65", u"批量未开始：同时运行的变体数应为 1 到 64"},
+      {true, true, u"/out", u"x", u"批量未开始：同时运行的变体数应为 1 到 64"},
+  };
+  for (const BatchRefusal& refusal : refusals) {
+    SCOPED_TRACE(test::utf8(refusal.line));
+    ui::MemoryUiKit freshKit;
+    test::RecordingFileDialog freshDialog;
+    MainForm batchForm{freshKit, freshDialog, test::quietServices()};
+    ASSERT_TRUE(batchForm.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData())));
+    if (refusal.apk) batchForm.takeApk(work.file("client.apk"));
+    if (refusal.changeFiles) batchForm.setBatchChangeFiles({work.file("north.ini")});
+    freshKit.setText(u"编辑框EX_批量输出", refusal.output);
+    freshKit.setText(u"编辑框EX_批量同时", refusal.atOnce);
+    ASSERT_TRUE(freshKit.click(u"按钮EX_批量开始"));
+    batchForm.jobs().waitUntilIdle();
+    EXPECT_EQ(freshKit.text(u"编辑框EX_信息显示"), u"\r\n" + Text(refusal.line) + u"\r\n");
+    EXPECT_EQ(batchForm.lastJobSucceeded(MainForm::JobKind::Batch), false);
+    EXPECT_TRUE(freshKit.isEnabled(u"按钮EX_批量开始"));
+    EXPECT_TRUE(freshKit.rows(u"列表EX_批量").empty());
   }
 }
 

@@ -74,13 +74,13 @@ TEST_F(MainWindowQtTest, EveryMemberIsBoundToTheWidgetOfItsNameInItsInitialState
     }
   }
   EXPECT_EQ(kit.window()->windowTitle(), QStringLiteral("Pendrok"));
-  EXPECT_EQ(widget(u"窗口EX_1")->geometry(), QRect(0, 0, 784, 650));
-  EXPECT_EQ(kit.window()->size(), QSize(784, 650 + ui::ActivityStatusBar::kHeight));
+  EXPECT_EQ(widget(u"窗口EX_1")->geometry(), QRect(0, 0, 1296, 650));
+  EXPECT_EQ(kit.window()->size(), QSize(1296, 650 + ui::ActivityStatusBar::kHeight));
 }
 
 TEST_F(MainWindowQtTest, TheInitialWindowLooksRight) {
   QPixmap shot = kit.window()->grab();
-  EXPECT_EQ(shot.deviceIndependentSize().toSize(), QSize(784, 650 + ui::ActivityStatusBar::kHeight));
+  EXPECT_EQ(shot.deviceIndependentSize().toSize(), QSize(1296, 650 + ui::ActivityStatusBar::kHeight));
   saveScreenshot(kit.window(), QStringLiteral("window-initial.png"));
 }
 

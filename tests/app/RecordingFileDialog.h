@@ -30,10 +30,32 @@ class RecordingFileDialog : public ui::FileDialog {
     return path;
   }
 
+  // Answers for the questions of several files and of a folder, likewise.
+  void answerFiles(std::vector<Text> paths) { fileAnswers_.push_back(std::move(paths)); }
+  void answerFolder(Text path) { folderAnswers_.push_back(std::move(path)); }
+
+  std::vector<Text> pickFiles(const Text& title, const std::vector<ui::FileFilter>& filters) override {
+    questions.push_back(Question{title, {}, filters, {}, {}});
+    if (fileAnswers_.empty()) return {};
+    std::vector<Text> paths = std::move(fileAnswers_.front());
+    fileAnswers_.pop_front();
+    return paths;
+  }
+
+  Text pickFolder(const Text& title) override {
+    questions.push_back(Question{title, {}, {}, {}, {}});
+    if (folderAnswers_.empty()) return {};
+    Text path = std::move(folderAnswers_.front());
+    folderAnswers_.pop_front();
+    return path;
+  }
+
   std::vector<Question> questions;
 
  private:
   std::deque<Text> answers_;
+  std::deque<std::vector<Text>> fileAnswers_;
+  std::deque<Text> folderAnswers_;
 };
 
 }  // namespace pendrok::test

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/cli/BatchPlan.h"
+#include "road/BatchPlan.h"
 #include "app/cli/BatchProgress.h"
 #include "app/cli/BatchSummary.h"
 #include "app/cli/CommandLineArguments.h"

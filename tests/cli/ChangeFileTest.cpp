@@ -1,7 +1,7 @@
 // Reading the change files of pendrok-cli.
 #include <gtest/gtest.h>
 
-#include "app/cli/ChangeFile.h"
+#include "road/ChangeFile.h"
 #include "platform/Files.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-#include "app/cli/ChangeFile.h"
+#include "road/ChangeFile.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/cli/ProjectPictures.h"
 #include "tests/fixtures/SampleClient.h"
@@ -175,7 +175,7 @@ TEST_F(CliRebrand, ApplyKeepsTheCurrentValueOfTheHalfOfAPairThatIsMissing) {
 TEST(SampleChangeFile, ChangesEverySettingOfTheSampleClientWithFilesThatExist) {
   const fs::path directory = PENDROK_SAMPLE_CHANGES_DIR;
   std::string error;
-  const auto changes = cli::readChangeFile(test::textPath(directory / "changes.ini"), &error);
+  const auto changes = pendrok::readChangeFile(test::textPath(directory / "changes.ini"), &error);
   ASSERT_TRUE(changes) << error;
   const std::pair<const char*, std::string_view> originals[] = {
       {"appName", sample::kAppName},          {"packageName", sample::kPackageName},
@@ -184,12 +184,12 @@ TEST(SampleChangeFile, ChangesEverySettingOfTheSampleClientWithFilesThatExist) {
       {"backupAddress", sample::kResDefaultAddress}, {"version", "1.0.5"},
       {"sdkDomain", sample::kSdkDomain},      {"registrationAddress", sample::kRegistrationAddress}};
   for (const auto& [key, original] : originals) {
-    const auto value = cli::valueOf(*changes, key);
+    const auto value = pendrok::valueOf(*changes, key);
     ASSERT_TRUE(value) << key;
     EXPECT_NE(test::utf8(*value), original) << key;
   }
   for (const char* key : {"icon", "background", "loginVideo"}) {
-    const auto value = cli::valueOf(*changes, key);
+    const auto value = pendrok::valueOf(*changes, key);
     ASSERT_TRUE(value) << key;
     EXPECT_TRUE(fs::is_regular_file(test::fsPath(*value))) << test::utf8(*value);
   }

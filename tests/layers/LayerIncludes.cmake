@@ -5,8 +5,7 @@
 #   settings/              platform/, workspace/
 #   road/                  platform/, workspace/, settings/
 #   ui/ (ui/qt/ with Qt)   platform/
-#   app/cli/               the core, app/Startup.h and the status words of
-#                          ui/ActivityMessages.h; nothing of the form or a window kit
+#   app/cli/               the core and app/Startup.h; nothing of the form or a window kit
 #   app/ (the form)        anything but app/cli/
 # Only ui/qt/ and the Qt window program (app/main_qt.cpp) include Qt.
 #   cmake -DSOURCE_DIR=<tree> -P LayerIncludes.cmake
@@ -34,8 +33,8 @@ foreach(rule IN LISTS rules)
     endif()
     file(STRINGS "${file}" includes REGEX "${pattern}")
     foreach(line IN LISTS includes)
-      # app/cli may use the start-up of every program and the status words.
-      if(layer STREQUAL "app/cli" AND line MATCHES "\"(app/Startup|ui/ActivityMessages)\\.h\"")
+      # app/cli may use the start-up of every program.
+      if(layer STREQUAL "app/cli" AND line MATCHES "\"app/Startup\\.h\"")
         continue()
       endif()
       string(APPEND offenders "  ${relative}: ${line}\n")

@@ -29,7 +29,8 @@ set(cases
   "app/cli/Batch.cpp!ui/UiKit.h!fail"
   "app/cli/Batch.cpp!QCoreApplication!fail"
   "app/cli/Batch.cpp!app/Startup.h!pass"
-  "app/cli/Batch.cpp!ui/ActivityMessages.h!pass"
+  "app/cli/Batch.cpp!ui/ActivityMessages.h!fail"
+  "app/cli/Batch.cpp!road/StepWords.h!pass"
   "app/cli/Batch.cpp!road/ProjectRoad.h!pass"
   "app/MainForm.cpp!app/cli/Batch.h!fail"
   "app/MainForm.cpp!ui/UiKit.h!pass")

@@ -16,7 +16,7 @@ TEST(EmbeddedDesign, HasTheMainWindowsTitleAndPlace) {
   EXPECT_EQ(design->title, u"Pendrok");
   EXPECT_EQ(design->left, 613);
   EXPECT_EQ(design->top, 342);
-  EXPECT_EQ(design->width, 784);
+  EXPECT_EQ(design->width, 1296);
   EXPECT_EQ(design->height, 650);
 }
 

@@ -23,9 +23,10 @@ inline constexpr std::u16string_view kStage1 = u"分组框EX_反编译";
 inline constexpr std::u16string_view kStage2 = u"分组框EX_APK信息修改";
 inline constexpr std::u16string_view kStage3 = u"分组框EX_编译签名";
 inline constexpr std::u16string_view kKitWindow = u"窗口EX_1";
+inline constexpr std::u16string_view kStage4 = u"分组框EX_批量";
 
-inline constexpr std::array<ExpectedControl, 52> kExpectedControls = {{
-    {u"窗口EX_1", ui::ControlKind::Window, u"Pendrok V1.4  -ByYessel", u"", 613, 342, 784, 650, false},
+inline constexpr std::array<ExpectedControl, 63> kExpectedControls = {{
+    {u"窗口EX_1", ui::ControlKind::Window, u"Pendrok V1.4  -ByYessel", u"", 613, 342, 1296, 650, false},
     {u"分组框EX_反编译", ui::ControlKind::GroupBox, u"1.反编译", kKitWindow, 10, 50, 428, 58, false},
     {u"编辑框EX_APK路径", ui::ControlKind::EditBox, u"", kStage1, 10, 24, 273, 21, true},
     {u"按钮EX_apk选择", ui::ControlKind::Button, u"选择", kStage1, 298, 23, 50, 23, false},
@@ -77,6 +78,17 @@ inline constexpr std::array<ExpectedControl, 52> kExpectedControls = {{
     {u"按钮EX_编译", ui::ControlKind::Button, u"编译", kStage3, 95, 25, 60, 30, false},
     {u"按钮EX_签名", ui::ControlKind::Button, u"签名", kStage3, 260, 25, 60, 30, false},
     {u"编辑框EX_信息显示", ui::ControlKind::EditBox, u"", kKitWindow, 443, 30, 335, 610, false},
+    {u"分组框EX_批量", ui::ControlKind::GroupBox, u"4.批量", kKitWindow, 784, 30, 502, 610, false},
+    {u"按钮EX_批量变体文件", ui::ControlKind::Button, u"变体文件", kStage4, 10, 22, 70, 23, false},
+    {u"按钮EX_批量变体目录", ui::ControlKind::Button, u"变体目录", kStage4, 86, 22, 70, 23, false},
+    {u"编辑框EX_批量变体", ui::ControlKind::EditBox, u"", kStage4, 162, 23, 330, 21, true},
+    {u"标签EX_批量输出", ui::ControlKind::Label, u"输出目录:", kStage4, 10, 56, 60, 20, false},
+    {u"编辑框EX_批量输出", ui::ControlKind::EditBox, u"", kStage4, 72, 54, 290, 21, false},
+    {u"按钮EX_批量输出选择", ui::ControlKind::Button, u"选择", kStage4, 370, 53, 50, 23, false},
+    {u"标签EX_批量同时", ui::ControlKind::Label, u"同时:", kStage4, 10, 87, 40, 20, false},
+    {u"编辑框EX_批量同时", ui::ControlKind::EditBox, u"", kStage4, 50, 85, 40, 21, false},
+    {u"按钮EX_批量开始", ui::ControlKind::Button, u"开始批量", kStage4, 382, 83, 110, 27, false},
+    {u"列表EX_批量", ui::ControlKind::List, u"变体|状态|秒|安装包或日志", kStage4, 10, 118, 482, 482, false},
 }};
 
 // Where a file dropped onto the window goes: picture boxes and single-line

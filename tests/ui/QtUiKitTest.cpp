@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -80,12 +81,12 @@ TEST_F(QtUiKitTest, BuildsTheNativeWindowAtTheDesignsPlaceAndSizeWithTheStatusBa
   auto* kitWindow = dynamic_cast<CaptionWindow*>(widget(u"窗口EX_1"));
   ASSERT_NE(kitWindow, nullptr);
   EXPECT_EQ(kitWindow->caption(), QStringLiteral("Pendrok V1.4  -ByYessel"));
-  EXPECT_EQ(kitWindow->geometry(), QRect(0, 0, 784, 650));
+  EXPECT_EQ(kitWindow->geometry(), QRect(0, 0, 1296, 650));
   // The status bar lies below the design's area and covers none of its controls.
   ASSERT_NE(kit.statusBar(), nullptr);
   EXPECT_TRUE(kit.statusBar()->isVisible());
-  EXPECT_EQ(kit.statusBar()->geometry(), QRect(0, 650, 784, ActivityStatusBar::kHeight));
-  EXPECT_EQ(kit.window()->size(), QSize(784, 650 + ActivityStatusBar::kHeight));
+  EXPECT_EQ(kit.statusBar()->geometry(), QRect(0, 650, 1296, ActivityStatusBar::kHeight));
+  EXPECT_EQ(kit.window()->size(), QSize(1296, 650 + ActivityStatusBar::kHeight));
 }
 
 TEST_F(QtUiKitTest, PlacesEveryControlInItsContainerWithItsCaptionAndState) {
@@ -122,6 +123,15 @@ TEST_F(QtUiKitTest, PlacesEveryControlInItsContainerWithItsCaptionAndState) {
       case ControlKind::PictureBox:
         ASSERT_NE(qobject_cast<QLabel*>(control), nullptr);
         break;
+      case ControlKind::List: {
+        auto* list = qobject_cast<QTreeWidget*>(control);
+        ASSERT_NE(list, nullptr);
+        QStringList titles;
+        for (int column = 0; column < list->columnCount(); ++column) titles << list->headerItem()->text(column);
+        EXPECT_EQ(titles.join(QLatin1Char('|')), toQString(expected.caption));
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+        break;
+      }
       case ControlKind::Window:
         break;
     }

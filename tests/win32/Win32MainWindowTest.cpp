@@ -2,6 +2,9 @@
 // that pendrok.exe carries as RCDATA 500.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -109,6 +112,30 @@ TEST_F(Win32MainWindowTest, AJobThreadsAppendsReachTheLogWhileTheWindowThreadRun
   kit.SetAttribute_PictureBoxEx(form.图片框EX_背景, test::pngOfOneColour(1280, 720, 0x1565c0));
   kit.SetAttribute_EditBoxEx(form.编辑框EX_热更ip, u"update.example.com");
   EXPECT_TRUE(test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-apk-chosen.png"));
+}
+
+TEST_F(Win32MainWindowTest, TheBatchsGroupTakesChangeFilesAndShowsARowPerVariant) {
+  dialog.answerFiles({u"C:\\运营\\变体\\北区.ini", u"C:\\运营\\变体\\南区.ini", u"C:\\运营\\变体\\坏图标.ini"});
+  SendMessageW(control(u"按钮EX_批量变体文件"), BM_CLICK, 0, 0);
+  EXPECT_EQ(test::textOf(control(u"编辑框EX_批量变体")), u"3 个：北区.ini、南区.ini、坏图标.ini");
+  dialog.answerFolder(u"C:\\运营\\出包");
+  SendMessageW(control(u"按钮EX_批量输出选择"), BM_CLICK, 0, 0);
+  EXPECT_EQ(test::textOf(control(u"编辑框EX_批量输出")), u"C:\\运营\\出包");
+
+  // The rows as a batch shows them, from a worker thread.
+  std::atomic<bool> shown{false};
+  std::thread worker([&] {
+    kit.SetRowCount_ListEx(form.列表EX_批量, 3);
+    kit.SetRow_ListEx(form.列表EX_批量, 0, {u"北区", u"完成", u"6.2", u"C:\\运营\\出包\\北区.apk"});
+    kit.SetRow_ListEx(form.列表EX_批量, 1, {u"南区", u"正在签名", u"4.0", u"C:\\运营\\出包\\logs\\南区.log"});
+    kit.SetRow_ListEx(form.列表EX_批量, 2,
+                      {u"坏图标", u"失败（修改）", u"0.3", u"C:\\运营\\出包\\logs\\坏图标.log"});
+    shown = true;
+  });
+  EXPECT_TRUE(test::pumpMessagesUntil([&] { return shown.load(); }));
+  worker.join();
+  EXPECT_EQ(SendMessageW(control(u"列表EX_批量"), LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_TRUE(test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-batch.png"));
 }
 
 TEST_F(Win32MainWindowTest, AFileDroppedOntoTheWindowTakesThePickersRoad) {

@@ -29,7 +29,12 @@ class RecordingSink : public ui::EventSink {
     ++cancels;
     onWindowThread = GetCurrentThreadId() == windowThread_;
   }
+  void onRowActivated(ui::Handle list, std::size_t row) override {
+    activatedRows.emplace_back(list, row);
+    onWindowThread = GetCurrentThreadId() == windowThread_;
+  }
   std::vector<ui::Handle> clicks;
+  std::vector<std::pair<ui::Handle, std::size_t>> activatedRows;
   std::vector<std::pair<ui::Handle, Text>> drops;
   int cancels = 0;
   bool onWindowThread = false;

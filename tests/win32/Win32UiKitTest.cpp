@@ -9,6 +9,7 @@
 #include <array>
 #include <future>
 #include <system_error>
+#include <thread>
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MainWindowControls.h"
@@ -48,6 +49,8 @@ Text expectedClass(ControlKind kind) {
       return u"Edit";
     case ControlKind::PictureBox:
       return u"PendrokPictureBox";
+    case ControlKind::List:
+      return u"SysListView32";
   }
   return {};
 }
@@ -60,7 +63,7 @@ TEST_F(Win32UiKitTest, BuildsTheMainWindowWithTheKitWindowFillingTheDesignsAreaA
   EXPECT_EQ(test::textOf(main), u"Pendrok");
   RECT client{};
   GetClientRect(main, &client);
-  EXPECT_EQ(client.right, 784);
+  EXPECT_EQ(client.right, 1296);
   EXPECT_EQ(client.bottom, 650 + win32::ActivityStatusBar::kHeight);
   EXPECT_EQ(GetWindowLongPtrW(main, GWL_STYLE) & WS_THICKFRAME, 0) << "the window must not be resizable";
 
@@ -68,12 +71,12 @@ TEST_F(Win32UiKitTest, BuildsTheMainWindowWithTheKitWindowFillingTheDesignsAreaA
   EXPECT_EQ(GetParent(kitWindow), main);
   EXPECT_EQ(test::textOf(kitWindow), u"Pendrok V1.4  -ByYessel");
   RECT place = test::placeInParent(kitWindow);
-  EXPECT_EQ((std::array{place.left, place.top, place.right, place.bottom}), (std::array<LONG, 4>{0, 0, 784, 650}));
+  EXPECT_EQ((std::array{place.left, place.top, place.right, place.bottom}), (std::array<LONG, 4>{0, 0, 1296, 650}));
 
   ASSERT_NE(kit.statusBar(), nullptr);
   place = test::placeInParent(kit.statusBar()->window());
   EXPECT_EQ((std::array{place.left, place.top, place.right, place.bottom}),
-            (std::array<LONG, 4>{0, 650, 784, 650 + win32::ActivityStatusBar::kHeight}));
+            (std::array<LONG, 4>{0, 650, 1296, 650 + win32::ActivityStatusBar::kHeight}));
 }
 
 TEST_F(Win32UiKitTest, PlacesEveryControlOnTheKitWindowWithItsClassCaptionAndState) {
@@ -123,6 +126,57 @@ TEST_F(Win32UiKitTest, AClickReachesTheSinkOnTheWindowThreadOnlyFromAnEnabledBut
   EXPECT_FALSE(IsWindowEnabled(control(u"按钮EX_apk选择")));
   SendMessageW(control(u"按钮EX_apk选择"), BM_CLICK, 0, 0);
   EXPECT_EQ(sink.clicks.size(), 1u);
+}
+
+// The text of one cell of a list view.
+Text cellOf(HWND list, int row, int column) {
+  wchar_t buffer[512] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = buffer;
+  item.cchTextMax = 512;
+  const auto length = SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return Text(buffer, buffer + length);
+}
+
+TEST_F(Win32UiKitTest, AListShowsItsRowsUnderItsColumnsAndADoubleClickActivatesTheRow) {
+  HWND list = control(u"列表EX_批量");
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 4);
+  const ui::Handle handle = handles.at(u"列表EX_批量");
+
+  kit.SetRowCount_ListEx(handle, 3);
+  kit.SetRow_ListEx(handle, 0, {u"北区", u"完成", u"12.5", u"C:\\出包\\北区.apk"});
+  kit.SetRow_ListEx(handle, 2, {u"broken", u"失败（修改）"});  // the missing cells are empty
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(cellOf(list, 0, 0), u"北区");
+  EXPECT_EQ(cellOf(list, 0, 3), u"C:\\出包\\北区.apk");
+  EXPECT_EQ(cellOf(list, 1, 1), u"");
+  EXPECT_EQ(cellOf(list, 2, 1), u"失败（修改）");
+  EXPECT_EQ(cellOf(list, 2, 2), u"");
+  kit.SetRow_ListEx(handle, 4, {u"late"});  // the list grows to hold it
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 5);
+  kit.SetRowCount_ListEx(handle, 2);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+
+  // From another thread, as the batch's workers call it.
+  std::thread worker([&] { kit.SetRow_ListEx(handle, 1, {u"南区", u"正在签名"}); });
+  EXPECT_TRUE(test::pumpMessagesUntil([&] { return cellOf(list, 1, 1) == u"正在签名"; }));
+  worker.join();
+
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
+  const LPARAM at = MAKELPARAM(row.left + 5, (row.top + row.bottom) / 2);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  EXPECT_TRUE(test::pumpMessagesUntil([&] { return !sink.activatedRows.empty(); }));
+  ASSERT_EQ(sink.activatedRows.size(), 1u);
+  EXPECT_EQ(sink.activatedRows[0], (std::pair<ui::Handle, std::size_t>{handle, 1}));
+  EXPECT_TRUE(sink.onWindowThread);
 }
 
 TEST_F(Win32UiKitTest, EditBoxesKeepTheirTextExactly) {

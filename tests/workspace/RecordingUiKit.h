@@ -43,6 +43,8 @@ class RecordingUiKit : public ui::UiKit {
   void SetAttribute_PictureBoxEx(ui::Handle, const Bytes&) override {}
   void ControlSetDisabled(ui::Handle, bool) override {}
   void MsgBox_Ex(const Text&, const Text&, const Text&) override {}
+  void SetRowCount_ListEx(ui::Handle, std::size_t) override {}
+  void SetRow_ListEx(ui::Handle, std::size_t, const std::vector<Text>&) override {}
 
  private:
   mutable std::mutex mutex_;

@@ -16,7 +16,7 @@ bool MemoryUiKit::LoadControlEx(const Bin& design, const CreationCallback& onCre
     controls_.clear();
     windowTitle_ = window->title;
     for (const ControlDesign& control : window->controls) {
-      controls_.push_back(Control{control, control.caption, !control.disabled, {}});
+      controls_.push_back(Control{control, control.caption, !control.disabled, {}, {}});
     }
     built = window->controls;
   }
@@ -143,6 +143,44 @@ void MemoryUiKit::activityCancelled() {
 bool MemoryUiKit::lastActivityCancelled() const {
   std::lock_guard lock(mutex_);
   return lastActivityCancelled_;
+}
+
+void MemoryUiKit::SetRowCount_ListEx(Handle list, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  Control* found = find(list);
+  if (!found || found->design.kind != ControlKind::List) return;
+  found->rows.resize(count, std::vector<Text>(listColumns(found->design).size()));
+}
+
+void MemoryUiKit::SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) {
+  std::lock_guard lock(mutex_);
+  Control* found = find(list);
+  if (!found || found->design.kind != ControlKind::List) return;
+  const std::size_t columns = listColumns(found->design).size();
+  if (found->rows.size() <= row) found->rows.resize(row + 1, std::vector<Text>(columns));
+  std::vector<Text>& shown = found->rows[row];
+  for (std::size_t column = 0; column < columns; ++column) shown[column] = column < cells.size() ? cells[column] : Text();
+}
+
+bool MemoryUiKit::activateRow(TextView list, std::size_t row) {
+  EventSink* sink = nullptr;
+  Handle handle = 0;
+  {
+    std::lock_guard lock(mutex_);
+    handle = handleOfLocked(list);
+    const Control* found = find(handle);
+    if (!found || found->design.kind != ControlKind::List || row >= found->rows.size()) return false;
+    sink = sink_;
+  }
+  if (!sink) return false;
+  sink->onRowActivated(handle, row);
+  return true;
+}
+
+std::vector<std::vector<Text>> MemoryUiKit::rows(TextView list) const {
+  std::lock_guard lock(mutex_);
+  const Control* found = find(handleOfLocked(list));
+  return found ? found->rows : std::vector<std::vector<Text>>{};
 }
 
 bool MemoryUiKit::requestCancel() {

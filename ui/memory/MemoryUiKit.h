@@ -43,6 +43,8 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   void ControlSetDisabled(Handle control, bool disabled) override;
   // Records the box and returns at once, as if the operator had confirmed it.
   void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) override;
+  void SetRowCount_ListEx(Handle list, std::size_t count) override;
+  void SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) override;
 
   // Records the activity; see currentActivity().
   void activityStarted(const Text& what) override;
@@ -62,6 +64,12 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   // `control` 0 is the window itself. True when the drop reached the sink.
   bool dropFile(Handle control, const Text& path);
   bool dropFile(TextView name, const Text& path);
+
+  // Double-clicks a row of a list as the operator would: true when the row
+  // exists and the request reached the sink.
+  bool activateRow(TextView list, std::size_t row);
+  // The rows a list shows, each with one cell per column.
+  std::vector<std::vector<Text>> rows(TextView list) const;
 
   // Asks to cancel the running work as the operator would (the status bar's
   // 取消, the Escape key): true when the request reached the sink.
@@ -102,6 +110,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
     Text text;
     bool enabled = true;
     Bytes picture;
+    std::vector<std::vector<Text>> rows;  // a list's
   };
 
   // The control of a handle, or null; the caller holds mutex_.

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTreeWidget>
+#include <QHeaderView>
 
 #include "ui/qt/CaptionWindow.h"
 #include "ui/qt/QtText.h"
@@ -42,6 +44,18 @@ QWidget* newWidget(const ControlDesign& design, QWidget* container) {
       picture->setFrameShape(QFrame::StyledPanel);
       picture->setAlignment(Qt::AlignCenter);
       return picture;
+    }
+    case ControlKind::List: {
+      auto* list = new QTreeWidget(container);
+      QStringList titles;
+      for (const Text& column : listColumns(design)) titles << toQString(column);
+      list->setColumnCount(static_cast<int>(titles.size()));
+      list->setHeaderLabels(titles);
+      list->setRootIsDecorated(false);
+      list->setUniformRowHeights(true);
+      list->setSelectionMode(QAbstractItemView::SingleSelection);
+      list->header()->setStretchLastSection(true);
+      return list;
     }
     case ControlKind::EditBox:
       if (design.multiline) {
@@ -121,6 +135,26 @@ void showPicture(QWidget* pictureBox, const QByteArray& imageFileBytes) {
   }
   label->setPixmap(picture.scaled(label->contentsRect().size(), Qt::KeepAspectRatio,
                                   Qt::SmoothTransformation));
+}
+
+void setListRowCount(QWidget* list, std::size_t count) {
+  auto* tree = qobject_cast<QTreeWidget*>(list);
+  if (!tree) return;
+  while (static_cast<std::size_t>(tree->topLevelItemCount()) > count) {
+    delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
+  }
+  while (static_cast<std::size_t>(tree->topLevelItemCount()) < count) tree->addTopLevelItem(new QTreeWidgetItem());
+}
+
+void setListRow(QWidget* list, std::size_t row, const std::vector<Text>& cells) {
+  auto* tree = qobject_cast<QTreeWidget*>(list);
+  if (!tree) return;
+  if (static_cast<std::size_t>(tree->topLevelItemCount()) <= row) setListRowCount(list, row + 1);
+  QTreeWidgetItem* item = tree->topLevelItem(static_cast<int>(row));
+  for (int column = 0; column < tree->columnCount(); ++column) {
+    const auto index = static_cast<std::size_t>(column);
+    item->setText(column, index < cells.size() ? toQString(cells[index]) : QString());
+  }
 }
 
 }  // namespace pendrok::ui

@@ -8,11 +8,14 @@
 //               QPlainTextEdit that follows the newest text
 //   button      QPushButton
 //   picture box QLabel showing a picture scaled to fit
+//   list        QTreeWidget of top-level rows under the column titles
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
+#include <vector>
 
 #include "ui/DesignData.h"
 
@@ -32,5 +35,9 @@ void appendControlText(QWidget* widget, const QString& text);
 // Shows the image file's bytes scaled to fit the box, keeping the aspect
 // ratio; empty or unreadable bytes clear the box.
 void showPicture(QWidget* pictureBox, const QByteArray& imageFileBytes);
+
+// A list's rows: how many, and the cells of one (the list grows to hold it).
+void setListRowCount(QWidget* list, std::size_t count);
+void setListRow(QWidget* list, std::size_t row, const std::vector<Text>& cells);
 
 }  // namespace pendrok::ui

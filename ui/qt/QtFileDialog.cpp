@@ -43,4 +43,26 @@ Text QtFileDialog::pickFile(const Text& title, const Text& initialFile,
   return toText(dialog.selectedFiles().constFirst());
 }
 
+std::vector<Text> QtFileDialog::pickFiles(const Text& title, const std::vector<FileFilter>& filters) {
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) return {};
+  QFileDialog dialog(kit_.window());
+  configureOpenDialog(dialog, title, {}, filters, {}, {});
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  std::vector<Text> chosen;
+  if (dialog.exec() != QDialog::Accepted) return chosen;
+  for (const QString& file : dialog.selectedFiles()) chosen.push_back(toText(file));
+  return chosen;
+}
+
+Text QtFileDialog::pickFolder(const Text& title) {
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) return {};
+  QFileDialog dialog(kit_.window());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!title.empty()) dialog.setWindowTitle(toQString(title));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return toText(dialog.selectedFiles().constFirst());
+}
+
 }  // namespace pendrok::ui

@@ -18,6 +18,8 @@ class QtFileDialog : public FileDialog {
   // (a dialog can only live there).
   Text pickFile(const Text& title, const Text& initialFile, const std::vector<FileFilter>& filters,
                 const Text& initialDirectory, const Text& defaultExtension) override;
+  std::vector<Text> pickFiles(const Text& title, const std::vector<FileFilter>& filters) override;
+  Text pickFolder(const Text& title) override;
 
  private:
   QtUiKit& kit_;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTreeWidget>
 
 #include "ui/qt/ActivityStatusBar.h"
 #include "ui/qt/ControlWidgets.h"
@@ -68,6 +69,12 @@ void QtUiKit::buildWindow(const WindowDesign& design, const CreationCallback& on
         if (EventSink* sink = sink_.load()) sink->onButtonClicked(handle);
       });
     }
+    if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
+      QObject::connect(list, &QTreeWidget::itemActivated, [this, handle, list](QTreeWidgetItem* item, int) {
+        const int row = list->indexOfTopLevelItem(item);
+        if (EventSink* sink = sink_.load(); sink && row >= 0) sink->onRowActivated(handle, static_cast<std::size_t>(row));
+      });
+    }
     if (onCreated) onCreated(handle, control);
   }
 }
@@ -129,6 +136,14 @@ void QtUiKit::SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFil
 
 void QtUiKit::ControlSetDisabled(Handle control, bool disabled) {
   whenBuilt(control, [&](QWidget* widget) { widget->setEnabled(!disabled); });
+}
+
+void QtUiKit::SetRowCount_ListEx(Handle list, std::size_t count) {
+  whenBuilt(list, [&](QWidget* widget) { setListRowCount(widget, count); });
+}
+
+void QtUiKit::SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) {
+  whenBuilt(list, [&](QWidget* widget) { setListRow(widget, row, cells); });
 }
 
 void QtUiKit::activityStarted(const Text& what) {

@@ -4,7 +4,8 @@
 // a local file dropped onto the window goes to the event sink with the picture
 // box or single-line edit box under the drop point, or 0 elsewhere. The status
 // bar's 取消 button and the Escape key (a shortcut of the window) go to the
-// event sink as a cancel request.
+// event sink as a cancel request. A double-click (or Enter) on a list's row
+// goes to the event sink as that row's activation.
 //
 // Threading. The kit is made, LoadControlEx is called and the window lives on
 // the GUI thread (the thread of the QApplication). Every operation may be
@@ -61,6 +62,8 @@ class QtUiKit : public UiKit, public ActivityIndicator {
   void SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFileBytes) override;
   void ControlSetDisabled(Handle control, bool disabled) override;
   void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) override;
+  void SetRowCount_ListEx(Handle list, std::size_t count) override;
+  void SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) override;
 
   // The status bar; any thread.
   void activityStarted(const Text& what) override;

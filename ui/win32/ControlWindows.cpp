@@ -1,6 +1,10 @@
 #include "ui/win32/ControlWindows.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/win32/WideText.h"
 
@@ -29,11 +33,33 @@ NativeKind nativeKind(const ControlDesign& design) {
         return {L"Edit", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
       }
       return {L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::List:
+      return {WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::Window:
     case ControlKind::PictureBox:
       break;
   }
   return {nullptr, 0, 0};
+}
+
+// The list's columns from its titles: the last one takes what the others
+// leave of the width.
+void addListColumns(HWND list, const ControlDesign& design) {
+  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  const std::vector<Text> titles = listColumns(design);
+  constexpr int kWidths[] = {90, 110, 50};
+  int used = 0;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const bool last = i + 1 == titles.size();
+    const int width = last ? std::max(80, design.width - used - 24) : kWidths[std::min<std::size_t>(i, 2)];
+    used += width;
+    std::wstring title(titles[i].begin(), titles[i].end());
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = width;
+    column.pszText = title.data();
+    SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+  }
 }
 
 bool isMultiline(HWND editBox) { return (GetWindowLongPtrW(editBox, GWL_STYLE) & ES_MULTILINE) != 0; }
@@ -60,6 +86,7 @@ HWND createControlWindow(const ControlDesign& design, HWND parent, RECT place, H
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   // The log grows without a limit; an edit box holds 30000 characters by default.
   if (design.kind == ControlKind::EditBox) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+  if (design.kind == ControlKind::List) addListColumns(control, design);
   return control;
 }
 
@@ -89,6 +116,33 @@ void appendToEditBox(HWND editBox, const Text& text) {
   } else {
     const auto nowFirst = SendMessageW(editBox, EM_GETFIRSTVISIBLELINE, 0, 0);
     SendMessageW(editBox, EM_LINESCROLL, 0, firstVisibleLine - nowFirst);
+  }
+}
+
+void setListRowCount(HWND list, std::size_t count) {
+  auto rows = static_cast<std::size_t>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  while (rows > count) SendMessageW(list, LVM_DELETEITEM, --rows, 0);
+  for (; rows < count; ++rows) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = static_cast<int>(rows);
+    item.pszText = const_cast<wchar_t*>(L"");
+    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void setListRow(HWND list, std::size_t row, const std::vector<Text>& cells) {
+  if (static_cast<std::size_t>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) <= row) setListRowCount(list, row + 1);
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int column = 0; column < columns; ++column) {
+    const auto index = static_cast<std::size_t>(column);
+    std::wstring text;
+    if (index < cells.size()) text.assign(cells[index].begin(), cells[index].end());
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text.data();
+    SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
   }
 }
 

@@ -7,17 +7,21 @@
 //               wraps its lines and scrolls vertically
 //   button      "Button" with BS_PUSHBUTTON
 //   picture box PictureBox (made by the kit, not here)
+//   list        list view in report mode, a column per title, whole rows selected
 //   window      KitWindow (made by the kit, not here)
 #pragma once
 
 #include <windows.h>
+
+#include <cstddef>
+#include <vector>
 
 #include "platform/Text.h"
 #include "ui/DesignData.h"
 
 namespace pendrok::ui::win32 {
 
-// A new control for a group box, label, edit box or button at `place` in
+// A new control for a group box, label, edit box, button or list at `place` in
 // `parent`, with the design's caption and initial state and the given font;
 // null for the other kinds, or when it cannot be made.
 HWND createControlWindow(const ControlDesign& design, HWND parent, RECT place, HFONT font);
@@ -29,5 +33,9 @@ Text windowText(HWND window);
 // when its view was at the end before; otherwise the operator's view and
 // selection stay where they were.
 void appendToEditBox(HWND editBox, const Text& text);
+
+// A list's rows: how many, and the cells of one (the list grows to hold it).
+void setListRowCount(HWND list, std::size_t count);
+void setListRow(HWND list, std::size_t row, const std::vector<Text>& cells);
 
 }  // namespace pendrok::ui::win32

@@ -1,5 +1,7 @@
 #include "ui/win32/KitWindow.h"
 
+#include <commctrl.h>
+
 #include "platform/win32/WideText.h"
 #include "ui/win32/ControlWindows.h"
 
@@ -22,8 +24,9 @@ bool isReadOnlyEditInUse(HWND control) {
 
 }  // namespace
 
-KitWindow::KitWindow(const Text& caption, HWND parent, RECT place, HFONT captionFont, ClickHandler onClicked)
-    : captionFont_(captionFont), onClicked_(std::move(onClicked)) {
+KitWindow::KitWindow(const Text& caption, HWND parent, RECT place, HFONT captionFont, ClickHandler onClicked,
+                     RowHandler onRowActivated)
+    : captionFont_(captionFont), onClicked_(std::move(onClicked)), onRowActivated_(std::move(onRowActivated)) {
   if (!registerTargetClass(TargetClass{kClassName, GetSysColorBrush(COLOR_BTNFACE)})) return;
   // WS_EX_CONTROLPARENT: the Tab key moves through the controls on it.
   window_ = createTargetWindow(*this, kClassName, platform::win32::wide(caption), WS_CHILD | WS_VISIBLE,
@@ -63,6 +66,16 @@ std::optional<LRESULT> KitWindow::handleMessage(HWND window, UINT message, WPARA
         onClicked_(control);
       }
       return 0;
+    }
+    case WM_NOTIFY: {
+      // A list view's row activated: a double-click, or Enter on it.
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header && header->code == LVN_ITEMACTIVATE && onRowActivated_) {
+        const auto* activated = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+        if (activated->iItem >= 0) onRowActivated_(header->hwndFrom, static_cast<std::size_t>(activated->iItem));
+        return 0;
+      }
+      return std::nullopt;
     }
     case WM_CTLCOLORSTATIC: {
       auto control = reinterpret_cast<HWND>(lParam);

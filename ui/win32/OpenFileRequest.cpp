@@ -47,4 +47,17 @@ OpenFileRequest::OpenFileRequest(HWND owner, const Text& title, const Text& init
 
 Text OpenFileRequest::chosenPath() const { return platform::win32::fromWide(path_.data()); }
 
+std::vector<Text> OpenFileRequest::chosenPaths() const {
+  std::vector<Text> parts;
+  for (const wchar_t* part = path_.data(); *part && part < path_.data() + path_.size(); part += wcslen(part) + 1) {
+    parts.push_back(platform::win32::fromWide(part));
+  }
+  if (parts.size() <= 1) return parts;
+  Text folder = parts.front();
+  if (folder.back() != u'\\') folder += u'\\';
+  std::vector<Text> paths;
+  for (std::size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
+  return paths;
+}
+
 }  // namespace pendrok::ui::win32

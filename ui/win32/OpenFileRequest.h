@@ -32,6 +32,12 @@ class OpenFileRequest {
   // The path the dialog wrote, once it has been confirmed.
   Text chosenPath() const;
 
+  // Lets the operator choose several files at once (OFN_ALLOWMULTISELECT).
+  void allowSeveralFiles() { dialog_.Flags |= OFN_ALLOWMULTISELECT; }
+  // The paths chosen with allowSeveralFiles: the dialog writes the folder and
+  // then each file's name, or the one file's whole path, each ended by a zero.
+  std::vector<Text> chosenPaths() const;
+
  private:
   std::wstring title_;
   std::wstring filter_;  // "display\0pattern\0" per filter, then one more "\0"

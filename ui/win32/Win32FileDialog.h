@@ -17,6 +17,9 @@ class Win32FileDialog : public FileDialog {
   // thread (the dialog can only live there).
   Text pickFile(const Text& title, const Text& initialFile, const std::vector<FileFilter>& filters,
                 const Text& initialDirectory, const Text& defaultExtension) override;
+  std::vector<Text> pickFiles(const Text& title, const std::vector<FileFilter>& filters) override;
+  // The shell's folder browser.
+  Text pickFolder(const Text& title) override;
 
  private:
   Win32UiKit& kit_;

@@ -19,7 +19,7 @@ namespace {
 bool initialiseCommonControls() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS;
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES;
   return InitCommonControlsEx(&controls) != FALSE;
 }
 
@@ -101,7 +101,8 @@ HWND Win32UiKit::createControl(const ControlDesign& control, const Placement& pl
   switch (control.kind) {
     case ControlKind::Window:
       kitWindows_.push_back(std::make_unique<win32::KitWindow>(
-          control.caption, placement.parent, place, fonts_.caption(), [this](HWND button) { buttonClicked(button); }));
+          control.caption, placement.parent, place, fonts_.caption(), [this](HWND button) { buttonClicked(button); },
+          [this](HWND list, std::size_t row) { rowActivated(list, row); }));
       return kitWindows_.back()->window();
     case ControlKind::PictureBox:
       pictureBoxes_.push_back(std::make_unique<win32::PictureBox>(placement.parent, place, 0));
@@ -152,6 +153,15 @@ void Win32UiKit::buttonClicked(HWND button) {
     if (controls_[i].window != button) continue;
     const auto handle = static_cast<Handle>(i + 1);
     deliver([handle](EventSink& sink) { sink.onButtonClicked(handle); });
+    return;
+  }
+}
+
+void Win32UiKit::rowActivated(HWND list, std::size_t row) {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i].window != list) continue;
+    const auto handle = static_cast<Handle>(i + 1);
+    deliver([handle, row](EventSink& sink) { sink.onRowActivated(handle, row); });
     return;
   }
 }
@@ -241,6 +251,18 @@ void Win32UiKit::ControlSetDisabled(Handle control, bool disabled) {
 
 void Win32UiKit::MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) {
   gate_.run([&] { win32::showMessageBox(window(), caption, message, buttons); });
+}
+
+void Win32UiKit::SetRowCount_ListEx(Handle list, std::size_t count) {
+  whenBuilt(list, [&](Control& found) {
+    if (found.design.kind == ControlKind::List) win32::setListRowCount(found.window, count);
+  });
+}
+
+void Win32UiKit::SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) {
+  whenBuilt(list, [&](Control& found) {
+    if (found.design.kind == ControlKind::List) win32::setListRow(found.window, row, cells);
+  });
 }
 
 void Win32UiKit::activityStarted(const Text& what) {

@@ -4,7 +4,8 @@
 // (ActivityIndicator), and a file dropped onto the window goes to the event
 // sink with the picture box or single-line edit box under the drop point, or
 // 0 elsewhere. The status strip's 取消 button and the Escape key (on any of
-// the window's controls: takeKey) go to the event sink as a cancel request.
+// the window's controls: takeKey) go to the event sink as a cancel request. A
+// double-click (or Enter) on a list's row goes to it as the row's activation.
 //
 // Threading. The kit is made, LoadControlEx is called and the window lives on
 // one thread, the window thread. Every operation may be called from any
@@ -76,6 +77,8 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   void SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFileBytes) override;
   void ControlSetDisabled(Handle control, bool disabled) override;
   void MsgBox_Ex(const Text& caption, const Text& message, const Text& buttons) override;
+  void SetRowCount_ListEx(Handle list, std::size_t count) override;
+  void SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) override;
 
   // The status strip; any thread.
   void activityStarted(const Text& what) override;
@@ -126,6 +129,7 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   void runUntilClosed();
   void windowClosed();
   void buttonClicked(HWND button);
+  void rowActivated(HWND list, std::size_t row);
   void fileDropped(POINT at, const Text& path);
   void cancelRequested();
   // Hands an event to the sink; see Options about exceptions.

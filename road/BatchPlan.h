@@ -6,10 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/CommandLineArguments.h"
 #include "platform/Text.h"
 
-namespace pendrok::cli {
+namespace pendrok {
+
+// A share of a batch for one of N machines: the variants whose position in
+// the plan (sorted by name, counted from 0) is `index` modulo `count`.
+struct Shard {
+  int index = 0;  // K, below count
+  int count = 1;  // N, at least 1
+
+  bool takes(std::size_t position) const {
+    return position % static_cast<std::size_t>(count) == static_cast<std::size_t>(index);
+  }
+  friend bool operator==(const Shard&, const Shard&) = default;
+};
 
 struct Variant {
   Text name;        // the change file's name less ".ini"
@@ -22,4 +33,8 @@ struct Variant {
 std::optional<std::vector<Variant>> planVariants(const std::vector<Text>& changeFiles, const Shard& shard,
                                                  std::string* error);
 
-}  // namespace pendrok::cli
+// The change files of a folder: its ".ini" files (any case), by full path,
+// sorted; subfolders are not searched.
+std::vector<Text> changeFilesIn(const Text& directory);
+
+}  // namespace pendrok

@@ -1,6 +1,6 @@
-// A change file for the command line: one INI section [rebrand] whose keys
-// name the settings to change. UTF-8, a byte-order mark allowed; values follow
-// the INI rules (blanks around a value dropped, one pair of enclosing quotes
+// A change file, as the command line and the batch read it: one INI section
+// [rebrand] whose keys name the settings to change. UTF-8, a byte-order mark
+// allowed; values follow the INI rules (blanks around a value dropped, one pair of enclosing quotes
 // removed, the first of two equal keys counts); key names match without
 // regard to case. The picture and video keys name files; a relative name is
 // taken from the change file's own directory.
@@ -14,7 +14,7 @@
 #include "platform/Text.h"
 #include "settings/ChangeSet.h"
 
-namespace pendrok::cli {
+namespace pendrok {
 
 struct Change {
   std::string key;  // one of kChangeKeys, spelled as there
@@ -39,4 +39,4 @@ std::optional<Text> valueOf(const std::vector<Change>& changes, std::string_view
 // The changes as the core applies them; of two equal keys the first counts.
 ChangeSet asChangeSet(const std::vector<Change>& changes);
 
-}  // namespace pendrok::cli
+}  // namespace pendrok

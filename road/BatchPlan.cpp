@@ -1,13 +1,14 @@
-#include "app/cli/BatchPlan.h"
+#include "road/BatchPlan.h"
 
 #include <algorithm>
 #include <map>
 
 #include "platform/CodePages.h"
+#include "platform/Files.h"
 #include "platform/PathText.h"
 #include "workspace/Workspace.h"
 
-namespace pendrok::cli {
+namespace pendrok {
 
 namespace {
 
@@ -51,4 +52,18 @@ std::optional<std::vector<Variant>> planVariants(const std::vector<Text>& change
   return variants;
 }
 
-}  // namespace pendrok::cli
+std::vector<Text> changeFilesIn(const Text& directory) {
+  std::vector<Text> files;
+  const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::listDirectory(directory);
+  if (!entries) return files;
+  const Text folder = platform::withoutTrailingSeparator(directory);
+  for (const platform::DirectoryEntry& entry : *entries) {
+    if (!entry.directory && hasExtension(entry.name, u".ini")) {
+      files.push_back(folder + platform::kPathSeparator + entry.name);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace pendrok

@@ -1,4 +1,4 @@
-#include "app/cli/ChangeFile.h"
+#include "road/ChangeFile.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "settings/IniProfile.h"
 #include "settings/SettingsTable.h"
 
-namespace pendrok::cli {
+namespace pendrok {
 
 namespace {
 // The settings table's keys in the order of their changes (a change's own
@@ -120,4 +120,4 @@ ChangeSet asChangeSet(const std::vector<Change>& changes) {
   return set;
 }
 
-}  // namespace pendrok::cli
+}  // namespace pendrok
