@@ -445,10 +445,11 @@ JAVA, CLIENT, SNAPSHOTS = )" + std::string("'") + test::utf8(*java) + "', '" + u
 arguments = sys.argv[1:]
 status = subprocess.call([JAVA] + arguments)
 unpacked = os.path.join(SNAPSHOTS, 'unpacked')
+# The unpack writes beside the client's directory, which it then takes whole.
 if status == 0 and 'd' in arguments and '-o' in arguments and \
-        os.path.realpath(arguments[arguments.index('-o') + 1]) == os.path.realpath(CLIENT):
+        os.path.realpath(arguments[arguments.index('-o') + 1]) == os.path.realpath(CLIENT) + '.unpacking':
     def edit(name, before, after):
-        path = os.path.join(CLIENT, name)
+        path = os.path.join(arguments[arguments.index('-o') + 1], name)
         with open(path, encoding='utf-8') as file:
             text = file.read()
         with open(path, 'w', encoding='utf-8') as file:
