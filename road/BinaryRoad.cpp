@@ -534,8 +534,9 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     return std::nullopt;
   }
   context.log.append(u"\r\n==========完成==========\r\n");
-  road.signing = signStep(context, project, key, keystore);
-  if (*road.signing != SignStepResult::Signed) road.failedStep = RoadStep::Sign;
+  // No unpack record here: the package it was made from is `apkPath`.
+  road.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
+  road.failedStep = failedStepOf(*road.signing);
   return road;
 }
 

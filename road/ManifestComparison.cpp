@@ -57,12 +57,12 @@ Text hex(std::uint32_t value) {
 
 std::vector<Element> elementsOf(const BinaryXml& xml) {
   std::vector<Element> elements;
-  for (const XmlNode& node : xml.nodes()) {
-    if (node.kind != XmlNode::Kind::StartElement) continue;
+  for (const BinaryXmlNode& node : xml.nodes()) {
+    if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
     Element element;
     element.tag = xml.string(node.name);
     element.depth = node.depth;
-    for (const XmlAttribute& raw : node.attributes) {
+    for (const BinaryXmlAttribute& raw : node.attributes) {
       Attribute attribute;
       attribute.id = xml.resourceId(raw);
       const Text ns = xml.string(raw.ns);

@@ -66,10 +66,10 @@ using AttributeEdit =
 
 void editAttributes(BinaryXml& xml, const AttributeEdit& edit) {
   for (std::size_t n = 0; n < xml.nodes().size(); ++n) {
-    const XmlNode& node = xml.nodes()[n];
-    if (node.kind != XmlNode::Kind::StartElement) continue;
+    const BinaryXmlNode& node = xml.nodes()[n];
+    if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
     for (std::size_t a = 0; a < node.attributes.size(); ++a) {
-      const XmlAttribute& attribute = node.attributes[a];
+      const BinaryXmlAttribute& attribute = node.attributes[a];
       const std::optional<Text> value = xml.stringValue(attribute);
       if (!value) continue;
       const std::uint32_t id = xml.resourceId(attribute);
