@@ -64,7 +64,7 @@ bool checkStep(const JobContext& context, const Text& signedPackage, const Proje
     return true;
   }
   const std::vector<Text> findings =
-      checkVariant(signedPackage, *original, origin.expected, apksignerVerifier(context.programDirectory, context.control));
+      checkVariant(signedPackage, *original, origin.expected, inProcessVerifier());
   if (findings.empty()) {
     context.log.append(u"\r\n检查通过\r\n");
     return true;

@@ -10,6 +10,7 @@
 #include "workspace/package/DexFile.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
+#include "workspace/signing/PackageSigner.h"
 #include "workspace/tools/Apksigner.h"
 
 namespace pendrok {
@@ -123,6 +124,14 @@ class PackageReader {
 };
 
 }  // namespace
+
+SignatureVerifier inProcessVerifier() {
+  return [](const Text& package) -> std::optional<Text> {
+    const PackageVerification verification = verifySignedPackage(package, packageMinSdk(package), {});
+    if (verification.ok) return std::nullopt;
+    return u"签名校验失败：" + verification.failure;
+  };
+}
 
 SignatureVerifier apksignerVerifier(const Text& programDirectory, const RunControl& control) {
   return [programDirectory, control](const Text& package) -> std::optional<Text> {

@@ -44,6 +44,10 @@ struct VariantExpectations {
 // finding. The check's one call of a verifier.
 using SignatureVerifier = std::function<std::optional<Text>(const Text& package)>;
 
+// The verification of this process (v2 and v3, and v1 where the package's
+// minSdkVersion is below 24): no java.
+SignatureVerifier inProcessVerifier();
+
 // apksigner verify, run by java from the program directory with the run's
 // limits and cancel.
 SignatureVerifier apksignerVerifier(const Text& programDirectory, const RunControl& control = {});

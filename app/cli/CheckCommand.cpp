@@ -20,7 +20,7 @@ int runCheck(const Invocation& invocation, std::ostream& out, std::ostream& err)
   }
   const VariantExpectations expected{invocation.newName, invocation.newPackage};
   const std::vector<Text> findings =
-      checkVariant(invocation.apk, invocation.original, expected, apksignerVerifier(programDirectory()));
+      checkVariant(invocation.apk, invocation.original, expected, inProcessVerifier());
   for (const Text& finding : findings) out << platform::encodeUtf8(finding) << '\n';
   out << std::flush;
   return findings.empty() ? kExitSucceeded : kExitFailed;

@@ -372,12 +372,15 @@ PackageVerification verifySignedPackage(const Text& path, int minSdk, const Byte
     return digest;
   };
   Bytes signer;
-  if (!verifySchemeBlock(*blocks->v2, false, digestOf, signer) || signer != certificate) {
+  // Without an expected certificate, v2's signer is the one v3 and v1 must name.
+  const bool anySigner = certificate.empty();
+  if (!verifySchemeBlock(*blocks->v2, false, digestOf, signer) || (!anySigner && signer != certificate)) {
     result.failure = u"v2 签名校验失败";
     return result;
   }
   result.schemes.push_back("v2");
-  if (!verifySchemeBlock(*blocks->v3, true, digestOf, signer) || signer != certificate) {
+  const Bytes expected = anySigner ? signer : certificate;
+  if (!verifySchemeBlock(*blocks->v3, true, digestOf, signer) || signer != expected) {
     result.failure = u"v3 签名校验失败";
     result.schemes.clear();
     return result;
@@ -409,7 +412,7 @@ PackageVerification verifySignedPackage(const Text& path, int minSdk, const Byte
     if (!entryDigestList || !manifestBytes || !signatureFileBytes || !signatureBlockBytes ||
         !verifyJarSignature(*manifestBytes, *signatureFileBytes, *signatureBlockBytes, *entryDigestList, algorithm,
                             v1Signer) ||
-        v1Signer != certificate) {
+        v1Signer != expected) {
       result.failure = u"v1 签名校验失败";
       result.schemes.clear();
       return result;

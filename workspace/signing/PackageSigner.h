@@ -43,7 +43,8 @@ struct PackageVerification {
 // Verifies the v2 and v3 signatures (content digests, signatures, the
 // certificate `certificate`) and, when `minSdk` < 24, the v1 signature with
 // every entry's digest. `ok` only when every scheme that must be there
-// verifies.
+// verifies. An empty `certificate` takes any signer, provided every scheme
+// names the same one.
 PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate);
 
 // The package's minSdkVersion from its AndroidManifest.xml (1 when it names none).
