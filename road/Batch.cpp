@@ -132,7 +132,11 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
                                nullptr, onStep);
     }
   }
-  if (road->failedStep) return fail();
+  if (road->failedStep) {
+    // The check runs within the signing step: the row names the step that failed.
+    result.step = variantStepOf(*road->failedStep);
+    return fail();
+  }
   at(VariantStep::Move);
   if (!platform::moveFileReplacing(project.signedOutput(), paths.package(name))) {
     log.appendFailure(u"\r\n移动签名后的apk失败：" + paths.package(name) + u"\r\n");

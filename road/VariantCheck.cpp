@@ -129,7 +129,7 @@ SignatureVerifier inProcessVerifier() {
   return [](const Text& package) -> std::optional<Text> {
     const PackageVerification verification = verifySignedPackage(package, packageMinSdk(package), {});
     if (verification.ok) return std::nullopt;
-    return u"签名校验失败：" + verification.failure;
+    return u"签名校验不通过：" + verification.failure;
   };
 }
 

@@ -14,6 +14,7 @@
 #include "fuzz/support/ReferenceUtf8.h"
 #include "platform/CodePages.h"
 #include "settings/ClientSettings.h"
+#include "settings/ResourceTextEscapes.h"
 
 namespace pendrok::fuzz {
 
@@ -36,6 +37,16 @@ Text between(const Text& text, TextView anchor, TextView opening, TextView closi
 
 Text afterAnchor(const std::optional<Bytes>& file, TextView anchor, TextView opening, TextView closing) {
   return between(platform::decodeUtf8(file.value_or(Bytes())), anchor, opening, closing);
+}
+
+// The text without blanks, backslashes and double quotes.
+Text looseText(TextView text) {
+  Text loose;
+  for (const char16_t c : text) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'"') continue;
+    loose += c;
+  }
+  return loose;
 }
 
 }  // namespace
@@ -64,7 +75,14 @@ void fuzzSettingsReader(BytesView data) {
   if (!manifest) {
     check(name == afterAnchor(strings, u"app_name", u">", u"<"), "application name without a manifest");
   } else {
-    check(name.empty() || manifestText.find(name) != Text::npos || stringsText.find(name) != Text::npos,
+    // The name is read as the resource compiler reads it (entities, escapes,
+    // blanks, markup inside the value): it stands in one of the two files as
+    // written or as decoded, blanks, backslashes and quotes aside.
+    const Text looseName = looseText(name);
+    check(name.empty() || looseText(manifestText).find(looseName) != Text::npos ||
+              looseText(stringsText).find(looseName) != Text::npos ||
+              looseText(manifestAttributeValueOf(manifestText)).find(looseName) != Text::npos ||
+              looseText(stringResourceValueOf(stringsText)).find(looseName) != Text::npos,
           "application name from the label");
   }
   check(settings.value(Setting::Version) == platform::decodeAnsi(version.value_or(Bytes())), "version");

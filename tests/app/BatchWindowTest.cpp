@@ -189,17 +189,17 @@ TEST_F(BatchWindowTest, AFolderOfChangeFilesTakesItsIniFilesAndAWrongOneStopsThe
 // package where it was asked to, with a child of its own) and is the real java
 // for everything else. Each hung signing leaves its own and its child's ids
 // in a file of `hung`.
-class HungSigningJava {
+class HungBuildingJava {
  public:
-  HungSigningJava() {
+  HungBuildingJava() {
     const std::optional<Text> java = platform::findProgramInSearchPath(u"java");
     EXPECT_TRUE(java) << "java is not in the search path";
     fs::create_directories(hung());
     const std::string hungDirectory = "'" + hung().string() + "'";
     test::writeScript(standIns_.path() / "java",
-                      "case \"$*\" in *apksigner.jar\\ sign\\ *)\n"
+                      "case \"$*\" in *.jar\\ b\\ *)\n"
                       "  out=; previous=\n"
-                      "  for a in \"$@\"; do [ \"$previous\" = --out ] && out=$a; previous=$a; done\n"
+                      "  for a in \"$@\"; do [ \"$previous\" = -o ] && out=$a; previous=$a; done\n"
                       "  [ -n \"$out\" ] && echo partial > \"$out\"\n"
                       "  sleep 600 &\n"
                       "  echo $$ $! > " + hungDirectory + "/$$.new && mv " + hungDirectory + "/$$.new " +
@@ -256,11 +256,12 @@ class BatchWindowQtCancelTest : public ::testing::TestWithParam<CancelWay> {
 };
 
 TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPartialPackage) {
-  HungSigningJava java;
+  HungBuildingJava java;
   const fs::path changes = work.path() / "changes";
   fs::create_directories(changes);
   for (const char* name : {"east", "north", "west"}) {
-    test::writeRaw(changes / (std::string(name) + ".ini"), "[rebrand]\nport = 9002\n");
+    // A change of the code: apktool's road, whose build runs java.
+    test::writeRaw(changes / (std::string(name) + ".ini"), "[rebrand]\nsdkDomain = sdk.example.cn\n");
   }
   form.setActivityIndicator(&kit);
   form.takeApk(test::textPath(apk));
@@ -269,10 +270,10 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   form.setBoxText(form.编辑框EX_批量同时, u"2");
   qobject_cast<QPushButton*>(widget(u"按钮EX_批量开始"))->click();
 
-  // Two variants sign at once, the third waits.
+  // Two variants build at once, the third waits.
   ASSERT_TRUE(test::processEventsUntil([&] { return java.hungProcesses().size() == 4; }, 120s));
-  EXPECT_EQ(cell(0, 1), "正在签名");
-  EXPECT_EQ(cell(1, 1), "正在签名");
+  EXPECT_EQ(cell(0, 1), "正在编译");
+  EXPECT_EQ(cell(1, 1), "正在编译");
   EXPECT_EQ(cell(2, 1), "等待");
   EXPECT_FALSE(widget(u"按钮EX_批量开始")->isEnabled());
   saveScreenshot("window-batch-running.png");
@@ -286,8 +287,8 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }, 30s));
 
   for (long id : java.hungProcesses()) EXPECT_TRUE(test::processEnds(id)) << "process " << id << " was left running";
-  EXPECT_EQ(cell(0, 1), "已取消（签名）");
-  EXPECT_EQ(cell(1, 1), "已取消（签名）");
+  EXPECT_EQ(cell(0, 1), "已取消（编译）");
+  EXPECT_EQ(cell(1, 1), "已取消（编译）");
   EXPECT_EQ(cell(2, 1), "已取消");
   EXPECT_EQ(filesEndingIn(output, ".part"), std::vector<std::string>{});
   EXPECT_EQ(packagesIn(output), std::set<std::string>{});

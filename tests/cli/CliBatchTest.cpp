@@ -583,8 +583,9 @@ TEST_F(CliBatchLinkedTrees, LeaveTheUnpackedClientAsItWasUnpackedWhateverTheVari
   }
 
   const std::vector<Snapshot> taken = snapshotsIn(snapshots);
-  // The unpack, then for each variant at least its build and its signing.
-  ASSERT_GE(taken.size(), 5u);
+  // For each variant at least its build (the unpack writes beside the
+  // client's directory, and the signing runs no java).
+  ASSERT_GE(taken.size(), 2u);
   // The unpack step ends with its record, written after apktool's unpack:
   // the tree as unpacked is the first snapshot that holds it.
   const auto recorded = std::find_if(taken.begin(), taken.end(),

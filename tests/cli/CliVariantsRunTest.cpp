@@ -120,6 +120,25 @@ class CliVariantsRun : public testing::Test {
     return directory;
   }
 
+  // apktool's road step by step (unpack, apply, build, sign), whose identity
+  // edits these variants are about (rebrand and batch take the road that
+  // edits the package in place where they can): the output of every step.
+  CliRun apktoolRoad(const fs::path& apk, const fs::path& changes) const {
+    CliRun all;
+    const std::vector<std::vector<std::string>> steps{{"unpack", utf8Path(apk)},
+                                                      {"apply", utf8Path(apk), utf8Path(changes)},
+                                                      {"build", utf8Path(apk)},
+                                                      {"sign", utf8Path(apk)}};
+    for (const std::vector<std::string>& step : steps) {
+      const CliRun run = program.run(step);
+      all.out += run.out;
+      all.err += run.err;
+      all.exitStatus = run.exitStatus;
+      if (run.exitStatus != 0) break;
+    }
+    return all;
+  }
+
   test::TempDir work;
   CliProgram program;
 };
@@ -128,7 +147,7 @@ TEST_F(CliVariantsRun, RelativeClassNamesStillNameTheOldClassesAndResourceAuthor
   const fs::path apk = work.path() / "legacy.apk";
   fs::copy_file(PENDROK_LEGACY_CLIENT_APK, apk);
   test::writeRaw(work.path() / "brand.ini", "[rebrand]\nappName = Tom's Game\npackageName = com.brand.legacy\n");
-  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+  const CliRun rebrand = apktoolRoad(apk, work.path() / "brand.ini");
   ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
   // Two authorities of the manifest, the searchable's, and the string that
   // the sync adapter names in two languages.
@@ -233,7 +252,7 @@ TEST_P(CliRealClient, ARebrandedRealClientKeepsItsClassesAndShowsTheNameTyped) {
   const fs::path apk = work.path() / "settings.apk";
   fs::copy_file(fetched, apk);
   test::writeRaw(work.path() / "brand.ini", "[rebrand]\nappName = Tom's \"Game\" & 龙\\城\npackageName = com.brand.settings\n");
-  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+  const CliRun rebrand = apktoolRoad(apk, work.path() / "brand.ini");
   ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
   expectRunsLikeItsOriginal(work.path() / "settings" / "dist" / "new_settings.apk", apk, work.path() / "settings",
                             "com.brand.settings", "Tom's \"Game\" & 龙\\城");
