@@ -2,6 +2,8 @@
 // that pendrok.exe carries as RCDATA 500.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include <atomic>
