@@ -123,6 +123,16 @@ class OpenFile {
   std::intptr_t handle_ = -1;
 };
 
+// Rewrites the end of a file of this program's own in place: the bytes from
+// `offset` on are replaced by `bytes`, the file ends after them, and it is
+// flushed to the disk. Where only the last kilobytes of a large file change
+// (a package getting its signature), this spares writing all of it again.
+// Refused (false, the file untouched) for anything but a regular file with a
+// single name, so that another name of it (a hard link) never sees the
+// change, and for an `offset` beyond its end. On a failed write the file may
+// hold part of the new end: the caller puts the old end back the same way.
+bool rewriteFileEnd(const Text& path, std::uint64_t offset, BytesView bytes);
+
 // A file's new content, written piece by piece to a temporary file beside
 // it, which takes the file's place in one step (a rename) on commit(); until
 // then the file is untouched (and never opened for writing, so another name

@@ -1,8 +1,10 @@
 // Signing: the keystore is made on first use; dist/<package> is aligned in
-// this process into a copy beside it, which is signed in this process
-// (workspace/signing/) into dist/new_<package>.part; that is verified, by
-// this process and, when asked, by apksigner too, and moved to
-// dist/new_<package> in one step. No Java runs once the keystore exists.
+// this process (into a copy beside it, unless the copier made it aligned
+// already), signed in this process (workspace/signing/) where it lies, only
+// its end rewritten, verified, by this process and, when asked, by apksigner
+// too, and moved to dist/new_<package> in one step. A package that cannot be
+// rewritten in place is signed into dist/new_<package>.part instead. No Java
+// runs once the keystore exists.
 #include <future>
 #include <map>
 #include <mutex>
@@ -13,7 +15,6 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "workspace/ProjectJobs.h"
-#include "platform/Files.h"
 #include "workspace/Workspace.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/signing/PackageSigner.h"
@@ -152,6 +153,60 @@ SigningKey keyForSigning(const JobContext& context, const SigningKey& key) {
   return own;
 }
 
+// The end of a signing that put the signed package in its place.
+SigningResult finishSigned(const JobContext& context, const ProjectLayout& project) {
+  context.log.append(u"\r\n==========完成==========\r\n");
+  platform::removeFile(project.buildOutputSignature());
+  platform::removeFile(project.signedOutputIdsig());
+  return SigningResult::Signed;
+}
+
+// Signs the aligned package where it lies (only its end is rewritten) and,
+// once verified, moves it to the signed output: the package is not copied
+// again for its signature. `aligned` is the build output itself when that was
+// aligned already (a failure then puts its unsigned end back, so it is kept
+// as it was), else the aligned copy beside it (removed on a failure; the
+// build output is only read). nullopt when the package cannot be rewritten in
+// place (another name of the file shares its content) and is as it was: a
+// signed copy of it is made instead.
+std::optional<SigningResult> signWhereItLies(const JobContext& context, const ProjectLayout& project,
+                                             const SigningKey& key, const SignerKey& signerKey, const Text& aligned,
+                                             int minSdk) {
+  const Text buildOutput = project.buildOutput();
+  const bool alignedCopy = aligned != buildOutput;
+  const InPlaceSigning signing = signPackageInPlace(aligned, signerKey, minSdk);
+  if (!signing.ok && signing.unsignedAsItWas) return std::nullopt;
+  auto failure = [&](TextView reason, TextView line, SigningResult result) {
+    if (!reason.empty()) context.log.append(u"\r\n" + Text(reason) + u"\r\n");
+    bool kept = true;
+    if (alignedCopy) {
+      platform::removeFile(aligned);
+    } else {
+      kept = signing.unsignedAsItWas || (signing.ok && restoreUnsignedPackage(aligned, signing));
+    }
+    if (!kept) {
+      context.log.appendFailure(u"\r\n签名失败，未签名的apk已损坏，请重新编译\r\n");
+    } else if (!line.empty()) {
+      context.log.appendFailure(Text(line));
+    }
+    return result;
+  };
+  if (!signing.ok) return failure(signing.failure, u"\r\n签名失败，未签名的apk已保留\r\n", SigningResult::SignFailed);
+  const PackageVerification verification = verifySignedPackage(aligned, minSdk, signerKey.certificates.front());
+  if (!verification.ok) return failure(verification.failure, u"\r\n签名校验失败\r\n", SigningResult::VerifyFailed);
+  logVerifiedSchemes(context, verification.schemes, u"");
+  if (key.verifyWithApksigner && platform::isFile(programPath(context.programDirectory, ProgramFile::Apksigner)) &&
+      !verifyWithApksigner(context, aligned)) {
+    return failure({}, u"", SigningResult::VerifyFailed);
+  }
+  if (!platform::moveFileReplacing(aligned, project.signedOutput())) {
+    return failure({}, u"\r\n签名失败，未签名的apk已保留\r\n", SigningResult::SignFailed);
+  }
+  platform::removeFile(partialProduct(project.signedOutput()));
+  if (alignedCopy) platform::removeFile(buildOutput);
+  return finishSigned(context, project);
+}
+
 }  // namespace
 
 bool ensureKeystore(const JobContext& context, const SigningKey& key) {
@@ -212,13 +267,16 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
   }
 
   const Text signedOutput = project.signedOutput();
+  const int minSdk = packageMinSdk(aligned);
+  if (const std::optional<SigningResult> result = signWhereItLies(context, project, key, *read.key, aligned, minSdk)) {
+    return *result;
+  }
   const Text partial = partialProduct(signedOutput);
   auto removePartial = [&partial] {
     platform::removeFile(partial);
     platform::removeFile(partial + u".idsig");  // what an apksigner of an older Pendrok left
   };
   removePartial();  // a leftover of a run that was killed with Pendrok
-  const int minSdk = packageMinSdk(aligned);
   const PackageSigning signing = signPackageWithKey(aligned, partial, *read.key, minSdk);
   if (aligned != buildOutput) platform::removeFile(aligned);
 
@@ -250,11 +308,8 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
     return SigningResult::SignFailed;
   }
   removePartial();
-  context.log.append(u"\r\n==========完成==========\r\n");
   platform::removeFile(buildOutput);
-  platform::removeFile(project.buildOutputSignature());
-  platform::removeFile(project.signedOutputIdsig());
-  return SigningResult::Signed;
+  return finishSigned(context, project);
 }
 
 }  // namespace pendrok

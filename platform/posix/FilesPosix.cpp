@@ -269,6 +269,25 @@ FsStatus copyFileReplacing(const Text& source, const Text& destination) {
   return replacement.commit() ? FsStatus::Ok : FsStatus::Failed;
 }
 
+bool rewriteFileEnd(const Text& path, std::uint64_t offset, BytesView bytes) {
+  auto native = nativePath(path);
+  if (!native) return false;
+  UniqueFd fd = openRegularFile(*native, O_RDWR);
+  struct stat status {};
+  if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || status.st_nlink != 1 ||
+      offset > static_cast<std::uint64_t>(status.st_size)) {
+    return false;
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return ::ftruncate(fd.get(), static_cast<off_t>(offset + bytes.size())) == 0 && ::fsync(fd.get()) == 0;
+}
+
 FsStatus createDirectory(const Text& path) {
   auto native = nativePath(path);
   if (!native) return FsStatus::Failed;

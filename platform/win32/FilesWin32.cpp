@@ -254,6 +254,28 @@ FsStatus copyFileReplacing(const Text& source, const Text& destination) {
   return FsStatus::Failed;
 }
 
+bool rewriteFileEnd(const Text& path, std::uint64_t offset, BytesView bytes) {
+  if (!usable(path)) return false;
+  UniqueHandle file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file.valid() || !isDiskFile(file.get()) || !GetFileInformationByHandle(file.get(), &information) ||
+      information.nNumberOfLinks != 1 ||
+      offset > ((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow)) {
+    return false;
+  }
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const DWORD piece = static_cast<DWORD>(std::min(bytes.size() - done, kLargestTransfer));
+    DWORD wrote = 0;
+    if (!WriteFile(file.get(), bytes.data() + done, piece, &wrote, nullptr) || wrote == 0) return false;
+    done += wrote;
+  }
+  return SetEndOfFile(file.get()) && FlushFileBuffers(file.get());
+}
+
 FsStatus createDirectory(const Text& path) {
   if (!usable(path)) return FsStatus::Failed;
   if (CreateDirectoryW(wide(path), nullptr)) return FsStatus::Ok;

@@ -108,6 +108,41 @@ TEST(CopyFileReplacing, FailsForAMissingSourceWithoutTouchingTheDestination) {
   EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
+TEST(RewriteFileEnd, ReplacesTheEndLongerOrShorterAndLeavesTheRest) {
+  TempDir dir;
+  writeRaw(dir.path() / "package.apk", "entries|old end");
+  ASSERT_TRUE(rewriteFileEnd(dir.file("package.apk"), 8, "a new, longer end"));
+  EXPECT_EQ(readRaw(dir.path() / "package.apk"), "entries|a new, longer end");
+  ASSERT_TRUE(rewriteFileEnd(dir.file("package.apk"), 8, allByteValues()));
+  EXPECT_EQ(readRaw(dir.path() / "package.apk"), "entries|" + allByteValues());
+  ASSERT_TRUE(rewriteFileEnd(dir.file("package.apk"), 7, ""));
+  EXPECT_EQ(readRaw(dir.path() / "package.apk"), "entries");
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(RewriteFileEnd, RefusesAnOffsetPastTheEndAMissingFileAndADirectory) {
+  TempDir dir;
+  writeRaw(dir.path() / "package.apk", "entries");
+  EXPECT_FALSE(rewriteFileEnd(dir.file("package.apk"), 8, "end"));
+  EXPECT_EQ(readRaw(dir.path() / "package.apk"), "entries");
+  EXPECT_FALSE(rewriteFileEnd(dir.file("missing.apk"), 0, "end"));
+  EXPECT_FALSE(pathExists(dir.file("missing.apk")));
+  EXPECT_FALSE(rewriteFileEnd(dir.text(), 0, "end"));
+}
+
+TEST(RewriteFileEnd, LeavesAFileWithAnotherNameAlone) {
+  // Another name of the file (a hard link, as a batch's trees share files)
+  // must never see the change: the rewrite is refused.
+  TempDir dir;
+  writeRaw(dir.path() / "package.apk", "entries|old end");
+  std::error_code error;
+  std::filesystem::create_hard_link(dir.path() / "package.apk", dir.path() / "other.apk", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  EXPECT_FALSE(rewriteFileEnd(dir.file("package.apk"), 8, "new end"));
+  EXPECT_EQ(readRaw(dir.path() / "package.apk"), "entries|old end");
+  EXPECT_EQ(readRaw(dir.path() / "other.apk"), "entries|old end");
+}
+
 TEST(CreateDirectory, CreatesThenReportsExistingAndMissingParent) {
   TempDir dir;
   EXPECT_EQ(createDirectory(dir.file("made")), FsStatus::Ok);

@@ -1,12 +1,15 @@
 // A signing whose key cannot be read (the keystore exists, the password does
 // not open it) is reported as a failure and keeps the unsigned package, the
 // only copy of the build, so that a signing with the right password can
-// still make the signed package from it.
+// still make the signed package from it. A build output that the copier
+// made aligned is signed where it lies; one that shares its file with
+// another name is signed as a copy, so that the other name never changes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "tests/road/UnpackedSample.h"
+#include "workspace/package/PackageCopy.h"
 
 namespace pendrok::road {
 namespace {
@@ -55,6 +58,35 @@ TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure
   EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road->logSince(mark));
   EXPECT_TRUE(fs::is_regular_file(signedOutput));
   EXPECT_FALSE(fs::exists(buildOutput));
+}
+
+TEST_F(SigningFailureTest, ABuildOutputSharedWithAnotherNameIsSignedAsACopyAndTheOtherNameKeepsIt) {
+  ASSERT_TRUE(road->press(u"按钮EX_签名"));
+  road->waitForJobs();
+  ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
+
+  // An aligned build output, as the copier makes it, with a second name.
+  fs::create_directories(buildOutput.parent_path());
+  PackageCopyPlan plan;
+  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+  ASSERT_TRUE(copyPackage(test::textPath(PENDROK_SAMPLE_CLIENT_APK), test::textPath(buildOutput), plan).ok());
+  const std::string unsignedPackage = test::readRaw(buildOutput);
+  std::error_code error;
+  fs::create_hard_link(buildOutput, project / "shared.apk", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+
+  const std::size_t mark = road->logMark();
+  ASSERT_TRUE(road->press(u"按钮EX_签名"));
+  road->waitForJobs();
+  const Text log = road->logSince(mark);
+  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(log);
+  EXPECT_NE(log.find(u"\r\n签名校验通过：v1, v2, v3\r\n"), Text::npos) << test::utf8(log);
+  EXPECT_TRUE(fs::is_regular_file(signedOutput));
+  EXPECT_EQ(test::readRaw(project / "shared.apk"), unsignedPackage) << "the other name keeps the unsigned package";
+  EXPECT_FALSE(fs::exists(buildOutput));
+  for (const fs::directory_entry& entry : fs::directory_iterator(buildOutput.parent_path())) {
+    EXPECT_EQ(entry.path(), signedOutput) << "left over: " << entry.path();
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// sign_package [--alias ALIAS] [--aligned-copy PATH] KEYSTORE INPUT OUTPUT:
+// sign_package [--alias ALIAS] [--aligned-copy PATH] [--in-place] KEYSTORE INPUT OUTPUT:
 // signs a package as the signing job does, in this process (aligned and an
 // old signature left out, then v1 where the package installs before
 // Android 7.0, v2 and v3), and verifies what it wrote, for the checks that
@@ -6,7 +6,9 @@
 // Windows build wrote under Wine). The passwords come from
 // PENDROK_KEYSTORE_PASSWORD and PENDROK_KEY_PASSWORD (default: the store
 // password), never from the command line. --aligned-copy keeps the aligned
-// package that was signed, for signing it with apksigner too.
+// package that was signed, for signing it with apksigner too. --in-place
+// signs the aligned package where it lies, as the signing job does with a
+// build output that is aligned already, and moves it to OUTPUT.
 //
 // Prints "signed v1 v2 v3" (the schemes verified) or the reason; exits 0 when
 // signed and verified, 1 when not, 2 for a wrong command line.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "workspace/Keystore.h"
 #include "workspace/package/PackageCopy.h"
@@ -47,7 +50,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   Text alias;
   std::optional<Text> alignedCopy;
+  bool inPlace = false;
   while (arguments.size() > 3 && arguments[0].starts_with("--")) {
+    if (arguments[0] == "--in-place") {
+      inPlace = true;
+      arguments.erase(arguments.begin());
+      continue;
+    }
     if (arguments[0] == "--alias" && arguments.size() > 4) {
       alias = pendrok::platform::decodeUtf8(arguments[1]);
     } else if (arguments[0] == "--aligned-copy" && arguments.size() > 4) {
@@ -58,7 +67,7 @@ int main(int argc, char** argv) {
     arguments.erase(arguments.begin(), arguments.begin() + 2);
   }
   if (arguments.size() != 3) {
-    std::fprintf(stderr, "usage: sign_package [--alias ALIAS] [--aligned-copy PATH] KEYSTORE INPUT OUTPUT\n");
+    std::fprintf(stderr, "usage: sign_package [--alias ALIAS] [--aligned-copy PATH] [--in-place] KEYSTORE INPUT OUTPUT\n");
     return 2;
   }
   const Text keystore = pathArgument(arguments[0].c_str());
@@ -76,7 +85,13 @@ int main(int argc, char** argv) {
   const pendrok::ZipOutcome copied = pendrok::copyPackage(input, aligned, plan);
   if (!copied.ok()) return fail(pendrok::describeZipOutcome(copied));
   const int minSdk = pendrok::packageMinSdk(aligned);
-  const pendrok::PackageSigning signing = pendrok::signPackageWithKey(aligned, output, *read.key, minSdk);
+  pendrok::PackageSigning signing;
+  if (inPlace) {
+    signing = pendrok::signPackageInPlace(aligned, *read.key, minSdk);
+    if (signing.ok && !pendrok::platform::moveFileReplacing(aligned, output)) return fail(u"cannot move the package");
+  } else {
+    signing = pendrok::signPackageWithKey(aligned, output, *read.key, minSdk);
+  }
   if (!alignedCopy) pendrok::platform::removeFile(aligned);
   if (!signing.ok) return fail(signing.failure);
   const pendrok::PackageVerification verification =

@@ -6,7 +6,8 @@ with the machine's apksigner: it verifies with the expected schemes (v1 only
 where the package installs before Android 7.0) and the keystore's
 certificate. For RSA keys (whose signatures are deterministic) apksigner
 signs the same aligned input too, and the two packages must be equal byte for
-byte. A wrong password, or a keystore of several keys without an alias, is a
+byte, and so must the package signed where it lies (only its end
+rewritten, as the signing job signs a build output). A wrong password, or a keystore of several keys without an alias, is a
 failure that writes nothing.
 
 usage: signer_keystores.py EMULATOR SIGN_PACKAGE WORK_DIR APK...
@@ -71,8 +72,10 @@ def environment(key_password):
     return env
 
 
-def sign(emulator, tool, keystore, apk, output, alias, key_password, aligned=None):
+def sign(emulator, tool, keystore, apk, output, alias, key_password, aligned=None, in_place=False):
     command = ([emulator] if emulator else []) + [tool]
+    if in_place:
+        command.append("--in-place")
     if alias:
         command += ["--alias", alias]
     if aligned:
@@ -135,6 +138,13 @@ def main(emulator, tool, work, *apks):
                     failures.append(f"{case}: apksigner sign failed: {ref.stdout}{ref.stderr}")
                 elif reference.read_bytes() != signed.read_bytes():
                     failures.append(f"{case}: the package differs from apksigner's signature of the same input")
+                # Signed where it lies (only its end rewritten): the same bytes again.
+                in_place = work / f"{name}-{apk.stem}.in-place.apk"
+                run = sign(emulator, tool, keystore, apk, in_place, alias, key_password, in_place=True)
+                if run.returncode != 0:
+                    failures.append(f"{case}: signing in place failed ({run.returncode}): {run.stdout}{run.stderr}")
+                elif in_place.read_bytes() != signed.read_bytes():
+                    failures.append(f"{case}: the package signed in place differs from the signed copy")
         if alias:
             # Several keys and no alias: which one is not guessed.
             output = work / f"{name}-no-alias.apk"

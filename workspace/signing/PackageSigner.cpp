@@ -208,26 +208,39 @@ int packageMinSdk(const Text& path) {
   return 1;
 }
 
-PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk) {
-  ZipOutcome why;
-  std::optional<ZipArchive> archive = ZipArchive::open(input, why);
-  if (!archive) return failed(u"无法读取安装包：" + describeZipOutcome(why));
-  std::optional<Layout> layout = layoutOf(*archive);
-  if (!layout) return failed(u"安装包的签名块已损坏");
+namespace {
+
+// What signing puts after a package's entries: the v1 files, zero bytes up
+// to the next page, the signing block, the central directory and the end
+// record. `entriesEnd` is where the entries end (an old signing block left
+// out).
+struct SignedEnd {
+  std::uint64_t entriesEnd = 0;
+  Bytes bytes;
+};
+
+// Hashes the package's entries on every processor and signs them; nullopt,
+// with the reason in `failure`, when the package cannot be signed so.
+std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layout, const SignerKey& key, int minSdk,
+                                   Text& failure) {
+  auto fail = [&failure](Text why) {
+    failure = std::move(why);
+    return std::nullopt;
+  };
   std::optional<BlockAlgorithm> algorithm = blockAlgorithmFor(key.key);
   const bool withV1 = minSdk < kFirstSdkWithoutV1;
-  if (!algorithm) return failed(u"密钥类型不支持");
+  if (!algorithm) return fail(u"密钥类型不支持");
   if (withV1 && key.key.kind == crypto::PrivateKey::Kind::Ec && minSdk < 18) {
-    return failed(u"EC 密钥的 v1 签名需要 minSdkVersion 至少为 18");
+    return fail(u"EC 密钥的 v1 签名需要 minSdkVersion 至少为 18");
   }
 
   // The entries in the order of their data; the newest time among them is
   // the v1 files' time.
   std::vector<const ZipEntry*> entries;
   std::set<std::string_view> names;
-  for (const ZipEntry& entry : archive->entries()) {
-    if (!names.insert(entry.name).second) return failed(u"安装包中有重名的条目");
-    if (!jarEntryNeedsDigest(entry.name) && !entry.name.ends_with('/')) return failed(u"安装包中仍有旧的签名文件");
+  for (const ZipEntry& entry : archive.entries()) {
+    if (!names.insert(entry.name).second) return fail(u"安装包中有重名的条目");
+    if (!jarEntryNeedsDigest(entry.name) && !entry.name.ends_with('/')) return fail(u"安装包中仍有旧的签名文件");
     entries.push_back(&entry);
   }
   std::stable_sort(entries.begin(), entries.end(),
@@ -241,18 +254,6 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
     }
   }
 
-  std::optional<platform::FileReplacement> replacement = platform::FileReplacement::begin(output);
-  if (!replacement) return failed(u"无法写入签名后的安装包");
-  // The entries are copied while they are hashed.
-  std::atomic<bool> copied{false};
-  std::thread copier([&] { copied = copyPrefix(archive->file(), layout->entriesEnd, *replacement); });
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } join{copier};
-
   Bytes tail;  // the v1 files' headers and data, after the entries
   std::vector<ZipEntry> added;
   if (withV1) {
@@ -261,14 +262,14 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
     for (const ZipEntry* entry : entries) {
       if (jarEntryNeedsDigest(entry->name)) digested.push_back(entry);
     }
-    std::optional<std::vector<JarEntryDigest>> digests = entryDigests(*archive, v1Digest, digested);
-    if (!digests) return failed(u"无法读取安装包的条目");
+    std::optional<std::vector<JarEntryDigest>> digests = entryDigests(archive, v1Digest, digested);
+    if (!digests) return fail(u"无法读取安装包的条目");
     std::optional<JarSignatureFiles> files =
         makeJarSignature(key, jarSignerName(key.alias), v1Digest, std::move(*digests));
-    if (!files) return failed(u"v1 签名失败");
+    if (!files) return fail(u"v1 签名失败");
     for (const auto& [name, content] : files->files) {
       std::optional<Bytes> data = deflated(content);
-      if (!data) return failed(u"v1 签名失败");
+      if (!data) return fail(u"v1 签名失败");
       ZipEntry entry;
       entry.name = name;
       entry.versionMadeBy = kVersionDeflated;
@@ -281,7 +282,7 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
           crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
       entry.compressedSize = static_cast<std::uint32_t>(data->size());
       entry.size = static_cast<std::uint32_t>(content.size());
-      entry.localHeaderOffset = static_cast<std::uint32_t>(layout->entriesEnd + tail.size());
+      entry.localHeaderOffset = static_cast<std::uint32_t>(layout.entriesEnd + tail.size());
       append32(tail, kLocalHeaderSignature);
       append16(tail, entry.versionNeeded);
       append16(tail, entry.flags);
@@ -299,33 +300,114 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
     }
   }
   // The signing block starts on a page: zero bytes after the entries.
-  tail.append(static_cast<std::size_t>((kPage - (layout->entriesEnd + tail.size()) % kPage) % kPage), '\0');
-  const std::uint64_t centralOffset = layout->entriesEnd + tail.size();
-  if (centralOffset > kZip64Marker32 - 1) return failed(u"签名后的安装包过大，需要 zip64 格式，不支持");
+  tail.append(static_cast<std::size_t>((kPage - (layout.entriesEnd + tail.size()) % kPage) % kPage), '\0');
+  const std::uint64_t centralOffset = layout.entriesEnd + tail.size();
+  if (centralOffset > kZip64Marker32 - 1) return fail(u"签名后的安装包过大，需要 zip64 格式，不支持");
 
   Bytes central;
   for (const ZipEntry* entry : entries) appendCentralRecord(central, *entry);
   for (const ZipEntry& entry : added) appendCentralRecord(central, entry);
   const std::size_t entryCount = entries.size() + added.size();
-  if (entryCount >= kZip64Marker16) return failed(u"安装包条目过多，需要 zip64 格式，不支持");
-  const Bytes endForDigest = endRecord(entryCount, central.size(), centralOffset, archive->comment());
+  if (entryCount >= kZip64Marker16) return fail(u"安装包条目过多，需要 zip64 格式，不支持");
+  const Bytes endForDigest = endRecord(entryCount, central.size(), centralOffset, archive.comment());
 
   std::optional<Bytes> digest =
-      contentDigest(algorithm->digest, DigestSection{&archive->file(), 0, layout->entriesEnd, tail},
+      contentDigest(algorithm->digest, DigestSection{&archive.file(), 0, layout.entriesEnd, tail},
                     DigestSection{nullptr, 0, 0, central}, DigestSection{nullptr, 0, 0, endForDigest});
-  if (!digest) return failed(u"无法读取安装包的条目");
+  if (!digest) return fail(u"无法读取安装包的条目");
   std::optional<Bytes> block = makeSigningBlock(key, *algorithm, *digest);
-  if (!block) return failed(u"v2/v3 签名失败");
-  if (centralOffset + block->size() > kZip64Marker32 - 1) return failed(u"签名后的安装包过大，需要 zip64 格式，不支持");
+  if (!block) return fail(u"v2/v3 签名失败");
+  if (centralOffset + block->size() > kZip64Marker32 - 1) return fail(u"签名后的安装包过大，需要 zip64 格式，不支持");
 
+  SignedEnd signedEnd{layout.entriesEnd, std::move(tail)};
+  signedEnd.bytes += *block;
+  signedEnd.bytes += central;
+  signedEnd.bytes += endRecord(entryCount, central.size(), centralOffset + block->size(), archive.comment());
+  return signedEnd;
+}
+
+}  // namespace
+
+PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk) {
+  ZipOutcome why;
+  std::optional<ZipArchive> archive = ZipArchive::open(input, why);
+  if (!archive) return failed(u"无法读取安装包：" + describeZipOutcome(why));
+  std::optional<Layout> layout = layoutOf(*archive);
+  if (!layout) return failed(u"安装包的签名块已损坏");
+
+  std::optional<platform::FileReplacement> replacement = platform::FileReplacement::begin(output);
+  if (!replacement) return failed(u"无法写入签名后的安装包");
+  // The entries are copied while they are hashed.
+  std::atomic<bool> copied{false};
+  std::thread copier([&] { copied = copyPrefix(archive->file(), layout->entriesEnd, *replacement); });
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{copier};
+
+  Text failure;
+  std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, failure);
+  if (!end) return failed(std::move(failure));
   copier.join();
-  if (!copied) return failed(u"无法写入签名后的安装包");
-  const Bytes end = endRecord(entryCount, central.size(), centralOffset + block->size(), archive->comment());
-  if (!replacement->write(tail) || !replacement->write(*block) || !replacement->write(central) ||
-      !replacement->write(end) || !replacement->commit()) {
+  if (!copied || !replacement->write(end->bytes) || !replacement->commit()) {
     return failed(u"无法写入签名后的安装包");
   }
   return PackageSigning{true, {}};
+}
+
+namespace {
+
+// Whether the package still ends as it did before it was signed in place.
+bool endIsUnchanged(const Text& package, const InPlaceSigning& signing) {
+  std::optional<platform::OpenFile> file = platform::OpenFile::openForReading(package);
+  if (!file || file->size() != static_cast<std::int64_t>(signing.entriesEnd + signing.unsignedEnd.size())) return false;
+  Bytes end(signing.unsignedEnd.size(), '\0');
+  return file->readExactlyAt(static_cast<std::int64_t>(signing.entriesEnd), end.data(), end.size()) &&
+         end == signing.unsignedEnd;
+}
+
+}  // namespace
+
+InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk) {
+  InPlaceSigning signing;
+  Bytes newEnd;
+  {
+    ZipOutcome why;
+    std::optional<ZipArchive> archive = ZipArchive::open(package, why);
+    if (!archive) {
+      signing.failure = u"无法读取安装包：" + describeZipOutcome(why);
+      return signing;
+    }
+    std::optional<Layout> layout = layoutOf(*archive);
+    const std::int64_t size = archive->file().size();
+    if (!layout || size < 0) {
+      signing.failure = u"安装包的签名块已损坏";
+      return signing;
+    }
+    std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, signing.failure);
+    if (!end) return signing;
+    signing.entriesEnd = end->entriesEnd;
+    signing.unsignedEnd.resize(static_cast<std::size_t>(static_cast<std::uint64_t>(size) - end->entriesEnd));
+    if (!archive->read(end->entriesEnd, signing.unsignedEnd.data(), signing.unsignedEnd.size())) {
+      signing.failure = u"无法读取安装包的条目";
+      return signing;
+    }
+    newEnd = std::move(end->bytes);
+  }  // the package is closed before it is written
+  if (!platform::rewriteFileEnd(package, signing.entriesEnd, newEnd)) {
+    // Refused (another name shares the file), or a write that failed midway.
+    signing.unsignedAsItWas = endIsUnchanged(package, signing) || restoreUnsignedPackage(package, signing);
+    signing.failure = u"无法写入签名后的安装包";
+    return signing;
+  }
+  signing.ok = true;
+  return signing;
+}
+
+bool restoreUnsignedPackage(const Text& package, const InPlaceSigning& signing) {
+  return platform::rewriteFileEnd(package, signing.entriesEnd, signing.unsignedEnd);
 }
 
 PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate) {

@@ -34,6 +34,22 @@ struct PackageSigning {
 // alias (jarSignerName).
 PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk);
 
+// Signs `package` where it lies: only its end (after the entries) is
+// rewritten, so a large package is not written again. For a package of this
+// program's own with a single name (platform::rewriteFileEnd); on a failure
+// it is put back as it was, when that can still be done. `unsignedEnd` keeps
+// the old end, with which restoreUnsignedPackage undoes a signing that
+// succeeded (a signature that then fails its verification).
+struct InPlaceSigning : PackageSigning {
+  std::uint64_t entriesEnd = 0;
+  Bytes unsignedEnd;
+  // When not ok: the package could not be rewritten and is as it was, so a
+  // signed copy of it may still be made (signPackageWithKey).
+  bool unsignedAsItWas = false;
+};
+InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk);
+bool restoreUnsignedPackage(const Text& package, const InPlaceSigning& signing);
+
 struct PackageVerification {
   bool ok = false;
   std::vector<std::string> schemes;  // "v1", "v2", "v3" as verified
