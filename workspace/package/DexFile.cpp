@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/CodePages.h"
+#include "workspace/package/LittleEndian.h"
 
 namespace pendrok {
 
@@ -21,10 +22,7 @@ constexpr std::size_t kClassDefSize = 32;
 // A dex file addresses at most 65536 types.
 constexpr std::uint32_t kMaxTypeIds = 65536;
 
-std::uint32_t word(const Bytes& bytes, std::size_t offset) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + i])); };
-  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-}
+std::uint32_t word(const Bytes& bytes, std::size_t offset) { return little_endian::read32(bytes.data() + offset); }
 
 // A table of `count` items of `itemSize` bytes at `offset`, inside the file
 // and (when not empty) after the header, on a 4-byte boundary.

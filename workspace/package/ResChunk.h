@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Text.h"
+#include "workspace/package/LittleEndian.h"
 
 namespace pendrok::res {
 
@@ -33,33 +34,12 @@ constexpr std::size_t kChunkHeaderSize = 8;
 // "No string", "no entry": the all-ones index.
 constexpr std::uint32_t kNoIndex = 0xffffffff;
 
-inline std::uint16_t read16(const char* at) {
-  return static_cast<std::uint16_t>(
-      (static_cast<std::uint16_t>(static_cast<unsigned char>(at[1])) << 8) | static_cast<unsigned char>(at[0]));
-}
-inline std::uint32_t read32(const char* at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(at[2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(at[3])) << 24;
-}
-inline void write16(char* at, std::uint16_t value) {
-  at[0] = static_cast<char>(value & 0xff);
-  at[1] = static_cast<char>(value >> 8);
-}
-inline void write32(char* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
-inline void append16(Bytes& out, std::uint16_t value) {
-  char bytes[2];
-  write16(bytes, value);
-  out.append(bytes, 2);
-}
-inline void append32(Bytes& out, std::uint32_t value) {
-  char bytes[4];
-  write32(bytes, value);
-  out.append(bytes, 4);
-}
+using little_endian::append16;
+using little_endian::append32;
+using little_endian::read16;
+using little_endian::read32;
+using little_endian::write16;
+using little_endian::write32;
 
 struct ChunkHeader {
   std::uint16_t type = 0;

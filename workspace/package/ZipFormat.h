@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/Text.h"
+#include "workspace/package/LittleEndian.h"
 
 namespace pendrok::zip {
 
@@ -48,24 +49,9 @@ constexpr std::size_t kExtraRecordHeaderSize = 4;
 // The version an entry needs to be extracted: 1.0 for stored data.
 constexpr std::uint16_t kVersionStored = 10;
 
-inline std::uint16_t read16(const char* at) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(at);
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-inline std::uint32_t read32(const char* at) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(at);
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-inline void append16(Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<char>(value & 0xff));
-  out.push_back(static_cast<char>(value >> 8));
-}
-
-inline void append32(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
-}
+using little_endian::append16;
+using little_endian::append32;
+using little_endian::read16;
+using little_endian::read32;
 
 }  // namespace pendrok::zip

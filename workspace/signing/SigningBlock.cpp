@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workspace/package/LittleEndian.h"
 #include "workspace/signing/Certificate.h"
 
 namespace pendrok {
@@ -28,15 +29,12 @@ constexpr std::uint32_t kRsaSha512 = 0x0104;
 constexpr std::uint32_t kEcdsaSha256 = 0x0201;
 constexpr std::uint32_t kEcdsaSha512 = 0x0202;
 
-void put32(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
-}
-void put64(Bytes& out, std::uint64_t value) {
-  for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
-}
+using little_endian::append32;
+using little_endian::append64;
+
 Bytes prefixed(BytesView value) {
   Bytes out;
-  put32(out, static_cast<std::uint32_t>(value.size()));
+  append32(out, static_cast<std::uint32_t>(value.size()));
   out += value;
   return out;
 }
@@ -49,8 +47,7 @@ class Fields {
   bool atEnd() const { return rest_.empty(); }
   std::uint32_t u32() {
     if (!ok_ || rest_.size() < 4) return fail();
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(rest_[i]);
+    const std::uint32_t value = little_endian::read32(rest_.data());
     rest_.remove_prefix(4);
     return value;
   }
@@ -75,11 +72,7 @@ class Fields {
   bool ok_ = true;
 };
 
-std::uint64_t read64(BytesView at) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(at[i]);
-  return value;
-}
+std::uint64_t read64(BytesView at) { return little_endian::read64(at.data()); }
 
 std::optional<crypto::HashAlgorithm> digestOfAlgorithm(std::uint32_t id) {
   switch (id) {
@@ -99,37 +92,37 @@ std::optional<Bytes> signerOf(const SignerKey& key, const BlockAlgorithm& algori
   std::optional<CertificateFields> certificate = readCertificate(key.certificates.front());
   if (!certificate) return std::nullopt;
   Bytes digest;
-  put32(digest, algorithm.id);
+  append32(digest, algorithm.id);
   digest += prefixed(contentDigest);
   Bytes certificates;
   for (const Bytes& each : key.certificates) certificates += prefixed(each);
   Bytes attributes;
   if (!v3) {
     Bytes attribute;
-    put32(attribute, kStrippingProtectionId);
-    put32(attribute, kV3SchemeNumber);
+    append32(attribute, kStrippingProtectionId);
+    append32(attribute, kV3SchemeNumber);
     attributes = prefixed(attribute);
   }
   Bytes signedData = prefixed(prefixed(digest)) + prefixed(certificates);
   if (v3) {
-    put32(signedData, kV3MinSdk);
-    put32(signedData, kV3MaxSdk);
+    append32(signedData, kV3MinSdk);
+    append32(signedData, kV3MaxSdk);
   }
   signedData += prefixed(attributes);
   // apksigner ends the v2 signed data with one more, empty field.
-  if (!v3) put32(signedData, 0);
+  if (!v3) append32(signedData, 0);
 
   std::optional<Bytes> signature =
       crypto::signDigest(key.key, algorithm.digest, crypto::hash(algorithm.digest, {signedData}));
   if (!signature) return std::nullopt;
   Bytes signatureRecord;
-  put32(signatureRecord, algorithm.id);
+  append32(signatureRecord, algorithm.id);
   signatureRecord += prefixed(*signature);
 
   Bytes signer = prefixed(signedData);
   if (v3) {
-    put32(signer, kV3MinSdk);
-    put32(signer, kV3MaxSdk);
+    append32(signer, kV3MinSdk);
+    append32(signer, kV3MaxSdk);
   }
   signer += prefixed(prefixed(signatureRecord));
   signer += prefixed(certificate->subjectPublicKeyInfo);
@@ -151,23 +144,23 @@ std::optional<Bytes> makeSigningBlock(const SignerKey& key, const BlockAlgorithm
   if (!v2 || !v3) return std::nullopt;
   Bytes pairs;
   for (const auto& [id, value] : {std::pair{kV2BlockId, &*v2}, std::pair{kV3BlockId, &*v3}}) {
-    put64(pairs, 4 + value->size());
-    put32(pairs, id);
+    append64(pairs, 4 + value->size());
+    append32(pairs, id);
     pairs += *value;
   }
   std::uint64_t total = 8 + pairs.size() + 8 + kMagicLength;
   if (total % kPage != 0) {
     std::uint64_t padding = kPage - total % kPage;
     if (padding < 12) padding += kPage;
-    put64(pairs, padding - 8);
-    put32(pairs, kPaddingBlockId);
+    append64(pairs, padding - 8);
+    append32(pairs, kPaddingBlockId);
     pairs.append(static_cast<std::size_t>(padding - 12), '\0');
     total += padding;
   }
   Bytes block;
-  put64(block, total - 8);
+  append64(block, total - 8);
   block += pairs;
-  put64(block, total - 8);
+  append64(block, total - 8);
   block.append(kMagic, kMagicLength);
   return block;
 }
