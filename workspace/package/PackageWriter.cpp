@@ -9,6 +9,7 @@
 #include "workspace/package/DataAlignment.h"
 #include "workspace/package/FileChecksum.h"
 #include "workspace/package/ZipFormat.h"
+#include "workspace/package/ZipRecords.h"
 
 namespace pendrok {
 
@@ -24,15 +25,6 @@ constexpr std::size_t kLargestEntryCount = kZip64Marker16 - 1;
 
 // The fields that both the local header and the central record hold, in
 // their order: method, time, date, checksum, compressed and full size.
-void appendDataFields(Bytes& header, const ZipEntry& entry) {
-  append16(header, entry.method);
-  append16(header, entry.time);
-  append16(header, entry.date);
-  append32(header, entry.crc32);
-  append32(header, entry.compressedSize);
-  append32(header, entry.size);
-}
-
 bool allZero(BytesView bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == '\0'; });
 }
@@ -156,14 +148,7 @@ bool PackageWriter::writeLocalHeader(const ZipEntry& entry, std::uint16_t versio
   if (position_ > kLargestOffset) return fail(ZipProblem::TooLarge, entry.name);
   Bytes header;
   header.reserve(kLocalHeaderSize + entry.name.size() + extra.size());
-  append32(header, kLocalHeaderSignature);
-  append16(header, versionNeeded);
-  append16(header, flags);
-  appendDataFields(header, entry);
-  append16(header, static_cast<std::uint16_t>(entry.name.size()));
-  append16(header, static_cast<std::uint16_t>(extra.size()));
-  header += entry.name;
-  header += extra;
+  appendLocalHeader(header, entry, versionNeeded, flags, extra);
   written_.push_back(entry);
   written_.back().localHeaderOffset = static_cast<std::uint32_t>(position_);
   if (!put(header)) return false;
@@ -248,21 +233,7 @@ bool PackageWriter::finish(std::string_view comment) {
   for (const ZipEntry& entry : written_) {
     Bytes record;
     record.reserve(kCentralHeaderSize + entry.name.size() + entry.centralExtra.size() + entry.comment.size());
-    append32(record, kCentralHeaderSignature);
-    append16(record, entry.versionMadeBy);
-    append16(record, entry.versionNeeded);
-    append16(record, entry.flags);
-    appendDataFields(record, entry);
-    append16(record, static_cast<std::uint16_t>(entry.name.size()));
-    append16(record, static_cast<std::uint16_t>(entry.centralExtra.size()));
-    append16(record, static_cast<std::uint16_t>(entry.comment.size()));
-    append16(record, 0);  // the disk it starts on
-    append16(record, entry.internalAttributes);
-    append32(record, entry.externalAttributes);
-    append32(record, entry.localHeaderOffset);
-    record += entry.name;
-    record += entry.centralExtra;
-    record += entry.comment;
+    appendCentralRecord(record, entry);
     if (!put(record)) return false;
   }
   const std::uint64_t directorySize = position_ - directoryOffset;
@@ -271,15 +242,7 @@ bool PackageWriter::finish(std::string_view comment) {
     return fail(ZipProblem::TooLarge);
   }
   Bytes end;
-  append32(end, kEndSignature);
-  append16(end, 0);  // this disk
-  append16(end, 0);  // the disk where the central directory starts
-  append16(end, static_cast<std::uint16_t>(written_.size()));
-  append16(end, static_cast<std::uint16_t>(written_.size()));
-  append32(end, static_cast<std::uint32_t>(directorySize));
-  append32(end, static_cast<std::uint32_t>(directoryOffset));
-  append16(end, static_cast<std::uint16_t>(comment.size()));
-  end += comment;
+  appendEndRecord(end, written_.size(), directorySize, directoryOffset, comment);
   comment_ = std::string(comment);
   if (!put(end) || !flush()) return false;
   if (!replacement_.finish()) return fail(ZipProblem::CannotWrite);

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "workspace/package/ZipArchive.h"
 #include "workspace/package/ZipFormat.h"
+#include "workspace/package/ZipRecords.h"
 #include "workspace/signing/ContentDigest.h"
 #include "workspace/signing/JarSignature.h"
 #include "workspace/signing/ManifestMinSdk.h"
@@ -142,41 +143,10 @@ std::optional<Bytes> deflated(BytesView content) {
   return out;
 }
 
-void appendCentralRecord(Bytes& out, const ZipEntry& entry) {
-  append32(out, kCentralHeaderSignature);
-  append16(out, entry.versionMadeBy);
-  append16(out, entry.versionNeeded);
-  append16(out, entry.flags);
-  append16(out, entry.method);
-  append16(out, entry.time);
-  append16(out, entry.date);
-  append32(out, entry.crc32);
-  append32(out, entry.compressedSize);
-  append32(out, entry.size);
-  append16(out, static_cast<std::uint16_t>(entry.name.size()));
-  append16(out, static_cast<std::uint16_t>(entry.centralExtra.size()));
-  append16(out, static_cast<std::uint16_t>(entry.comment.size()));
-  append16(out, 0);  // the disk it starts on
-  append16(out, entry.internalAttributes);
-  append32(out, entry.externalAttributes);
-  append32(out, entry.localHeaderOffset);
-  out += entry.name;
-  out += entry.centralExtra;
-  out += entry.comment;
-}
-
 Bytes endRecord(std::size_t entryCount, std::uint64_t centralSize, std::uint64_t centralOffset,
                 std::string_view comment) {
   Bytes out;
-  append32(out, kEndSignature);
-  append16(out, 0);
-  append16(out, 0);
-  append16(out, static_cast<std::uint16_t>(entryCount));
-  append16(out, static_cast<std::uint16_t>(entryCount));
-  append32(out, static_cast<std::uint32_t>(centralSize));
-  append32(out, static_cast<std::uint32_t>(centralOffset));
-  append16(out, static_cast<std::uint16_t>(comment.size()));
-  out += comment;
+  appendEndRecord(out, entryCount, centralSize, centralOffset, comment);
   return out;
 }
 
@@ -283,18 +253,7 @@ std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layo
       entry.compressedSize = static_cast<std::uint32_t>(data->size());
       entry.size = static_cast<std::uint32_t>(content.size());
       entry.localHeaderOffset = static_cast<std::uint32_t>(layout.entriesEnd + tail.size());
-      append32(tail, kLocalHeaderSignature);
-      append16(tail, entry.versionNeeded);
-      append16(tail, entry.flags);
-      append16(tail, entry.method);
-      append16(tail, entry.time);
-      append16(tail, entry.date);
-      append32(tail, entry.crc32);
-      append32(tail, entry.compressedSize);
-      append32(tail, entry.size);
-      append16(tail, static_cast<std::uint16_t>(name.size()));
-      append16(tail, 0);
-      tail += name;
+      appendLocalHeader(tail, entry, entry.versionNeeded, entry.flags);
       tail += *data;
       added.push_back(std::move(entry));
     }
