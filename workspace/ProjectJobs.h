@@ -71,15 +71,15 @@ enum class SigningResult {
   Signed,              // aligned, signed and verified
   MissingBuildOutput,  // nothing to sign: dist/<package> does not exist
   AlignFailed,         // the package could not be aligned; nothing was signed
-  SignerNotRun,        // apksigner could not be started
   SignFailed,
   VerifyFailed,
 };
 
 // Aligns dist/<package> (stored entries on 4 bytes, shared libraries on 4096;
-// a package that cannot be aligned is not signed), signs the aligned copy
-// into dist/new_<package> and verifies the result. The unsigned package is
-// removed only once the signed one verifies.
+// a package that cannot be aligned is not signed), signs the aligned package
+// where it lies and verifies it, and moves it to dist/new_<package>. The
+// unsigned package is gone only once the signed one verifies; until then a
+// failure keeps it as it was.
 SigningResult signPackage(const JobContext& context, const ProjectLayout& project, const SigningKey& key);
 
 }  // namespace pendrok
