@@ -12,6 +12,7 @@
 #include "tests/cli/CliProgram.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/BinaryXml.h"
+#include "workspace/package/PackageCopy.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
 
@@ -316,6 +317,22 @@ TEST_F(CliBinaryRoad, AClientWithShortenedResourcePathsIsRebrandedInPlace) {
                                    "launchable-activity: name='com.sample.longcheng.MainActivity'"}) {
     EXPECT_NE(badging.out.find(expectedLine), std::string::npos) << expectedLine << " not in\n" << badging.out;
   }
+}
+
+// A compiled XML resource the road cannot read is no file to skip: the road
+// says why it cannot edit the package and hands it to apktool.
+TEST_F(CliBinaryRoad, ADamagedCompiledXmlResourceIsARefusalWithItsReason) {
+  const fs::path apk = work.path() / "client" / "damaged.apk";
+  const std::map<std::string, Bytes> original = entries(PENDROK_LEGACY_CLIENT_APK);
+  test::writeRaw(work.path() / "searchable.xml", original.at("res/xml/searchable.xml").substr(0, 40));
+  PackageCopyPlan plan;
+  plan.storedFiles.push_back({"res/xml/searchable.xml", test::textPath(work.path() / "searchable.xml")});
+  ASSERT_TRUE(copyPackage(test::u(PENDROK_LEGACY_CLIENT_APK), test::textPath(apk), plan).ok());
+  test::writeRaw(work.path() / "brand.ini", "[rebrand]\npackageName = com.brand.legacy\n");
+  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+  EXPECT_NE(rebrand.out.find("无法直接修改安装包：res/xml/searchable.xml 已损坏（"), std::string::npos) << rebrand.out;
+  EXPECT_NE(rebrand.out.find("，改用apktool"), std::string::npos) << rebrand.out;
+  EXPECT_EQ(rebrand.out.find(kRoadLine), std::string::npos) << rebrand.out;
 }
 
 }  // namespace
