@@ -169,9 +169,10 @@ void moveXmlResourceAuthorities(CompiledResources& resources, const Text& oldPac
     BinaryXml& xml = resources.xmlResources[file].xml;
     for (const BinaryXmlElement& element : xml.startElements()) {
       for (const XmlAuthorityAttribute& wanted : kXmlAuthorityAttributes) {
-        const std::optional<std::size_t> index = xml.findAndroidAttribute(xml.nodes()[element.node], wanted.id, wanted.name);
+        const BinaryXmlNode& node = xml.nodes()[element.node];
+        const std::optional<std::size_t> index = xml.findAndroidAttribute(node, wanted.id, wanted.name);
         if (!index) continue;
-        const BinaryXmlAttribute& attribute = xml.nodes()[element.node].attributes[*index];
+        const BinaryXmlAttribute& attribute = node.attributes[*index];
         if (resources.table && namesStringResource(*resources.table, attribute.value)) {
           strings.insert(attribute.value.data);
           continue;
@@ -258,9 +259,9 @@ void renamePackage(CompiledResources& resources, std::size_t root, std::size_t p
     }
     const std::optional<Text> value = manifest.stringValue(attribute);
     if (!value) continue;
-    if (std::optional<Text> result = moveAuthorities(*value, oldPackage, newPackage, authorities, outcome.identifiers)) {
-      manifest.setStringValue(n, *index, *result);
-    }
+    const std::optional<Text> result =
+        moveAuthorities(*value, oldPackage, newPackage, authorities, outcome.identifiers);
+    if (result) manifest.setStringValue(n, *index, *result);
   }
   moveXmlResourceAuthorities(resources, oldPackage, newPackage, authorities, authorityStrings, outcome.identifiers);
   // The strings that name authorities, in every configuration that has one,
