@@ -34,26 +34,8 @@ const ZipEntry* findEntry(const ZipArchive& archive, std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::size_t> rootElement(const BinaryXml& xml, TextView name) {
-  for (std::size_t n = 0; n < xml.nodes().size(); ++n) {
-    const BinaryXmlNode& node = xml.nodes()[n];
-    if (node.kind == BinaryXmlNode::Kind::StartElement) {
-      return node.depth == 0 && xml.string(node.name) == name ? std::optional<std::size_t>(n) : std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
 // <application>, directly below <manifest>.
-std::optional<std::size_t> applicationElement(const BinaryXml& xml) {
-  for (std::size_t n = 0; n < xml.nodes().size(); ++n) {
-    const BinaryXmlNode& node = xml.nodes()[n];
-    if (node.kind == BinaryXmlNode::Kind::StartElement && node.depth == 1 && xml.string(node.name) == u"application") {
-      return n;
-    }
-  }
-  return std::nullopt;
-}
+std::optional<std::size_t> applicationElement(const BinaryXml& xml) { return xml.findElement(u"application", 1); }
 
 const BinaryXmlAttribute* androidAttribute(const BinaryXml& xml, std::size_t node, std::uint32_t id, TextView name) {
   const std::optional<std::size_t> found = xml.findAndroidAttribute(xml.nodes()[node], id, name);
@@ -135,8 +117,9 @@ ChangeOutcome renameApplication(CompiledResources& resources, const Text& newNam
     return {ChangeStatus::AnchorNotFound};
   }
   // The old name inside every other literal label of the manifest.
-  for (std::size_t n = 0; n < manifest.nodes().size(); ++n) {
-    if (n == *application || manifest.nodes()[n].kind != BinaryXmlNode::Kind::StartElement) continue;
+  for (const BinaryXmlElement& element : manifest.startElements()) {
+    const std::size_t n = element.node;
+    if (n == *application) continue;
     const std::optional<std::size_t> other =
         manifest.findAndroidAttribute(manifest.nodes()[n], android_attr::kLabel, u"label");
     if (!other || oldName.empty()) continue;
@@ -150,16 +133,70 @@ ChangeOutcome renameApplication(CompiledResources& resources, const Text& newNam
   return kChanged;
 }
 
+// A ';'-separated list of authorities with each one under the old package
+// moved under the new one (counted, and kept in `moved`); nullopt when none
+// moves.
+std::optional<Text> moveAuthorities(const Text& list, const Text& oldPackage, const Text& newPackage,
+                                    std::map<Text, Text>& moved, PackageIdentifierCounts& counts) {
+  Text result;
+  int count = 0;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(u';', start), list.size());
+    const Text part = list.substr(start, end - start);
+    std::optional<Text> under = identifierUnderPackage(part, oldPackage, newPackage);
+    if (under) {
+      ++count;
+      moved.emplace(part, *under);
+    }
+    result += under.value_or(part);
+    if (end < list.size()) result += u';';
+    start = end + 1;
+  }
+  if (count == 0) return std::nullopt;
+  counts.authorities += count;
+  return result;
+}
+
+// The authorities the compiled XML resources name (a sync adapter's
+// contentAuthority, a searchable's searchSuggestAuthority): a literal one
+// under the old package moved in place, a string resource collected in
+// `strings` to be moved with the manifest's.
+void moveXmlResourceAuthorities(CompiledResources& resources, const Text& oldPackage, const Text& newPackage,
+                                std::map<Text, Text>& moved, std::set<std::uint32_t>& strings,
+                                PackageIdentifierCounts& counts) {
+  for (std::size_t file = 0; file < resources.xmlResources.size(); ++file) {
+    BinaryXml& xml = resources.xmlResources[file].xml;
+    for (const BinaryXmlElement& element : xml.startElements()) {
+      for (const XmlAuthorityAttribute& wanted : kXmlAuthorityAttributes) {
+        const BinaryXmlNode& node = xml.nodes()[element.node];
+        const std::optional<std::size_t> index = xml.findAndroidAttribute(node, wanted.id, wanted.name);
+        if (!index) continue;
+        const BinaryXmlAttribute& attribute = node.attributes[*index];
+        if (resources.table && namesStringResource(*resources.table, attribute.value)) {
+          strings.insert(attribute.value.data);
+          continue;
+        }
+        const std::optional<Text> value = xml.stringValue(attribute);
+        if (!value) continue;
+        if (std::optional<Text> result = moveAuthorities(*value, oldPackage, newPackage, moved, counts)) {
+          xml.setStringValue(element.node, *index, *result);
+          resources.editedXmlResources.insert(file);
+        }
+      }
+    }
+  }
+}
+
 void renamePackage(CompiledResources& resources, std::size_t root, std::size_t packageAttribute,
                    const Text& oldPackage, const Text& newPackage, BinaryIdentityOutcome& outcome) {
   BinaryXml& manifest = resources.manifest;
   // Class names first, while the package still resolves them as Android did.
-  for (std::size_t n = 0; n < manifest.nodes().size(); ++n) {
+  for (const BinaryXmlElement& element : manifest.startElements()) {
+    const std::size_t n = element.node;
     const BinaryXmlNode& node = manifest.nodes()[n];
-    if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
-    const Text element = manifest.string(node.name);
     for (const ClassAttribute& wanted : kClassAttributes) {
-      if (element != wanted.element) continue;
+      if (element.name != wanted.element) continue;
       const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, wanted.id, wanted.name);
       if (!index) continue;
       const std::optional<Text> name = manifest.stringValue(manifest.nodes()[n].attributes[*index]);
@@ -174,8 +211,9 @@ void renamePackage(CompiledResources& resources, std::size_t root, std::size_t p
 
   // The permissions the client defines under its package.
   std::map<Text, Text>& renamed = outcome.renamed;
-  for (const BinaryXmlNode& node : manifest.nodes()) {
-    if (node.kind != BinaryXmlNode::Kind::StartElement || !definesPermission(manifest.string(node.name))) continue;
+  for (const BinaryXmlElement& element : manifest.startElements()) {
+    if (!definesPermission(element.name)) continue;
+    const BinaryXmlNode& node = manifest.nodes()[element.node];
     const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, android_attr::kName, u"name");
     if (!index) continue;
     const std::optional<Text> name = manifest.stringValue(node.attributes[*index]);
@@ -183,10 +221,11 @@ void renamePackage(CompiledResources& resources, std::size_t root, std::size_t p
     if (std::optional<Text> moved = identifierUnderPackage(*name, oldPackage, newPackage)) renamed.emplace(*name, *moved);
   }
   std::map<Text, Text> authorities;
-  for (std::size_t n = 0; n < manifest.nodes().size(); ++n) {
+  std::set<std::uint32_t> authorityStrings;
+  for (const BinaryXmlElement& walked : manifest.startElements()) {
+    const std::size_t n = walked.node;
     const BinaryXmlNode& node = manifest.nodes()[n];
-    if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
-    const Text element = manifest.string(node.name);
+    const Text& element = walked.name;
     // Places that define or name a permission.
     std::vector<std::size_t> places;
     for (const auto& [id, name] : std::initializer_list<std::pair<std::uint32_t, const char16_t*>>{
@@ -213,26 +252,25 @@ void renamePackage(CompiledResources& resources, std::size_t root, std::size_t p
     if (element != u"provider") continue;
     const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, android_attr::kAuthorities, u"authorities");
     if (!index) continue;
-    const std::optional<Text> value = manifest.stringValue(manifest.nodes()[n].attributes[*index]);
-    if (!value) continue;
-    Text result;
-    int moved = 0;
-    std::size_t start = 0;
-    while (start <= value->size()) {
-      const std::size_t end = std::min(value->find(u';', start), value->size());
-      const Text part = value->substr(start, end - start);
-      std::optional<Text> under = identifierUnderPackage(part, oldPackage, newPackage);
-      if (under) {
-        ++moved;
-        authorities.emplace(part, *under);
-      }
-      result += under.value_or(part);
-      if (end < value->size()) result += u';';
-      start = end + 1;
+    const BinaryXmlAttribute& attribute = manifest.nodes()[n].attributes[*index];
+    if (resources.table && namesStringResource(*resources.table, attribute.value)) {
+      authorityStrings.insert(attribute.value.data);
+      continue;
     }
-    if (moved > 0) {
-      manifest.setStringValue(n, *index, result);
-      outcome.identifiers.authorities += moved;
+    const std::optional<Text> value = manifest.stringValue(attribute);
+    if (!value) continue;
+    const std::optional<Text> result =
+        moveAuthorities(*value, oldPackage, newPackage, authorities, outcome.identifiers);
+    if (result) manifest.setStringValue(n, *index, *result);
+  }
+  moveXmlResourceAuthorities(resources, oldPackage, newPackage, authorities, authorityStrings, outcome.identifiers);
+  // The strings that name authorities, in every configuration that has one,
+  // each once however many places name it.
+  if (resources.table) {
+    for (const std::uint32_t id : authorityStrings) {
+      resources.table->editString(id, [&](const ResTableConfig&, const Text& text) {
+        return moveAuthorities(text, oldPackage, newPackage, authorities, outcome.identifiers);
+      });
     }
   }
   renamed.insert(authorities.begin(), authorities.end());
@@ -253,10 +291,9 @@ void collectPictures(const CompiledResources& resources, const ZipArchive& archi
     std::string why;
     const std::optional<BinaryXml> xml = content ? BinaryXml::parse(*content, why) : std::nullopt;
     if (!xml) continue;
-    for (const BinaryXmlNode& node : xml->nodes()) {
-      if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
-      const Text element = xml->string(node.name);
-      if (element != u"foreground" && element != u"background") continue;
+    for (const BinaryXmlElement& element : xml->startElements()) {
+      if (element.name != u"foreground" && element.name != u"background") continue;
+      const BinaryXmlNode& node = xml->nodes()[element.node];
       const std::optional<std::size_t> drawable = xml->findAndroidAttribute(node, android_attr::kDrawable, u"drawable");
       if (drawable && node.attributes[*drawable].value.isReference()) {
         collectPictures(resources, archive, node.attributes[*drawable].value.data, depth + 1, out);
@@ -315,7 +352,7 @@ std::optional<CompiledResources> readCompiledResources(const ZipArchive& archive
     why = u"AndroidManifest.xml 已损坏（" + platform::decodeUtf8(reason) + u"）";
     return std::nullopt;
   }
-  CompiledResources resources{std::move(*manifest), std::nullopt};
+  CompiledResources resources{std::move(*manifest), std::nullopt, {}, {}};
   if (const ZipEntry* tableEntry = findEntry(archive, kTableEntry)) {
     const std::optional<Bytes> tableBytes = archive.content(*tableEntry);
     if (!tableBytes) {
@@ -327,12 +364,15 @@ std::optional<CompiledResources> readCompiledResources(const ZipArchive& archive
       why = u"resources.arsc 已损坏（" + platform::decodeUtf8(reason) + u"）";
       return std::nullopt;
     }
+    std::optional<std::vector<CompiledXmlResource>> xmlResources = readXmlResources(archive, *resources.table, why);
+    if (!xmlResources) return std::nullopt;
+    resources.xmlResources = std::move(*xmlResources);
   }
   return resources;
 }
 
 Text manifestPackage(const BinaryXml& manifest) {
-  const std::optional<std::size_t> root = rootElement(manifest, u"manifest");
+  const std::optional<std::size_t> root = manifest.findElement(u"manifest", 0);
   if (!root) return {};
   const std::optional<std::size_t> index = manifest.findPlainAttribute(manifest.nodes()[*root], u"package");
   return index ? manifest.stringValue(manifest.nodes()[*root].attributes[*index]).value_or(Text()) : Text();
@@ -362,7 +402,7 @@ BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::opt
   }
   if (newName && *newName != applicationName(resources)) outcome.name = renameApplication(resources, *newName);
   if (newPackage) {
-    const std::optional<std::size_t> root = rootElement(resources.manifest, u"manifest");
+    const std::optional<std::size_t> root = resources.manifest.findElement(u"manifest", 0);
     const std::optional<std::size_t> attribute =
         root ? resources.manifest.findPlainAttribute(resources.manifest.nodes()[*root], u"package") : std::nullopt;
     if (!attribute || oldPackage.empty()) {
@@ -509,6 +549,17 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       return road;
     }
     stored.push_back({kTableEntry, *path});
+  }
+  for (const std::size_t file : resources->editedXmlResources) {
+    const CompiledXmlResource& resource = resources->xmlResources[file];
+    const Text name = u"compiled-xml-" + decimalText(static_cast<long long>(file + 1)) + u".xml";
+    const std::optional<Text> path = writeProjectFile(project, name, resource.xml.write());
+    if (!path) {
+      context.log.appendFailure(u"\r\n写入资源文件失败：" + platform::decodeUtf8(resource.entry) + u"\r\n");
+      road.failedStep = RoadStep::Build;
+      return road;
+    }
+    stored.push_back({resource.entry, *path});
   }
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);

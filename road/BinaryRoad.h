@@ -17,10 +17,12 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Text.h"
+#include "road/CompiledXmlResources.h"
 #include "road/KeystoreInAdvance.h"
 #include "road/ProjectRoad.h"
 #include "settings/ChangeSet.h"
@@ -38,16 +40,19 @@ inline constexpr TextView kBinaryRoadLine = u"\r\n直接修改安装包的清单
 // "\r\n无法直接修改安装包：<why>，改用apktool\r\n"
 void logBinaryRoadRefused(JobLog& log, TextView why);
 
-// The package's binary manifest and resource table, read. A package without
-// a resource table has none here.
+// The package's binary manifest, resource table and compiled XML resources,
+// read. A package without a resource table has none here, nor XML resources.
 struct CompiledResources {
   BinaryXml manifest;
   std::optional<ResourceTable> table;
+  std::vector<CompiledXmlResource> xmlResources;
+  std::set<std::size_t> editedXmlResources;  // indexes of those the edits changed
 };
 
-// Reads AndroidManifest.xml and resources.arsc out of the package; nullopt,
-// with the reason in the operator's words in `why`, when either is damaged
-// or missing (the manifest) or the archive cannot be read.
+// Reads AndroidManifest.xml, resources.arsc and every compiled XML file the
+// table names as an `xml` resource out of the package; nullopt, with the
+// reason in the operator's words in `why`, when one of them is damaged or
+// missing (the manifest, an XML resource) or the archive cannot be read.
 std::optional<CompiledResources> readCompiledResources(const ZipArchive& archive, Text& why);
 
 // The manifest's package attribute; empty when it has none.
@@ -74,7 +79,11 @@ struct BinaryIdentityOutcome {
 //   the package (".Main", "Main") made absolute with the old package first,
 //   so that each still names its class; each provider authority, and each
 //   permission, permission group and tree the client defines, under the old
-//   package, moved under the new one with every place that names it.
+//   package, moved under the new one with every place that names it; an
+//   authority named through a string resource (in the manifest or in a
+//   compiled XML resource) moves that string in every configuration that
+//   has it, and a literal contentAuthority or searchSuggestAuthority of a
+//   compiled XML resource moves in place (that resource then marked edited).
 // A value equal to the current one changes nothing.
 BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::optional<Text>& newName,
                                     const std::optional<Text>& newPackage);

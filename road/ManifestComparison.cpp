@@ -57,11 +57,11 @@ Text hex(std::uint32_t value) {
 
 std::vector<Element> elementsOf(const BinaryXml& xml) {
   std::vector<Element> elements;
-  for (const BinaryXmlNode& node : xml.nodes()) {
-    if (node.kind != BinaryXmlNode::Kind::StartElement) continue;
+  for (const BinaryXmlElement& walked : xml.startElements()) {
+    const BinaryXmlNode& node = xml.nodes()[walked.node];
     Element element;
-    element.tag = xml.string(node.name);
-    element.depth = node.depth;
+    element.tag = walked.name;
+    element.depth = walked.depth;
     for (const BinaryXmlAttribute& raw : node.attributes) {
       Attribute attribute;
       attribute.id = xml.resourceId(raw);
@@ -103,14 +103,47 @@ bool scopedTo(TextView identifier, TextView package) {
          (identifier.size() > package.size() && identifier.starts_with(package) && identifier[package.size()] == u'.');
 }
 
-// The value's text, a string it names followed in the table (its first
-// configuration's).
-std::optional<Text> resolvedText(const Attribute& attribute, const ResourceTable* table) {
-  if (attribute.text) return attribute.text;
-  if (!attribute.value.isReference() || !table) return std::nullopt;
-  const std::vector<ConfigString> strings = table->strings(attribute.value.data);
-  if (strings.empty()) return std::nullopt;
-  return strings.front().text;
+// The value's text; for a value that names a string, that string in every
+// configuration of the table that has one (with the configuration).
+std::vector<ConfigString> resolvedTexts(const std::optional<Text>& text, const res::ResValue& value,
+                                        const ResourceTable* table) {
+  if (text) return {ConfigString{nullptr, *text}};
+  if (!value.isReference() || !table) return {};
+  return table->strings(value.data);
+}
+
+Text configName(const ResTableConfig* config) {
+  if (!config || config->isDefault()) return u"默认";
+  return platform::decodeUtf8(config->qualifiers());
+}
+
+// " 在配置 zh-rCN 中" for a value reached through a string, " " for a literal one.
+Text whereReached(const ConfigString& value) {
+  return value.config ? u" 在配置 " + configName(value.config) + u" 中" : Text(u" ");
+}
+
+// The authority attributes of every compiled XML resource, with their
+// values in every configuration, as ("res/xml/sync.xml <sync-adapter>
+// 的 android:contentAuthority", value).
+std::vector<std::pair<Text, ConfigString>> xmlAuthorities(const ManifestSide& side) {
+  std::vector<std::pair<Text, ConfigString>> out;
+  if (!side.xmlResources) return out;
+  for (const CompiledXmlResource& resource : *side.xmlResources) {
+    const BinaryXml& xml = resource.xml;
+    for (const BinaryXmlElement& element : xml.startElements()) {
+      const BinaryXmlNode& node = xml.nodes()[element.node];
+      for (const XmlAuthorityAttribute& wanted : kXmlAuthorityAttributes) {
+        const std::optional<std::size_t> index = xml.findAndroidAttribute(node, wanted.id, wanted.name);
+        if (!index) continue;
+        const BinaryXmlAttribute& attribute = node.attributes[*index];
+        const Text where = platform::decodeUtf8(resource.entry) + u" <" + element.name + u"> 的 android:" + wanted.name;
+        for (ConfigString& value : resolvedTexts(xml.stringValue(attribute), attribute.value, side.table)) {
+          out.emplace_back(where, std::move(value));
+        }
+      }
+    }
+  }
+  return out;
 }
 
 std::vector<Text> splitAuthorities(const Text& list) {
@@ -233,12 +266,17 @@ class Comparison {
     for (const Element& element : original_.elements) {
       if (element.tag == u"provider") {
         if (const Attribute* attribute = element.find(android_attr::kAuthorities, u"authorities")) {
-          if (std::optional<Text> list = resolvedText(*attribute, original_.parts.table)) {
-            for (Text& authority : splitAuthorities(*list)) {
+          for (const ConfigString& list : resolvedTexts(attribute->text, attribute->value, original_.parts.table)) {
+            for (Text& authority : splitAuthorities(list.text)) {
               if (scopedTo(authority, original_.package)) ownAuthorities_.insert(std::move(authority));
             }
           }
         }
+      }
+    }
+    for (const auto& [where, list] : xmlAuthorities(original_.parts)) {
+      for (Text& authority : splitAuthorities(list.text)) {
+        if (scopedTo(authority, original_.package)) ownXmlAuthorities_.insert(std::move(authority));
       }
     }
     std::vector<Text> originalDefined = definedPermissions(original_);
@@ -308,13 +346,22 @@ class Comparison {
   }
 
   void compareMovedIdentifiers() {
+    // The authorities of the compiled XML resources that were the
+    // original's own (or named one of its providers).
+    for (const auto& [where, list] : xmlAuthorities(variant_.parts)) {
+      for (const Text& authority : splitAuthorities(list.text)) {
+        if (ownXmlAuthorities_.contains(authority) || ownAuthorities_.contains(authority)) {
+          add(where + u" " + authority + whereReached(list) + u"没有随包名修改");
+        }
+      }
+    }
     for (const Element& element : variant_.elements) {
       if (element.tag == u"provider") {
         if (const Attribute* attribute = element.find(android_attr::kAuthorities, u"authorities")) {
-          if (std::optional<Text> list = resolvedText(*attribute, variant_.parts.table)) {
-            for (const Text& authority : splitAuthorities(*list)) {
+          for (const ConfigString& list : resolvedTexts(attribute->text, attribute->value, variant_.parts.table)) {
+            for (const Text& authority : splitAuthorities(list.text)) {
               if (ownAuthorities_.contains(authority)) {
-                add(element.describe() + u" 的 authority " + authority + u" 没有随包名修改");
+                add(element.describe() + u" 的 authority " + authority + whereReached(list) + u"没有随包名修改");
               }
             }
           }
@@ -373,11 +420,6 @@ class Comparison {
       for (const ConfigString& mine : now) found = found || (mine.config && value.config && *mine.config == *value.config);
       if (!found) add(u"变体的应用名称在配置 " + configName(value.config) + u" 中没有值（原包有）");
     }
-  }
-
-  static Text configName(const ResTableConfig* config) {
-    if (!config || config->isDefault()) return u"默认";
-    return platform::decodeUtf8(config->qualifiers());
   }
 
   // Whether a difference in this attribute is one of the rules above, not
@@ -462,6 +504,7 @@ class Comparison {
   const VariantExpectations& expected_;
   bool moved_ = false;
   std::set<Text> ownAuthorities_;
+  std::set<Text> ownXmlAuthorities_;
   std::set<Text> ownPermissions_;
   std::map<Text, Text> renamedPermissions_;
   std::vector<Text> findings_;

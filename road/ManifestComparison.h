@@ -2,7 +2,8 @@
 // classes, the identifiers that move with a new package, the label and every
 // other attribute, compared between a variant's binary manifest and its
 // original's, with their resource tables (for the label and for values that
-// name a string) and the classes their dex files define.
+// name a string), the classes their dex files define and the authorities
+// their compiled XML resources name.
 #pragma once
 
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "road/CompiledXmlResources.h"
 #include "road/VariantCheck.h"
 #include "workspace/package/BinaryXml.h"
 #include "workspace/package/ResourceTable.h"
@@ -20,6 +22,9 @@ struct ManifestSide {
   const BinaryXml& manifest;
   const ResourceTable* table = nullptr;      // null: the package has none
   const std::set<std::string>& dexClasses;   // Java names, UTF-8
+  // The compiled XML resources the table names (their authorities move with
+  // the package too); null: none were read.
+  const std::vector<CompiledXmlResource>* xmlResources = nullptr;
 };
 
 // The findings, one line each; empty when the manifests agree.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "road/CompiledXmlResources.h"
 #include "road/ManifestComparison.h"
 #include "workspace/package/BinaryXml.h"
 #include "workspace/package/DataAlignment.h"
@@ -33,6 +34,7 @@ struct PackageParts {
   std::optional<BinaryXml> manifest;
   std::optional<ResourceTable> table;
   std::set<std::string> classes;
+  std::vector<CompiledXmlResource> xmlResources;
 };
 
 class PackageReader {
@@ -61,6 +63,15 @@ class PackageReader {
     if (!parts.manifest) {
       add(u"没有可读的 AndroidManifest.xml");
       return std::nullopt;
+    }
+    if (parts.table) {
+      Text why;
+      std::optional<std::vector<CompiledXmlResource>> xmlResources = readXmlResources(*archive, *parts.table, why);
+      if (xmlResources) {
+        parts.xmlResources = std::move(*xmlResources);
+      } else {
+        add(why);
+      }
     }
     return parts;
   }
@@ -163,9 +174,10 @@ std::vector<Text> checkVariant(const Text& variant, const Text& original, const 
   const std::optional<PackageParts> originalParts = PackageReader(u"原包", findings).read(original, false);
   if (variantParts && originalParts) {
     const ManifestSide variantSide{*variantParts->manifest, variantParts->table ? &*variantParts->table : nullptr,
-                                   variantParts->classes};
+                                   variantParts->classes, &variantParts->xmlResources};
     const ManifestSide originalSide{*originalParts->manifest,
-                                    originalParts->table ? &*originalParts->table : nullptr, originalParts->classes};
+                                    originalParts->table ? &*originalParts->table : nullptr, originalParts->classes,
+                                    &originalParts->xmlResources};
     for (Text& finding : compareManifests(variantSide, originalSide, expected)) findings.push_back(std::move(finding));
   }
   // The signature whatever else was found: a package damaged after its

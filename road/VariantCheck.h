@@ -13,8 +13,11 @@
 // - when the package changed (it must be the asked one, when one was asked):
 //   no provider authority and no permission, permission group or tree the
 //   original defines as its own (its package, or beginning with it and a
-//   dot) is declared by the variant again, and no use of one of those
-//   permissions keeps the old name;
+//   dot) is declared by the variant again (an authority named through a
+//   string resource in none of its configurations), no use of one of those
+//   permissions keeps the old name, and no authority a compiled XML
+//   resource names (a sync adapter's contentAuthority, a searchable's
+//   searchSuggestAuthority) that was the original's own keeps it;
 // - the application's label is the asked new name in every configuration
 //   that had one (when a name was asked);
 // - every other manifest attribute is the original's (the stamps a packer

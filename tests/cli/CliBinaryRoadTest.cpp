@@ -8,9 +8,11 @@
 #include <map>
 #include <set>
 
+#include "road/BinaryRoad.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/BinaryXml.h"
+#include "workspace/package/PackageCopy.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
 
@@ -57,6 +59,34 @@ std::vector<std::pair<std::string, std::string>> strings(const Bytes& table, con
   if (!parsed) return out;
   for (const ConfigString& value : parsed->strings(*parsed->findId(u"string", name))) {
     out.emplace_back(value.config->qualifiers(), test::utf8(value.text));
+  }
+  return out;
+}
+
+// The package's manifest, table and compiled XML resources, read as the road
+// reads them.
+CompiledResources compiledResources(const fs::path& apk) {
+  ZipOutcome problem;
+  const std::optional<ZipArchive> archive = ZipArchive::open(test::textPath(apk), problem);
+  EXPECT_TRUE(archive) << apk;
+  Text why;
+  std::optional<CompiledResources> resources = archive ? readCompiledResources(*archive, why) : std::nullopt;
+  EXPECT_TRUE(resources) << test::utf8(why);
+  return resources ? std::move(*resources) : CompiledResources{};
+}
+
+// The names of the entries whose content differs between two packages (the
+// signature aside), and of those only one of them has.
+std::set<std::string> differingEntries(const std::map<std::string, Bytes>& before,
+                                       const std::map<std::string, Bytes>& after) {
+  std::set<std::string> out;
+  for (const auto& [name, content] : after) {
+    if (name.starts_with("META-INF/")) continue;
+    const auto found = before.find(name);
+    if (found == before.end() || found->second != content) out.insert(name);
+  }
+  for (const auto& [name, content] : before) {
+    if (!name.starts_with("META-INF/") && !after.count(name)) out.insert(name);
   }
   return out;
 }
@@ -191,6 +221,118 @@ TEST_F(CliBinaryRoad, AClientApktoolCannotRebuildGetsItsNewPackage) {
   const CliRun badging = runToolCapturing(
       "aapt", {"dump", "badging", utf8Path(work.path() / "client" / "server" / "dist" / "new_server.apk")});
   EXPECT_NE(badging.out.find("package: name='com.brand.server'"), std::string::npos) << badging.out << badging.err;
+}
+
+// A provider's authority named through a string (the sync adapter names the
+// same string) and a searchable's literal one in res/xml move with the
+// package, as on apktool's road, also when the packer shortened every
+// resource path (the XML files are found through the table).
+TEST_F(CliBinaryRoad, AuthoritiesOfStringsAndCompiledXmlResourcesMoveInPlace) {
+  for (const char* client : {PENDROK_LEGACY_CLIENT_APK, PENDROK_SHORT_LEGACY_CLIENT_APK}) {
+    SCOPED_TRACE(client);
+    const fs::path apk = work.path() / "client" / fs::path(client).filename();
+    fs::copy_file(client, apk, fs::copy_options::overwrite_existing);
+    test::writeRaw(work.path() / "brand.ini", "[rebrand]\nappName = Tom's Game\npackageName = com.brand.legacy\n");
+    const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+    ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+    EXPECT_NE(rebrand.out.find(kRoadLine), std::string::npos) << rebrand.out;
+    // What apktool's road reports for this client: the manifest's two
+    // authorities (aapt wrote the string's value into the manifest), the
+    // searchable's, and the sync adapter's string in two languages.
+    EXPECT_NE(rebrand.out.find("已同步修改包名相关标识 5 处：provider 5、permission 0、代码字符串 0"), std::string::npos)
+        << rebrand.out;
+    EXPECT_NE(rebrand.out.find("检查通过"), std::string::npos) << rebrand.out;
+    const fs::path signedApk = apk.parent_path() / apk.stem() / "dist" / ("new_" + apk.filename().string());
+    ASSERT_TRUE(fs::exists(signedApk));
+
+    const std::map<std::string, Bytes> after = entries(signedApk);
+    using Configs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(strings(after.at("resources.arsc"), u"data_authority"),
+              (Configs{{"", "com.brand.legacy.data"}, {"zh-rCN", "com.brand.legacy.data"}}));
+
+    // The compiled XML resources, read with aapt where the table says they are.
+    const CompiledResources resources = compiledResources(signedApk);
+    ASSERT_EQ(resources.xmlResources.size(), 2u);
+    std::string sync, searchable, searchableEntry;
+    for (const CompiledXmlResource& resource : resources.xmlResources) {
+      const CliRun tree = runToolCapturing("aapt", {"dump", "xmltree", utf8Path(signedApk), resource.entry});
+      ASSERT_EQ(tree.exitStatus, 0) << tree.err;
+      if (tree.out.find("E: sync-adapter") != std::string::npos) {
+        sync = tree.out;
+      } else {
+        searchable = tree.out;
+        searchableEntry = resource.entry;
+      }
+    }
+    EXPECT_NE(sync.find("android:contentAuthority(0x01010290)=@0x7f030001"), std::string::npos) << sync;
+    EXPECT_NE(searchable.find(R"(android:searchSuggestAuthority(0x010101d6)="com.brand.legacy.search")"),
+              std::string::npos)
+        << searchable;
+    const CliRun manifest = runToolCapturing("aapt", {"dump", "xmltree", utf8Path(signedApk), "AndroidManifest.xml"});
+    for (const char* authority : {R"(android:authorities(0x01010018)="com.brand.legacy.data")",
+                                  R"(android:authorities(0x01010018)="com.brand.legacy.search")"}) {
+      EXPECT_NE(manifest.out.find(authority), std::string::npos) << authority << " not in\n" << manifest.out;
+    }
+
+    // Only the manifest, the table and the searchable's file changed.
+    EXPECT_EQ(differingEntries(entries(apk), after),
+              (std::set<std::string>{"AndroidManifest.xml", "resources.arsc", searchableEntry}));
+  }
+}
+
+// A client whose resource paths a packer shortened (res/Ab.png): the name,
+// the package and the icon in place, every picture of the icon found
+// through the table, nothing else changed.
+TEST_F(CliBinaryRoad, AClientWithShortenedResourcePathsIsRebrandedInPlace) {
+  const fs::path apk = work.path() / "client" / "short.apk";
+  fs::copy_file(PENDROK_SHORT_BINARY_CLIENT_APK, apk);
+  const fs::path icon = fs::path(PENDROK_SAMPLE_CHANGES_DIR) / "sample-icon.png";
+  test::writeRaw(work.path() / "brand.ini",
+                 "[rebrand]\nappName = Short\npackageName = com.brand.shortpath\nicon = " + utf8Path(icon) + "\n");
+  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+  EXPECT_NE(rebrand.out.find(kRoadLine), std::string::npos) << rebrand.out;
+  EXPECT_NE(rebrand.out.find("检查通过"), std::string::npos) << rebrand.out;
+  const fs::path signedApk = work.path() / "client" / "short" / "dist" / "new_short.apk";
+
+  ZipOutcome problem;
+  const std::optional<ZipArchive> original = ZipArchive::open(test::textPath(apk), problem);
+  ASSERT_TRUE(original);
+  const std::vector<std::string> iconFiles = iconEntries(compiledResources(apk), *original);
+  ASSERT_GE(iconFiles.size(), 2u);
+  for (const std::string& name : iconFiles) {
+    EXPECT_EQ(name.find("ic_launcher"), std::string::npos) << name << ": the paths are not shortened";
+  }
+
+  const std::map<std::string, Bytes> before = entries(apk);
+  const std::map<std::string, Bytes> after = entries(signedApk);
+  std::set<std::string> expected(iconFiles.begin(), iconFiles.end());
+  expected.insert({"AndroidManifest.xml", "resources.arsc"});
+  EXPECT_EQ(differingEntries(before, after), expected);
+  const Bytes newIcon = test::readRaw(icon);
+  for (const std::string& name : iconFiles) EXPECT_TRUE(after.at(name) == newIcon) << name;
+
+  const CliRun badging = runToolCapturing("aapt", {"dump", "badging", utf8Path(signedApk)});
+  for (const char* expectedLine : {"package: name='com.brand.shortpath'", "application-label:'Short'",
+                                   "launchable-activity: name='com.sample.longcheng.MainActivity'"}) {
+    EXPECT_NE(badging.out.find(expectedLine), std::string::npos) << expectedLine << " not in\n" << badging.out;
+  }
+}
+
+// A compiled XML resource the road cannot read is no file to skip: the road
+// says why it cannot edit the package and hands it to apktool.
+TEST_F(CliBinaryRoad, ADamagedCompiledXmlResourceIsARefusalWithItsReason) {
+  const fs::path apk = work.path() / "client" / "damaged.apk";
+  const std::map<std::string, Bytes> original = entries(PENDROK_LEGACY_CLIENT_APK);
+  test::writeRaw(work.path() / "searchable.xml", original.at("res/xml/searchable.xml").substr(0, 40));
+  PackageCopyPlan plan;
+  plan.storedFiles.push_back({"res/xml/searchable.xml", test::textPath(work.path() / "searchable.xml")});
+  ASSERT_TRUE(copyPackage(test::u(PENDROK_LEGACY_CLIENT_APK), test::textPath(apk), plan).ok());
+  test::writeRaw(work.path() / "brand.ini", "[rebrand]\npackageName = com.brand.legacy\n");
+  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+  EXPECT_NE(rebrand.out.find("无法直接修改安装包：res/xml/searchable.xml 已损坏（"), std::string::npos) << rebrand.out;
+  EXPECT_NE(rebrand.out.find("，改用apktool"), std::string::npos) << rebrand.out;
+  EXPECT_EQ(rebrand.out.find(kRoadLine), std::string::npos) << rebrand.out;
 }
 
 }  // namespace

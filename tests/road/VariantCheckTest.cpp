@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "road/BinaryRoad.h"
 #include "road/ManifestComparison.h"
 #include "road/ProjectRoad.h"
 #include "tests/road/ProgramDirectory.h"
@@ -263,6 +264,98 @@ TEST_F(VariantCheckTest, EachPlantedFaultIsFoundAndNamed) {
   EXPECT_NE(unnamed.find("配置 默认 中是 \"Unlock\""), std::string::npos) << unnamed;
   EXPECT_NE(unnamed.find("配置 zh-rTW 中是 \"解鎖\""), std::string::npos) << unnamed;
   EXPECT_NE(unnamed.find("配置 fr 中是 \"Déverrouiller\""), std::string::npos) << unnamed;
+}
+
+// The legacy client moved to a new package by the in-place road's own edits,
+// then `fault` done to what they left; written to `to` without the old
+// signature.
+void plantOnLegacy(const fs::path& to, const std::function<void(CompiledResources&)>& fault) {
+  const Text legacy = test::u(PENDROK_LEGACY_CLIENT_APK);
+  ZipOutcome problem;
+  std::optional<ZipArchive> archive = ZipArchive::open(legacy, problem);
+  ASSERT_TRUE(archive);
+  Text why;
+  std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
+  ASSERT_TRUE(resources) << test::utf8(why);
+  archive->close();
+  ASSERT_TRUE(renameInPlace(*resources, std::nullopt, u"com.brand.legacy").package.changed());
+  fault(*resources);
+  const fs::path parts = to.parent_path() / (to.filename().string() + ".parts");
+  fs::create_directories(parts);
+  PackageCopyPlan plan;
+  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+  auto store = [&](const std::string& entry, const Bytes& bytes) {
+    const fs::path file = parts / std::to_string(plan.storedFiles.size());
+    test::writeRaw(file, bytes);
+    plan.storedFiles.push_back({entry, test::textPath(file)});
+  };
+  store("AndroidManifest.xml", resources->manifest.write());
+  store("resources.arsc", resources->table->write());
+  for (const CompiledXmlResource& resource : resources->xmlResources) store(resource.entry, resource.xml.write());
+  const ZipOutcome outcome = copyPackage(legacy, test::textPath(to), plan);
+  ASSERT_TRUE(outcome.ok()) << test::utf8(describeZipOutcome(outcome));
+}
+
+// The element `name` of the compiled XML resources and its attribute `id`,
+// set to `value`.
+void setXmlAttribute(CompiledResources& resources, const Text& name, std::uint32_t id, const Text& value) {
+  for (CompiledXmlResource& resource : resources.xmlResources) {
+    for (const BinaryXmlElement& element : resource.xml.startElements()) {
+      if (element.name != name) continue;
+      const std::optional<std::size_t> index = resource.xml.findAndroidAttribute(resource.xml.nodes()[element.node], id, u"");
+      ASSERT_TRUE(index);
+      ASSERT_TRUE(resource.xml.setStringValue(element.node, *index, value));
+      return;
+    }
+  }
+  FAIL() << "no <" << test::utf8(name) << ">";
+}
+
+// Authorities beyond the manifest: the string the sync adapter names (in two
+// languages) and the searchable's literal one, each left behind once.
+TEST_F(VariantCheckTest, AuthoritiesOfStringsAndCompiledXmlResourcesLeftBehindAreFound) {
+  struct Case {
+    const char* fault;
+    std::function<void(CompiledResources&)> plant;
+    std::string finding;  // empty: sound
+  };
+  const std::vector<Case> cases = {
+      {"sound", [](CompiledResources&) {}, ""},
+      {"the string the sync adapter names not moved in one language",
+       [](CompiledResources& resources) {
+         const std::optional<std::uint32_t> id = resources.table->findId(u"string", u"data_authority");
+         ASSERT_TRUE(id);
+         EXPECT_EQ(resources.table->editString(*id, [](const ResTableConfig& config, const Text&) {
+           return config.qualifiers() == "zh-rCN" ? std::optional<Text>(u"com.example.legacy.data") : std::nullopt;
+         }), 1u);
+       },
+       "res/xml/syncadapter.xml <sync-adapter> 的 android:contentAuthority com.example.legacy.data 在配置 zh-rCN "
+       "中没有随包名修改"},
+      {"a literal contentAuthority left at the old package",
+       [](CompiledResources& resources) {
+         setXmlAttribute(resources, u"sync-adapter", android_attr::kContentAuthority, u"com.example.legacy.data");
+       },
+       "res/xml/syncadapter.xml <sync-adapter> 的 android:contentAuthority com.example.legacy.data 没有随包名修改"},
+      {"the searchSuggestAuthority not moved",
+       [](CompiledResources& resources) {
+         setXmlAttribute(resources, u"searchable", android_attr::kSearchSuggestAuthority, u"com.example.legacy.search");
+       },
+       "res/xml/searchable.xml <searchable> 的 android:searchSuggestAuthority com.example.legacy.search 没有随包名修改"},
+  };
+  const Text legacy = test::u(PENDROK_LEGACY_CLIENT_APK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const fs::path variant = work.path() / (std::string(c.fault) + ".apk");
+    plantOnLegacy(variant, c.plant);
+    const std::vector<Text> findings =
+        checkVariant(test::textPath(variant), legacy, {std::nullopt, Text(u"com.brand.legacy")}, kNoSignatureCheck);
+    if (c.finding.empty()) {
+      EXPECT_TRUE(findings.empty()) << joined(findings);
+    } else {
+      ASSERT_EQ(findings.size(), 1u) << joined(findings);
+      EXPECT_EQ(test::utf8(findings[0]), c.finding);
+    }
+  }
 }
 
 TEST_F(VariantCheckTest, AComponentClassMissingFromTheDexIsFound) {

@@ -13,10 +13,12 @@
 
 #include "tests/support/TestSupport.h"
 #include "workspace/package/BinaryXml.h"
+#include "workspace/package/PackageCopy.h"
 #include "workspace/package/ResChunk.h"
 #include "workspace/package/ResStringPool.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
+#include "workspace/signing/PackageSigner.h"
 
 namespace pendrok {
 namespace {
@@ -335,6 +337,67 @@ TEST(BinaryXmlTest, AValueThePoolHoldsIsReusedAndOnlyTheNodeChanges) {
   const Bytes written = xml->write();
   EXPECT_EQ(written.size(), manifest.size());
   EXPECT_FALSE(written == manifest);
+}
+
+TEST(BinaryXmlTest, TheWalkGivesEveryStartElementInOrderWithItsDepth) {
+  std::string why;
+  const std::optional<BinaryXml> xml = BinaryXml::parse(entryOf(PENDROK_BINARY_CLIENT_APK, "AndroidManifest.xml"), why);
+  ASSERT_TRUE(xml) << why;
+  std::vector<BinaryXmlElement> expected;
+  int depth = 0;
+  for (std::size_t n = 0; n < xml->nodes().size(); ++n) {
+    const BinaryXmlNode& node = xml->nodes()[n];
+    if (node.kind == BinaryXmlNode::Kind::StartElement) expected.push_back({n, depth++, xml->string(node.name)});
+    if (node.kind == BinaryXmlNode::Kind::EndElement) --depth;
+  }
+  const std::vector<BinaryXmlElement> walked = xml->startElements();
+  ASSERT_EQ(walked.size(), expected.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    EXPECT_EQ(walked[i].node, expected[i].node);
+    EXPECT_EQ(walked[i].depth, expected[i].depth) << test::utf8(walked[i].name);
+    EXPECT_EQ(walked[i].name, expected[i].name);
+  }
+  EXPECT_EQ(walked.front().name, u"manifest");
+  EXPECT_EQ(xml->findElement(u"manifest", 0), walked.front().node);
+  ASSERT_TRUE(xml->findElement(u"application", 1));
+  EXPECT_EQ(xml->nodes()[*xml->findElement(u"application", 1)].depth, 1);
+  EXPECT_FALSE(xml->findElement(u"application", 0));
+  EXPECT_FALSE(xml->findElement(u"activity", 1));  // activities lie below <application>
+}
+
+// The signer's minSdkVersion: <uses-sdk>'s number, a number written as text,
+// a preview's code name (the lowest), none.
+TEST(PackageMinSdkTest, IsReadFromTheBinaryManifest) {
+  test::TempDir work;
+  // The binary client with its minSdkVersion made a string (nullopt: left).
+  const auto planted = [&](const std::string& name, const std::optional<Text>& minSdk) {
+    std::string why;
+    std::optional<BinaryXml> xml = BinaryXml::parse(entryOf(PENDROK_BINARY_CLIENT_APK, "AndroidManifest.xml"), why);
+    EXPECT_TRUE(xml) << why;
+    if (minSdk) {
+      const std::optional<std::size_t> usesSdk = xml->findElement(u"uses-sdk", 1);
+      EXPECT_TRUE(usesSdk);
+      const std::optional<std::size_t> index =
+          xml->findAndroidAttribute(xml->nodes()[*usesSdk], android_attr::kMinSdkVersion, u"minSdkVersion");
+      EXPECT_TRUE(index);
+      EXPECT_TRUE(xml->setStringValue(*usesSdk, *index, *minSdk));
+    }
+    test::writeRaw(work.path() / (name + ".xml"), xml->write());
+    PackageCopyPlan plan;
+    plan.storedFiles.push_back({"AndroidManifest.xml", test::textPath(work.path() / (name + ".xml"))});
+    const Text apk = test::textPath(work.path() / (name + ".apk"));
+    EXPECT_TRUE(copyPackage(test::u(PENDROK_BINARY_CLIENT_APK), apk, plan).ok());
+    return apk;
+  };
+  test::writeRaw(work.path() / "not-a-package.apk", "not a zip");
+  const std::vector<std::pair<Text, int>> cases = {
+      {test::u(PENDROK_IDENTITY_CLIENT_APK), 19},
+      {planted("as-number", std::nullopt), 19},
+      {planted("as-text", Text(u"21")), 21},
+      {planted("preview", Text(u"Q")), 1},
+      {test::textPath(work.path() / "not-a-package.apk"), 1},
+  };
+  for (const auto& [apk, minSdk] : cases) EXPECT_EQ(packageMinSdk(apk), minSdk) << test::utf8(apk);
 }
 
 // ---- the resource table ---------------------------------------------------

@@ -161,6 +161,23 @@ Bytes BinaryXml::write() const {
   return out;
 }
 
+std::vector<BinaryXmlElement> BinaryXml::startElements() const {
+  std::vector<BinaryXmlElement> elements;
+  for (std::size_t n = 0; n < nodes_.size(); ++n) {
+    const BinaryXmlNode& node = nodes_[n];
+    if (node.kind == BinaryXmlNode::Kind::StartElement) elements.push_back({n, node.depth, string(node.name)});
+  }
+  return elements;
+}
+
+std::optional<std::size_t> BinaryXml::findElement(TextView name, int depth) const {
+  for (std::size_t n = 0; n < nodes_.size(); ++n) {
+    const BinaryXmlNode& node = nodes_[n];
+    if (node.kind == BinaryXmlNode::Kind::StartElement && node.depth == depth && string(node.name) == name) return n;
+  }
+  return std::nullopt;
+}
+
 Text BinaryXml::string(std::uint32_t index) const { return strings_.string(index).value_or(Text()); }
 
 std::uint32_t BinaryXml::resourceId(const BinaryXmlAttribute& attribute) const {

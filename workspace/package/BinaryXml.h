@@ -40,6 +40,10 @@ constexpr std::uint32_t kDrawable = 0x01010199;
 constexpr std::uint32_t kBackupAgent = 0x0101027f;
 constexpr std::uint32_t kRoundIcon = 0x0101052c;
 constexpr std::uint32_t kAppComponentFactory = 0x0101057a;
+constexpr std::uint32_t kMinSdkVersion = 0x0101020c;
+// res/xml: a searchable's and a sync adapter's provider authority.
+constexpr std::uint32_t kSearchSuggestAuthority = 0x010101d6;
+constexpr std::uint32_t kContentAuthority = 0x01010290;
 }  // namespace android_attr
 
 constexpr char16_t kAndroidNamespace[] = u"http://schemas.android.com/apk/res/android";
@@ -68,6 +72,13 @@ struct BinaryXmlNode {
   int depth = 0;
 };
 
+// A start element as the walk of a file's elements gives it.
+struct BinaryXmlElement {
+  std::size_t node = 0;  // its index in nodes()
+  int depth = 0;         // 0 for the root element
+  Text name;
+};
+
 class BinaryXml {
  public:
   // Reads a compiled XML file. nullopt, with the reason in `why`, for a file
@@ -81,6 +92,13 @@ class BinaryXml {
   const ResStringPool& strings() const { return strings_; }
   const std::vector<std::uint32_t>& resourceMap() const { return resourceMap_; }
   const std::vector<BinaryXmlNode>& nodes() const { return nodes_; }
+
+  // Every start element, in the file's order, with its depth and name: the
+  // one walk of the elements that the file's readers and editors share.
+  std::vector<BinaryXmlElement> startElements() const;
+  // The first start element of that name at that depth (the root element:
+  // depth 0); nullopt when there is none.
+  std::optional<std::size_t> findElement(TextView name, int depth) const;
 
   // The pool's string at `index`; empty for none.
   Text string(std::uint32_t index) const;

@@ -489,6 +489,19 @@ std::size_t ResourceTable::setString(std::uint32_t id, TextView value) {
   return applyStringChanges(changes);
 }
 
+std::size_t ResourceTable::editString(std::uint32_t id, const StringEdit& edit) {
+  std::vector<StringChange> changes;
+  for (const StringPlace& place : stringPlaces(id)) {
+    const ResValue& value = valueAt(place);
+    const Text text = globalStrings_.string(value.data).value_or(Text());
+    const ResTableConfig& config = packages_[place.package].types[place.type].config;
+    if (std::optional<Text> changed = edit(config, text); changed && *changed != text) {
+      changes.push_back({place, std::move(*changed)});
+    }
+  }
+  return applyStringChanges(changes);
+}
+
 std::size_t ResourceTable::editTextStrings(const StringEdit& edit) {
   std::vector<StringChange> changes;
   for (std::size_t p = 0; p < packages_.size(); ++p) {

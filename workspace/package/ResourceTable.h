@@ -93,13 +93,17 @@ class ResourceTable {
   // number of values changed. The old string stays in the pool only while
   // another value uses it.
   std::size_t setString(std::uint32_t id, TextView value);
+  // Offers the resource's string in every configuration where strings()
+  // finds one to `edit`; a value it returns replaces that configuration's
+  // string. The number of values changed.
+  using StringEdit = std::function<std::optional<Text>(const ResTableConfig& config, const Text& text)>;
+  std::size_t editString(std::uint32_t id, const StringEdit& edit);
 
   // Every string value of the table's own kinds of text (resources of the
   // types "string", "array" and "plurals", their items included), offered to
   // `edit` with its configuration; a value it returns replaces the string.
   // Strings with styles are not offered: their spans count the old text's
   // characters. The number of values changed.
-  using StringEdit = std::function<std::optional<Text>(const ResTableConfig& config, const Text& text)>;
   std::size_t editTextStrings(const StringEdit& edit);
 
   // The name of the table's package `from` (the app's own carries the
