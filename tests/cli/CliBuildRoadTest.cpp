@@ -157,6 +157,17 @@ const EditCase kEdits[] = {
      },
      "项目中有Pendrok以外的改动（res/drawable-hdpi/ic_launcher.png），由apktool编译", true},
     {"recordWithoutOriginals", [](const fs::path& project) { fs::remove_all(project / kOriginals); }, "", true},
+    // A kept copy that is no longer what the unpack gave cannot vouch for
+    // anything, even when it agrees with the project.
+    {"keptCopyEditedLikeTheProject",
+     [](const fs::path& project) {
+       for (const fs::path& strings : {project / "res/values/strings.xml", project / kOriginals / "res/values/strings.xml"}) {
+         std::string text = test::readRaw(strings);
+         text.insert(text.find("</resources>"), "    <string name=\"notice\">北境</string>\n");
+         test::writeRaw(strings, text);
+       }
+     },
+     "", true},
     {"brokenLayout",
      [](const fs::path& project) {
        fs::create_directories(project / "res/layout");
