@@ -120,6 +120,28 @@ INSTANTIATE_TEST_SUITE_P(Clients, CliOwnChangesBuild,
                                          ClientCase{"binaryClient", PENDROK_BINARY_CLIENT_APK}),
                          [](const testing::TestParamInfo<ClientCase>& info) { return std::string(info.param.name); });
 
+// A modern client whose resources Debian's packers cannot rebuild: its
+// project, changed through Pendrok alone, is built all the same.
+TEST_F(CliBuildRoad, AClientApktoolCannotRebuildIsBuiltInPlace) {
+  std::ifstream list(fs::path(PENDROK_REAL_PACKAGES_DIR) / "packages.txt");
+  std::string line, server;
+  while (std::getline(list, line)) {
+    if (line.starts_with("appium-uiautomator2-server@") && line.find("androidTest") == std::string::npos) {
+      server = line.substr(line.find('\t') + 1);
+    }
+  }
+  if (server.empty()) GTEST_SKIP() << "no real packages: the npm registry could not be reached (fetch_real_packages.py)";
+  test::writeRaw(changes, "[rebrand]\npackageName = com.brand.server\n");
+  ASSERT_NO_FATAL_FAILURE(unpackAndApply(server));
+  const CliRun built = build();
+  ASSERT_EQ(built.exitStatus, 0) << built.out << built.err;
+  EXPECT_NE(built.out.find(kInPlaceLine), std::string::npos) << built.out;
+  const CliRun signedRun = program.run({"sign", utf8Path(apk)});
+  ASSERT_EQ(signedRun.exitStatus, 0) << signedRun.out << signedRun.err;
+  const CliRun badging = runToolCapturing("aapt", {"dump", "badging", utf8Path(project / "dist" / "new_game.apk")});
+  EXPECT_NE(badging.out.find("package: name='com.brand.server'"), std::string::npos) << badging.out << badging.err;
+}
+
 // An edit of the project after the changes, and the line the build must give.
 struct EditCase {
   const char* name;
