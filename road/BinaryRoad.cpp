@@ -302,17 +302,16 @@ void collectPictures(const CompiledResources& resources, const ZipArchive& archi
   }
 }
 
-// Writes `bytes` into the project directory under `name`.
-std::optional<Text> writeProjectFile(const ProjectLayout& project, TextView name, BytesView bytes) {
-  Text path = project.projectDirectory();
+// Writes `bytes` into `directory` under `name`.
+std::optional<Text> writeFileIn(const Text& directory, TextView name, BytesView bytes) {
+  Text path = directory;
   if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
   path += name;
   return platform::writeWholeFileAtomically(path, bytes) ? std::optional<Text>(path) : std::nullopt;
 }
 
-// Whether the file starts as a picture Android decodes does: PNG, JPEG or
-// WebP. Anything else would ship as a broken icon; the packer of apktool's
-// road refuses it with its own reason.
+}  // namespace
+
 bool isPicture(const Text& path) {
   const std::optional<Bytes> bytes = platform::readWholeFile(path);
   if (!bytes) return false;
@@ -320,6 +319,8 @@ bool isPicture(const Text& path) {
   return head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xff\xd8\xff") ||
          (head.starts_with("RIFF") && head.substr(8, 4) == "WEBP");
 }
+
+namespace {
 
 ChangeOutcome pictureChange(const std::optional<Text>& source, const std::vector<std::string>& entries,
                             std::vector<StoredFileEntry>& stored) {
@@ -452,6 +453,52 @@ bool codeHoldsString(const ZipArchive& archive, TextView value) {
   return false;
 }
 
+InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                                const CompiledResources& resources, const Text& editsDirectory,
+                                std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut) {
+  context.log.append(Text(kBinaryRoadLine));
+  if (const std::optional<Text> path = writeFileIn(editsDirectory, u"AndroidManifest.xml", resources.manifest.write())) {
+    stored.push_back({kManifestEntry, *path});
+  } else {
+    context.log.appendFailure(u"\r\n写入清单失败：" + editsDirectory + u"\r\n");
+    return InPlaceAssembly::Failed;
+  }
+  if (resources.table) {
+    const std::optional<Text> path = writeFileIn(editsDirectory, u"resources.arsc", resources.table->write());
+    if (!path) {
+      context.log.appendFailure(u"\r\n写入资源表失败：" + editsDirectory + u"\r\n");
+      return InPlaceAssembly::Failed;
+    }
+    stored.push_back({kTableEntry, *path});
+  }
+  for (const std::size_t file : resources.editedXmlResources) {
+    const CompiledXmlResource& resource = resources.xmlResources[file];
+    const Text name = u"compiled-xml-" + decimalText(static_cast<long long>(file + 1)) + u".xml";
+    const std::optional<Text> path = writeFileIn(editsDirectory, name, resource.xml.write());
+    if (!path) {
+      context.log.appendFailure(u"\r\n写入资源文件失败：" + platform::decodeUtf8(resource.entry) + u"\r\n");
+      return InPlaceAssembly::Failed;
+    }
+    stored.push_back({resource.entry, *path});
+  }
+  PackageCopyPlan plan;
+  plan.leaveOut = [leftOut = std::set<std::string>(leftOut.begin(), leftOut.end())](const ZipEntry& entry) {
+    return isSignatureEntry(entry.name) || leftOut.contains(entry.name);
+  };
+  plan.storedFiles = std::move(stored);
+  if (!platform::createDirectoryChain(platform::withoutTrailingSeparator(project.distDirectory()))) {
+    context.log.appendFailure(u"\r\n编译失败\r\n");
+    return InPlaceAssembly::Failed;
+  }
+  const ZipOutcome copied = copyPackage(apkPath, project.buildOutput(), plan);
+  if (!copied.ok()) {
+    logBinaryRoadRefused(context.log, describeZipOutcome(copied));
+    return InPlaceAssembly::Refused;
+  }
+  context.log.append(u"\r\n==========完成==========\r\n");
+  return InPlaceAssembly::Built;
+}
+
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
                                           const ProjectLayout& project, const ChangeSet& changes,
                                           const SigningKey& key, KeystoreInAdvance* keystore) {
@@ -532,35 +579,6 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     return road;
   }
 
-  context.log.append(Text(kBinaryRoadLine));
-  const Bytes manifest = resources->manifest.write();
-  if (const std::optional<Text> path = writeProjectFile(project, u"AndroidManifest.xml", manifest)) {
-    stored.push_back({kManifestEntry, *path});
-  } else {
-    context.log.appendFailure(u"\r\n写入清单失败：" + project.projectDirectory() + u"\r\n");
-    road.failedStep = RoadStep::Build;
-    return road;
-  }
-  if (resources->table) {
-    const std::optional<Text> path = writeProjectFile(project, u"resources.arsc", resources->table->write());
-    if (!path) {
-      context.log.appendFailure(u"\r\n写入资源表失败：" + project.projectDirectory() + u"\r\n");
-      road.failedStep = RoadStep::Build;
-      return road;
-    }
-    stored.push_back({kTableEntry, *path});
-  }
-  for (const std::size_t file : resources->editedXmlResources) {
-    const CompiledXmlResource& resource = resources->xmlResources[file];
-    const Text name = u"compiled-xml-" + decimalText(static_cast<long long>(file + 1)) + u".xml";
-    const std::optional<Text> path = writeProjectFile(project, name, resource.xml.write());
-    if (!path) {
-      context.log.appendFailure(u"\r\n写入资源文件失败：" + platform::decodeUtf8(resource.entry) + u"\r\n");
-      road.failedStep = RoadStep::Build;
-      return road;
-    }
-    stored.push_back({resource.entry, *path});
-  }
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
     if (!changes.asks(change)) continue;
@@ -571,20 +589,15 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     }
   }
   archive->close();
-  PackageCopyPlan plan;
-  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
-  plan.storedFiles = std::move(stored);
-  if (!platform::createDirectoryChain(platform::withoutTrailingSeparator(project.distDirectory()))) {
-    context.log.appendFailure(u"\r\n编译失败\r\n");
-    road.failedStep = RoadStep::Build;
-    return road;
+  switch (assembleInPlace(context, apkPath, project, *resources, project.projectDirectory(), std::move(stored))) {
+    case InPlaceAssembly::Built:
+      break;
+    case InPlaceAssembly::Refused:
+      return std::nullopt;
+    case InPlaceAssembly::Failed:
+      road.failedStep = RoadStep::Build;
+      return road;
   }
-  const ZipOutcome copied = copyPackage(apkPath, project.buildOutput(), plan);
-  if (!copied.ok()) {
-    logBinaryRoadRefused(context.log, describeZipOutcome(copied));
-    return std::nullopt;
-  }
-  context.log.append(u"\r\n==========完成==========\r\n");
   // No unpack record here: the package it was made from is `apkPath`.
   road.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
   road.failedStep = failedStepOf(*road.signing);

@@ -29,6 +29,7 @@
 #include "settings/SettingChanges.h"
 #include "workspace/ProjectLayout.h"
 #include "workspace/package/BinaryXml.h"
+#include "workspace/package/PackageCopy.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
 
@@ -95,9 +96,30 @@ BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::opt
 std::vector<std::string> iconEntries(const CompiledResources& resources, const ZipArchive& archive);
 std::vector<std::string> backgroundEntries(const CompiledResources& resources);
 
+// Whether the file starts as a picture Android decodes does: PNG, JPEG or
+// WebP. Anything else would ship as a broken icon; the packer of apktool's
+// road refuses it with its own reason.
+bool isPicture(const Text& path);
+
 // Whether one of the package's dex files holds `value` as a string of its
 // string table (a const-string in the code may name it).
 bool codeHoldsString(const ZipArchive& archive, TextView value);
+
+// How the unsigned package of this road came out.
+enum class InPlaceAssembly {
+  Built,    // dist/<package> is written
+  Refused,  // the copier could not copy the package (the log says why): apktool's road instead
+  Failed,   // a file could not be written (the log says which): the build failed
+};
+
+// The unsigned package of this road: this road's line, then `resources`
+// written into `editsDirectory` as the manifest and the table, and
+// dist/<package> made from `apkPath` with them and `stored` in their
+// entries' places, the old signature and the entries `leftOut` left out,
+// every other entry copied untouched and aligned; then the end line.
+InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                                const CompiledResources& resources, const Text& editsDirectory,
+                                std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut = {});
 
 // The whole re-brand on this road into the project's dist/<package>, then
 // signed: the project directory is made afresh and holds the asset files,

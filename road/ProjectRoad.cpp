@@ -1,9 +1,14 @@
 #include "road/ProjectRoad.h"
 
+#include <algorithm>
+
+#include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "road/AssetsOnlyRoad.h"
 #include "road/BinaryRoad.h"
 #include "road/ChangeReport.h"
+#include "road/InPlaceBuild.h"
+#include "road/OwnChanges.h"
 #include "road/SetAsideAssets.h"
 #include "workspace/UnpackRecord.h"
 
@@ -13,7 +18,9 @@ ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const Pro
   context.log.append(u"\r\n开始反编译……\r\n");
   const ToolOutcome outcome = unpackPackage(context, apkPath, project);
   // What the build compares the project with, to tell whether it needs apktool.
-  if (outcome.succeeded) writeUnpackRecord(apkPath, project);
+  // The files Pendrok's changes write are kept as they were, to tell those
+  // changes from any other edit.
+  if (outcome.succeeded) writeUnpackRecord(apkPath, project, UnpackedAssets::All, ownChangeFiles(project));
   return outcome;
 }
 
@@ -24,16 +31,65 @@ ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const Clie
   return outcome;
 }
 
+namespace {
+
+bool isCode(const std::string& file) { return file.starts_with("smali"); }
+
+// The line of a build that apktool makes because of `file`.
+void logApktoolRoad(JobLog& log, const std::string& file) {
+  const Text name = platform::decodeUtf8(file);
+  log.append(isCode(file) ? u"\r\n项目中的代码有改动（" + name + u"），由apktool编译\r\n"
+                          : u"\r\n项目中有Pendrok以外的改动（" + name + u"），由apktool编译\r\n");
+}
+
+// After apktool's build failed: the road that makes the same settings
+// without apktool, when there is one.
+void logRoadWithoutApktool(JobLog& log, const OwnChangesVerdict& verdict) {
+  if (verdict.kind == OwnChangesVerdict::Kind::NoOriginals || asksCodeSettings(verdict.changes)) return;
+  Text line = u"\r\napktool未能编译此项目；项目中设置的改动可不经apktool直接写入原安装包：pendrok-cli rebrand " +
+              verdict.tree.packagePath + u" <改动文件>";
+  if (verdict.kind == OwnChangesVerdict::Kind::Other) {
+    line += u"（" + platform::decodeUtf8(verdict.file) + u"等Pendrok以外的改动不在其中）";
+  }
+  log.append(line + u"\r\n");
+}
+
+}  // namespace
+
 ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
   context.log.append(u"\r\n开始编译……\r\n");
   // A project changed only under assets/ since its unpack is the package it
   // came from with those files: no apktool.
   if (buildFromUnpackedPackage(context, project)) return {true, true, false};
+  // A project changed elsewhere only by Pendrok's own changes is that
+  // package with the same changes made in place.
+  const OwnChangesVerdict verdict = compareWithOwnChanges(project);
+  if (verdict.kind == OwnChangesVerdict::Kind::Other) {
+    logApktoolRoad(context.log, verdict.file);
+  } else if (verdict.kind == OwnChangesVerdict::Kind::OwnOnly && !verdict.changedOutsideAssets.empty()) {
+    const auto code = std::find_if(verdict.changedOutsideAssets.begin(), verdict.changedOutsideAssets.end(), isCode);
+    if (asksCodeSettings(verdict.changes) && code != verdict.changedOutsideAssets.end()) {
+      logApktoolRoad(context.log, *code);
+    } else {
+      switch (buildInPlace(context, project, verdict)) {
+        case InPlaceBuild::Built:
+          return {true, true, false};
+        case InPlaceBuild::Failed:
+          context.log.appendFailure(u"\r\n编译失败\r\n");
+          return {};
+        case InPlaceBuild::NotThisRoad:
+          break;
+      }
+    }
+  }
   // apktool builds only what the assets its unpack set aside can join, which
   // then go back into the package.
   ToolOutcome outcome = setAsideAssetsAvailable(context, project) ? buildPackage(context, project) : ToolOutcome{};
   if (outcome.succeeded && !addSetAsideAssets(context, project)) outcome.succeeded = false;
-  if (!outcome.succeeded && !outcome.endedEarly) context.log.appendFailure(u"\r\n编译失败\r\n");
+  if (!outcome.succeeded && !outcome.endedEarly) {
+    context.log.appendFailure(u"\r\n编译失败\r\n");
+    if (outcome.ran) logRoadWithoutApktool(context.log, verdict);
+  }
   return outcome;
 }
 

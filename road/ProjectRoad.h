@@ -34,11 +34,15 @@ ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const Pro
 ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const ClientSettings& current,
                            const ChangeSet& changes);
 
-// "开始编译……", then dist/<package>: the package the project was unpacked
-// from with its changed assets when nothing else changed since the unpack
-// (buildFromUnpackedPackage), otherwise apktool's build; "编译失败" when
+// "开始编译……", then dist/<package>, unsigned: the package the project was
+// unpacked from with its changed assets when nothing else changed since the
+// unpack (buildFromUnpackedPackage); that package edited in place with the
+// same changes when everything else that changed is what Pendrok's own
+// changes write (OwnChanges.h, buildInPlace); otherwise apktool's build,
+// after a line naming the file that sends the project there. "编译失败" when
 // apktool did not succeed for a reason of its own (an early end has its own
-// line).
+// line), then, where the settings' changes can be made without apktool, the
+// line that names that road.
 ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project);
 
 enum class SignStepResult {

@@ -1,5 +1,6 @@
 #include "workspace/UnpackRecord.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "workspace/package/FileChecksum.h"
 #include "workspace/package/ZipArchive.h"
 
@@ -17,10 +19,23 @@ namespace {
 constexpr std::string_view kFirstLine = "pendrok unpack record 1";
 // The line after the package's when the unpack set assets aside.
 constexpr std::string_view kSetAsideLine = "assets set aside";
+// The line after those when the unpack kept originals (kUnpackOriginalsName).
+constexpr std::string_view kOriginalsLine = "originals kept";
 constexpr std::string_view kAssetsFolder = "assets/";
 
 Text recordPath(const ProjectLayout& project) {
   return project.projectDirectory() + platform::kPathSeparator + Text(kUnpackRecordName);
+}
+
+Text originalsPath(const ProjectLayout& project) {
+  return project.projectDirectory() + platform::kPathSeparator + Text(kUnpackOriginalsName);
+}
+
+// A relative UTF-8 path with '/' below `directory`, in the native form.
+Text pathBelow(const Text& directory, std::string_view relative) {
+  Text path = directory + platform::kPathSeparator + platform::decodeUtf8(relative);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(directory.size()), path.end(), u'/', platform::kPathSeparator);
+  return path;
 }
 
 // What the record keeps of one file.
@@ -37,7 +52,8 @@ using TreeFiles = std::map<std::string, Text>;
 
 std::optional<TreeFiles> treeFiles(const ProjectLayout& project) {
   const std::optional<std::vector<platform::FileBelow>> files =
-      platform::filesBelow(project.projectDirectory(), {u"build", u"dist", Text(kUnpackRecordName)});
+      platform::filesBelow(project.projectDirectory(),
+                           {u"build", u"dist", Text(kUnpackRecordName), Text(kUnpackOriginalsName)});
   if (!files) return std::nullopt;
   TreeFiles tree;
   for (const platform::FileBelow& file : *files) tree.emplace(platform::encodeUtf8(file.relative), file.path);
@@ -79,6 +95,7 @@ struct Record {
   std::map<std::string, FileState> files;
   std::int64_t writtenAt = 0;  // the record's own modification time
   bool assetsSetAside = false;
+  bool originalsKept = false;
 };
 
 std::optional<Record> readRecord(const ProjectLayout& project) {
@@ -103,6 +120,10 @@ std::optional<Record> readRecord(const ProjectLayout& project) {
     }
     if (packageSeen && record.files.empty() && !record.assetsSetAside && line == kSetAsideLine) {
       record.assetsSetAside = true;
+      continue;
+    }
+    if (packageSeen && record.files.empty() && !record.originalsKept && line == kOriginalsLine) {
+      record.originalsKept = true;
       continue;
     }
     std::string_view fields[4];
@@ -137,9 +158,11 @@ void appendLine(std::string& text, const FileState& state, std::string_view crc,
 
 }  // namespace
 
-bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, UnpackedAssets assets) {
+bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, UnpackedAssets assets,
+                       const std::vector<std::string>& keep) {
   const Text path = recordPath(project);
   platform::removeFile(path);
+  if (!platform::removeDirectoryTree(originalsPath(project))) return false;
   // A package the copier cannot read can only be built by apktool: no record.
   ZipOutcome why;
   const std::optional<ZipArchive> archive = ZipArchive::open(apkPath, why);
@@ -158,6 +181,21 @@ bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, Unpack
     text += kSetAsideLine;
     text += '\n';
   }
+  if (!keep.empty()) {
+    // The copies first: a record that says so has them all.
+    for (const std::string& name : keep) {
+      const auto file = files->find(name);
+      if (file == files->end()) continue;
+      const Text copy = pathBelow(originalsPath(project), name);
+      if (!platform::createDirectoryChain(platform::directoryPart(copy)) ||
+          platform::copyFileReplacing(file->second, copy) != platform::FsStatus::Ok) {
+        platform::removeDirectoryTree(originalsPath(project));
+        return false;
+      }
+    }
+    text += kOriginalsLine;
+    text += '\n';
+  }
   for (const auto& [name, filePath] : *files) {
     std::optional<FileState> state = stateOf(filePath);
     if (!state || holdsLineBreak(name)) return false;
@@ -174,7 +212,7 @@ bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, Unpack
   return platform::writeWholeFileAtomically(path, text);
 }
 
-std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project) {
+std::optional<TreeChanges> treeChangesSinceUnpack(const ProjectLayout& project) {
   const std::optional<Record> record = readRecord(project);
   if (!record) return std::nullopt;
   const std::optional<FileState> package = stateOf(record->packagePath);
@@ -184,12 +222,11 @@ std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project) {
   const std::optional<TreeFiles> files = treeFiles(project);
   if (!files) return std::nullopt;
 
-  AssetChanges changes;
+  TreeChanges changes;
   changes.packagePath = record->packagePath;
   for (const auto& [name, recorded] : record->files) {
-    if (files->contains(name)) continue;
-    if (!underAssets(name)) return std::nullopt;
-    changes.removed.push_back(name);
+    if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) changes.folders.insert(name.substr(0, slash));
+    if (!files->contains(name)) changes.removed.push_back(name);
   }
   for (const auto& [name, filePath] : *files) {
     const auto recorded = record->files.find(name);
@@ -201,11 +238,35 @@ std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project) {
       same = now->size == then.size &&
              ((now->time == then.time && now->time < record->writtenAt) || crc32OfFile(filePath) == then.crc);
     }
-    if (same) continue;
-    if (!underAssets(name)) return std::nullopt;
-    changes.written.push_back(name);
+    if (!same) changes.written.push_back(name);
   }
+  if (!record->originalsKept) return changes;
+  // Every copy must still be the file the record names.
+  const Text originals = originalsPath(project);
+  const std::optional<std::vector<platform::FileBelow>> kept = platform::filesBelow(originals);
+  if (!kept) return changes;
+  std::vector<std::string> names;
+  for (const platform::FileBelow& file : *kept) {
+    const std::string name = platform::encodeUtf8(file.relative);
+    const auto recorded = record->files.find(name);
+    if (recorded == record->files.end() || platform::fileSize(file.path) != recorded->second.size ||
+        crc32OfFile(file.path) != recorded->second.crc) {
+      return changes;
+    }
+    names.push_back(name);
+  }
+  changes.originals = originals;
+  changes.kept = std::move(names);
   return changes;
+}
+
+std::optional<AssetChanges> changesSinceUnpack(const ProjectLayout& project) {
+  std::optional<TreeChanges> tree = treeChangesSinceUnpack(project);
+  if (!tree) return std::nullopt;
+  for (const std::vector<std::string>* list : {&tree->written, &tree->removed}) {
+    if (!std::all_of(list->begin(), list->end(), underAssets)) return std::nullopt;
+  }
+  return AssetChanges{std::move(tree->packagePath), std::move(tree->written), std::move(tree->removed)};
 }
 
 std::optional<SetAsideAssets> setAsideAssets(const ProjectLayout& project) {

@@ -11,6 +11,12 @@
 // under assets/ are copied by apktool as the package holds them, so their
 // checksums are the package's own and are not computed at the unpack.
 //
+// The unpack may also keep copies of some files as the package gave them
+// (the files the settings' changes write), in a folder beside the record
+// that apktool's build ignores too; a build applies the same changes to
+// those copies and compares, to tell the operator's changes through the form
+// from any other edit (see road/OwnChanges.h).
+//
 // The record is written and read by the job that owns the project (an
 // unpack, a build); it holds no state between them beyond the file.
 #pragma once
@@ -29,6 +35,10 @@ namespace pendrok {
 // The record's file name in the project directory.
 inline constexpr TextView kUnpackRecordName = u".pendrok-unpack";
 
+// The folder of the files the unpack kept as they were, in the project
+// directory: the same relative paths below it.
+inline constexpr TextView kUnpackOriginalsName = u".pendrok-originals";
+
 // How the tree holds the package's assets.
 enum class UnpackedAssets {
   All,
@@ -37,10 +47,31 @@ enum class UnpackedAssets {
   SomeSetAside,
 };
 
-// Writes the record of a project just unpacked from `apkPath`. False when it
-// could not be made (a name it cannot hold, an unreadable file, a failed
-// write): then there is none, and every build takes apktool.
-bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, UnpackedAssets assets = UnpackedAssets::All);
+// Writes the record of a project just unpacked from `apkPath`, and keeps a
+// copy of each file of `keep` (relative UTF-8 paths with '/'; a path the tree
+// does not hold is left out) in the originals folder. False when it could not
+// be made (a name it cannot hold, an unreadable file, a failed write): then
+// there is none, and every build takes apktool.
+bool writeUnpackRecord(const Text& apkPath, const ProjectLayout& project, UnpackedAssets assets = UnpackedAssets::All,
+                       const std::vector<std::string>& keep = {});
+
+// How a project differs from the package it was unpacked from, anywhere in
+// its tree. Paths are UTF-8, relative, with '/', sorted.
+struct TreeChanges {
+  Text packagePath;                   // the package unpacked
+  std::vector<std::string> written;   // new or changed files
+  std::vector<std::string> removed;   // files removed since the unpack
+  // The folder of the files the unpack kept (kUnpackOriginalsName), when it
+  // kept them and every copy there still is what the record names; nullopt
+  // for a record made without (an older one) or copies changed since.
+  std::optional<Text> originals;
+  std::vector<std::string> kept;      // the kept files, when there are originals
+  std::set<std::string> folders;      // every folder that held a file at the unpack ("res/values")
+};
+
+// nullopt when the project has no readable record, or when the package is
+// gone or is not the one recorded (another size or time).
+std::optional<TreeChanges> treeChangesSinceUnpack(const ProjectLayout& project);
 
 // How a project differs from the package it was unpacked from, when it
 // differs only under assets/. Paths are UTF-8, relative, with '/'.

@@ -1,0 +1,106 @@
+#include "road/InPlaceBuild.h"
+
+#include <algorithm>
+
+#include "platform/CodePages.h"
+#include "platform/FileTree.h"
+#include "platform/Files.h"
+#include "road/BinaryRoad.h"
+
+namespace pendrok {
+
+namespace {
+
+// The manifest and the table written for the copy, in the project's build/.
+Text editsDirectory(const ProjectLayout& project) {
+  return project.projectDirectory() + platform::kPathSeparator + u"build" + platform::kPathSeparator +
+         u"pendrok-in-place";
+}
+
+Text projectFile(const ProjectLayout& project, const std::string& name) {
+  Text path = project.projectDirectory() + platform::kPathSeparator + platform::decodeUtf8(name);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(project.projectDirectory().size()), path.end(), u'/',
+               platform::kPathSeparator);
+  return path;
+}
+
+// The word the log uses for a setting.
+Text wordOf(Setting setting) { return Text(kSettingsTable[static_cast<std::size_t>(setting)].word); }
+
+}  // namespace
+
+InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& project, const OwnChangesVerdict& verdict) {
+  const Text& packagePath = verdict.tree.packagePath;
+  const ChangeSet& changes = verdict.changes;
+  ZipOutcome opened;
+  std::optional<ZipArchive> archive = ZipArchive::open(packagePath, opened);
+  if (!archive) {
+    logBinaryRoadRefused(context.log, describeZipOutcome(opened));
+    return InPlaceBuild::NotThisRoad;
+  }
+  Text why;
+  std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
+  if (!resources) {
+    logBinaryRoadRefused(context.log, why);
+    return InPlaceBuild::NotThisRoad;
+  }
+
+  std::vector<StoredFileEntry> stored;
+  if (changes.asks(SettingChange::Identity)) {
+    // The project's code has not changed (the comparison says so): what it
+    // names stays as the package holds it, whatever moves with the package.
+    const BinaryIdentityOutcome identity =
+        renameInPlace(*resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
+    for (const auto& [setting, outcome] : {std::pair{Setting::AppName, identity.name},
+                                           std::pair{Setting::PackageName, identity.package}}) {
+      if (outcome.failed()) {
+        logBinaryRoadRefused(context.log, u"无法在清单或资源表中修改" + wordOf(setting));
+        return InPlaceBuild::NotThisRoad;
+      }
+    }
+  }
+  for (const Setting picture : {Setting::Icon, Setting::Background}) {
+    const std::optional<Text>& source = changes.asked(picture);
+    if (!source) continue;
+    if (!isPicture(*source)) {
+      logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
+      return InPlaceBuild::NotThisRoad;
+    }
+    const std::vector<std::string> entries =
+        picture == Setting::Icon ? iconEntries(*resources, *archive) : backgroundEntries(*resources);
+    if (entries.empty()) {
+      logBinaryRoadRefused(context.log, u"资源表中找不到" + wordOf(picture));
+      return InPlaceBuild::NotThisRoad;
+    }
+    for (const std::string& entry : entries) stored.push_back({entry, *source});
+  }
+  // The asset files as the project holds them.
+  std::vector<std::string> leftOut;
+  for (const std::string& name : verdict.tree.written) {
+    if (name.starts_with("assets/")) stored.push_back({name, projectFile(project, name)});
+  }
+  for (const std::string& name : verdict.tree.removed) {
+    if (name.starts_with("assets/")) leftOut.push_back(name);
+  }
+  archive->close();
+
+  const Text edits = editsDirectory(project);
+  if (!platform::removeDirectoryTree(edits) || !platform::createDirectoryChain(edits)) {
+    context.log.appendFailure(u"\r\n无法创建目录：" + edits + u"\r\n");
+    return InPlaceBuild::Failed;
+  }
+  const InPlaceAssembly assembled =
+      assembleInPlace(context, packagePath, project, *resources, edits, std::move(stored), leftOut);
+  platform::removeDirectoryTree(edits);
+  switch (assembled) {
+    case InPlaceAssembly::Built:
+      return InPlaceBuild::Built;
+    case InPlaceAssembly::Refused:
+      return InPlaceBuild::NotThisRoad;
+    case InPlaceAssembly::Failed:
+      break;
+  }
+  return InPlaceBuild::Failed;
+}
+
+}  // namespace pendrok
