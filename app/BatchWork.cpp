@@ -83,11 +83,6 @@ void MainForm::setBatchChangeFiles(std::vector<Text> files) {
   batchChangeFiles_ = std::move(files);
 }
 
-std::vector<VariantStatus> MainForm::batchVariants() const {
-  std::lock_guard lock(stateMutex_);
-  return batchVariants_;
-}
-
 void MainForm::showBatchVariant(std::size_t index, const VariantStatus& variant) {
   {
     std::lock_guard lock(stateMutex_);

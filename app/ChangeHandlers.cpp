@@ -9,22 +9,6 @@
 
 namespace pendrok {
 
-void MainForm::recordChange(bool succeeded) {
-  std::lock_guard lock(stateMutex_);
-  lastChange_ = succeeded;
-}
-
-std::optional<bool> MainForm::lastChangeSucceeded() const {
-  std::lock_guard lock(stateMutex_);
-  return lastChange_;
-}
-
-bool MainForm::beginChange() {
-  if (projectWorkAllowed()) return true;
-  recordChange(false);
-  return false;
-}
-
 Text MainForm::askedValue(Setting setting) {
   switch (settingInfo(setting).kind) {
     case SettingKind::Text:
@@ -38,7 +22,7 @@ Text MainForm::askedValue(Setting setting) {
 }
 
 void MainForm::runChange(SettingChange change) {
-  if (!beginChange()) return;
+  if (!projectWorkAllowed()) return;
   // What the change's boxes hold (or its picked file), over what the
   // name and registration changes replace.
   ChangeSet set;
@@ -65,7 +49,6 @@ void MainForm::runChange(SettingChange change) {
       setCurrentRegistrationAddress(*set.asked(Setting::RegistrationAddress));
     }
   }
-  recordChange(outcome.succeeded());
 }
 
 // ---- the settings -----------------------------------------------------------

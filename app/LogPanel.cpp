@@ -1,8 +1,6 @@
-// The log panel: appends text at the end of its edit box, and decodes the
-// output of external programs into it.
+// The log panel: appends text at the end of its edit box (the tools' output
+// reaches it through logOutputSink, as it reaches any job log).
 #include "app/LogPanel.h"
-
-#include "workspace/LogOutputSink.h"
 
 namespace pendrok {
 
@@ -12,7 +10,5 @@ void LogPanel::appendFailure(const Text& text) {
   failures_.fetch_add(1);
   append(text);
 }
-
-std::unique_ptr<OutputSink> LogPanel::newOutputSink() { return logOutputSink(*this); }
 
 }  // namespace pendrok

@@ -3,11 +3,9 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
 
 #include "platform/Text.h"
 #include "ui/UiKit.h"
-#include "workspace/CommandRunner.h"
 #include "workspace/JobLog.h"
 
 namespace pendrok {
@@ -25,11 +23,6 @@ class LogPanel : public JobLog {
   void appendFailure(const Text& text) override;
   // How many failure messages have been added.
   int failures() const { return failures_.load(); }
-
-  // A sink for one run of an external program: each chunk is decoded from the
-  // ANSI code page and appended; a character split between two chunks is
-  // completed with the next chunk instead of being shown as two broken halves.
-  std::unique_ptr<OutputSink> newOutputSink();
 
  private:
   ui::UiKit& kit_;

@@ -207,14 +207,6 @@ void MainForm::onButtonClicked(ui::Handle sender) {
   }
 }
 
-Text MainForm::controlName(ui::Handle control) const {
-  if (control == 0) return {};
-  for (const ControlMember& entry : kControls) {
-    if (this->*entry.member == control) return Text(entry.name);
-  }
-  return {};
-}
-
 ui::Handle MainForm::controlByName(TextView name) const {
   for (const ControlMember& entry : kControls) {
     if (entry.name == name) return this->*entry.member;

@@ -143,8 +143,9 @@ class MainForm : public ui::EventSink {
   void startBatch();
 
   // One change click: the values of the change's boxes (or its picked file)
-  // applied, the outcomes turned into log lines, and whether all of them
-  // succeeded recorded. Every "改" button runs its binding's change here.
+  // applied and the outcomes turned into log lines (and, for a class the SDK
+  // domain change cannot read, a message box). Every "改" button runs its
+  // binding's change here.
   void runChange(SettingChange change);
 
   // ---- what the pickers do with a chosen path; a dropped file takes the same road
@@ -169,20 +170,12 @@ class MainForm : public ui::EventSink {
   // job's answer as its success (false when it throws); gives the project
   // back at once if no thread can start.
   void launchJob(JobKind kind, std::function<bool()> job);
-  // The job has ended: records its outcome, enables the controls again and
-  // gives the project back. launchJob calls it, on the job's thread (or where
-  // it failed to start); a start handler that refuses before launching calls it too.
+  // The job has ended: the log says when it was cancelled, the activity
+  // indicator shows how it ended (succeeded, failed or cancelled), the
+  // controls are enabled again and the project is given back. launchJob calls
+  // it, on the job's thread (or where it failed to start); a start handler
+  // that refuses before launching calls it too.
   void endJob(JobKind kind, bool succeeded);
-  // Whether the last run of a job succeeded (its tool ran and reported
-  // success, and its product exists); nullopt before its first run.
-  std::optional<bool> lastJobSucceeded(JobKind kind) const;
-  // Whether the last run of a job ended because it was cancelled.
-  bool lastJobCancelled(JobKind kind) const;
-
-  // Whether the last change click changed everything it was asked to (its
-  // outcomes, not its log lines); false when it was refused or failed in
-  // part; nullopt before the first.
-  std::optional<bool> lastChangeSucceeded() const;
 
   // ---- the settings ---------------------------------------------------------
   // Reads the project's settings and shows them (showSettings); any thread.
@@ -196,8 +189,6 @@ class MainForm : public ui::EventSink {
   // The change files the batch would make variants of, as chosen.
   std::vector<Text> batchChangeFiles() const;
   void setBatchChangeFiles(std::vector<Text> files);
-  // The variants of the batch that runs (or ran last), as their rows show them.
-  std::vector<VariantStatus> batchVariants() const;
 
   // ---- access for jobs, the settings reader and the edits ----------------
   LogPanel& log() { return log_; }
@@ -225,8 +216,6 @@ class MainForm : public ui::EventSink {
   Text boxText(ui::Handle editBox) { return kit_.GetAttribute_EditBoxEx(editBox); }
   void setBoxText(ui::Handle editBox, const Text& text) { kit_.SetAttribute_EditBoxEx(editBox, text); }
 
-  // The design name of a bound control, or empty text.
-  Text controlName(ui::Handle control) const;
   // The handle bound to a design name, or 0.
   ui::Handle controlByName(TextView name) const;
 
@@ -331,12 +320,8 @@ class MainForm : public ui::EventSink {
   // Reading and writing one state field under stateMutex_.
   Text guarded(const Text& field) const;
   void setGuarded(Text& field, Text value);
-  // True when a change may run now; otherwise the busy line, and the click
-  // counts as a failed change.
-  bool beginChange();
   // What the form holds for a setting's change: a box's text or a picked file.
   Text askedValue(Setting setting);
-  void recordChange(bool succeeded);
   void setProjectControlsDisabled(bool disabled);
 
   ui::UiKit& kit_;
@@ -356,15 +341,12 @@ class MainForm : public ui::EventSink {
   Text iconSourcePath_;
   Text backgroundSourcePath_;
   Text videoSourcePath_;
-  std::array<std::optional<bool>, 4> jobResults_;  // by JobKind
-  std::array<bool, 4> jobsCancelled_{};            // by JobKind
   std::vector<Text> batchChangeFiles_;
   // The rows of the batch that runs (or ran last); written by its workers.
   std::vector<VariantStatus> batchVariants_;
   // The cancel of the job that runs (or ran last): a new source per job, made
   // when the job takes the project; the job's runs hold it too.
   std::shared_ptr<platform::CancelSource> jobCancel_;
-  std::optional<bool> lastChange_;
 
   std::atomic<bool> jobRunning_{false};  // a job holds the project
   std::atomic<bool> apkChosen_{false};   // a package has been chosen: the unpack button may be enabled

@@ -96,8 +96,6 @@ void MainForm::endJob(JobKind kind, bool succeeded) {
     std::lock_guard lock(stateMutex_);
     // A job that got through in spite of a late cancel has succeeded.
     cancelled = !succeeded && ((jobCancel_ && jobCancel_->cancelled()) || platform::processCancel().cancelled());
-    jobResults_[static_cast<std::size_t>(kind)] = succeeded;
-    jobsCancelled_[static_cast<std::size_t>(kind)] = cancelled;
   }
   if (cancelled) log_.appendFailure(cancelledLine(jobName(kind)));
   // Indicator and controls first, then the flag: a click in between is
@@ -112,16 +110,6 @@ void MainForm::endJob(JobKind kind, bool succeeded) {
   }
   setProjectControlsDisabled(false);
   jobRunning_.store(false);
-}
-
-std::optional<bool> MainForm::lastJobSucceeded(JobKind kind) const {
-  std::lock_guard lock(stateMutex_);
-  return jobResults_[static_cast<std::size_t>(kind)];
-}
-
-bool MainForm::lastJobCancelled(JobKind kind) const {
-  std::lock_guard lock(stateMutex_);
-  return jobsCancelled_[static_cast<std::size_t>(kind)];
 }
 
 void MainForm::setProjectControlsDisabled(bool disabled) {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/MainForm.h"
-#include "app/Startup.h"
+#include "workspace/ProgramSearchPath.h"
 #include "ui/qt/QtFileDialog.h"
 #include "ui/qt/QtUiKit.h"
 

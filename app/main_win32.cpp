@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "app/MainForm.h"
-#include "app/Startup.h"
+#include "workspace/ProgramSearchPath.h"
 #include "platform/CodePages.h"
 #include "platform/win32/WideText.h"
 #include "ui/win32/DesignResource.h"

@@ -1,5 +1,8 @@
 #include "settings/ClientSettings.h"
 
+#include <array>
+#include <optional>
+
 #include "settings/ApplicationName.h"
 #include "settings/BrandPictures.h"
 #include "settings/FileAccess.h"
@@ -9,6 +12,7 @@
 #include "settings/ProjectSettings.h"
 #include "settings/ResourceTextEscapes.h"
 #include "settings/TextOperations.h"
+#include "workspace/ResourceIndex.h"
 
 namespace pendrok {
 
@@ -52,42 +56,107 @@ Text applicationName(const ProjectLayout& project, TextView manifest) {
   return stringResourceValueOf(stringResourceValue(strings, *label->stringName).value_or(Text()));
 }
 
+// What the readers read, each file once: the manifest, the hot-update INI
+// file and the resource folders.
+struct ProjectSources {
+  explicit ProjectSources(const ProjectLayout& project)
+      : project(project),
+        manifest(readTextFile(project.file(ProjectFile::AndroidManifest))),
+        ini(IniFile::load(project.file(ProjectFile::AutoUpdateIni))),
+        resources(ResourceIndex::of(project)) {}
+
+  const ProjectLayout& project;
+  Text manifest;
+  IniFile ini;
+  ResourceIndex resources;
+};
+
+Text readAppName(const ProjectSources& sources) { return applicationName(sources.project, sources.manifest); }
+
+// The whole file, line end included.
+Text readVersion(const ProjectSources& sources) {
+  return readAnsiTextFile(sources.project.file(ProjectFile::VersionDat));
+}
+
+Text readPackageName(const ProjectSources& sources) {
+  const std::optional<TextSpan> package = manifestPackageValue(sources.manifest);
+  return package ? Text(package->in(sources.manifest)) : Text();
+}
+
+Text readHotUpdateIp(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"server1"); }
+Text readPort(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"port1"); }
+Text readBackupIp(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"DefaultServerIp"); }
+Text readPatchAddress(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"ResAddress"); }
+Text readBackupAddress(const ProjectSources& sources) {
+  return sources.ini.value(kIniSection, u"ResDefaultAddress");
+}
+
+Text readRegistrationAddress(const ProjectSources& sources) {
+  return textAfterAnchor(readTextFile(sources.project.file(ProjectFile::ConstantSmali)), kRegistrationAnchor, u"\"",
+                         u"\"");
+}
+
+// The first quoted text of its fixed line.
+Text readSdkDomain(const ProjectSources& sources) {
+  return textAfterAnchor(lineOf(sources.project.file(ProjectFile::NdlhApiCreatorSmali), kSdkDomainLine), u"", u"\"",
+                         u"\"");
+}
+
+// The pictures wherever the resources keep them; without any, the paths
+// their changes would fall back to.
+Text readIcon(const ProjectSources& sources) {
+  return previewPicture(sources.resources, launcherIcon(sources.manifest), u"xhdpi")
+      .value_or(sources.project.file(ProjectFile::IconXhdpi));
+}
+
+Text readBackground(const ProjectSources& sources) {
+  return previewPicture(sources.resources, loadingBackground(), u"mdpi")
+      .value_or(sources.project.file(ProjectFile::LoadingBackground));
+}
+
+Text readLoginVideo(const ProjectSources& sources) {
+  const Text video = sources.project.file(ProjectFile::LoginVideo);
+  return fileExists(video) ? video : Text();
+}
+
+// Each setting's reader, one row per row of the settings table and in its
+// order; the table below is checked when the program is built, so a setting
+// without its reader stops the build.
+struct SettingReader {
+  Setting setting;
+  Text (*read)(const ProjectSources&);
+};
+
+constexpr std::array<SettingReader, kSettingCount> kSettingReaders = {{
+    {Setting::AppName, readAppName},
+    {Setting::Version, readVersion},
+    {Setting::PackageName, readPackageName},
+    {Setting::HotUpdateIp, readHotUpdateIp},
+    {Setting::Port, readPort},
+    {Setting::BackupIp, readBackupIp},
+    {Setting::PatchAddress, readPatchAddress},
+    {Setting::BackupAddress, readBackupAddress},
+    {Setting::RegistrationAddress, readRegistrationAddress},
+    {Setting::SdkDomain, readSdkDomain},
+    {Setting::Icon, readIcon},
+    {Setting::Background, readBackground},
+    {Setting::LoginVideo, readLoginVideo},
+}};
+
+constexpr bool everySettingHasItsReader() {
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    if (kSettingReaders[i].setting != kSettingsTable[i].setting || kSettingReaders[i].read == nullptr) return false;
+  }
+  return true;
+}
+static_assert(everySettingHasItsReader(), "every row of the settings table needs its reader, in the table's order");
+
 }  // namespace
 
 ClientSettings readClientSettings(const ProjectLayout& project) {
+  const ProjectSources sources(project);
   ClientSettings settings;
-  auto set = [&settings](Setting setting, Text value) { settings.setValue(setting, std::move(value)); };
-
-  // The whole file, line end included.
-  set(Setting::Version, readAnsiTextFile(project.file(ProjectFile::VersionDat)));
-  const Text manifest = readTextFile(project.file(ProjectFile::AndroidManifest));
-  set(Setting::AppName, applicationName(project, manifest));
-  const std::optional<TextSpan> package = manifestPackageValue(manifest);
-  set(Setting::PackageName, package ? Text(package->in(manifest)) : Text());
-
-  const IniFile ini = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
-  set(Setting::HotUpdateIp, ini.value(kIniSection, u"server1"));
-  set(Setting::Port, ini.value(kIniSection, u"port1"));
-  set(Setting::BackupIp, ini.value(kIniSection, u"DefaultServerIp"));
-  set(Setting::PatchAddress, ini.value(kIniSection, u"ResAddress"));
-  set(Setting::BackupAddress, ini.value(kIniSection, u"ResDefaultAddress"));
-
-  set(Setting::RegistrationAddress,
-      textAfterAnchor(readTextFile(project.file(ProjectFile::ConstantSmali)), kRegistrationAnchor,
-                      u"\"", u"\""));
-  // The first quoted text of its fixed line.
-  set(Setting::SdkDomain,
-      textAfterAnchor(lineOf(project.file(ProjectFile::NdlhApiCreatorSmali), kSdkDomainLine), u"", u"\"", u"\""));
-
-  // The pictures wherever the resources keep them; without any, the paths
-  // their changes would fall back to.
-  const ResourceIndex resources = ResourceIndex::of(project);
-  set(Setting::Icon, previewPicture(resources, launcherIcon(manifest), u"xhdpi")
-                         .value_or(project.file(ProjectFile::IconXhdpi)));
-  set(Setting::Background, previewPicture(resources, loadingBackground(), u"mdpi")
-                               .value_or(project.file(ProjectFile::LoadingBackground)));
-  const Text video = project.file(ProjectFile::LoginVideo);
-  if (fileExists(video)) set(Setting::LoginVideo, video);
+  for (const SettingReader& reader : kSettingReaders) settings.setValue(reader.setting, reader.read(sources));
   return settings;
 }
 

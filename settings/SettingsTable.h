@@ -3,12 +3,13 @@
 // and the change that writes it. The settings reader's value, the change-file
 // keys, `show`, the JSON output and the form's bindings all follow this table.
 //
-// A new setting is one row here (and its enumerator), one change function
+// A new setting is one row here (and its enumerator), its reader beside the
+// row's place in the reader's table (ClientSettings.cpp), one change function
 // (SettingChanges.h, called for its change in ChangeSet.cpp's switch) and one
 // binding in the form (app/SettingBindings.cpp). Each of those places is
-// checked when the program is built: a row out of order or missing, a change
-// without its case in the switch, a binding out of order, missing or without
-// its controls all stop the build.
+// checked when the program is built: a row out of order or missing, a setting
+// without its reader, a change without its case in the switch, a binding out
+// of order, missing or without its controls all stop the build.
 #pragma once
 
 #include <array>

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <vector>
 
-#include "app/Startup.h"
+#include "workspace/ProgramSearchPath.h"
 #include "app/cli/CommandExecution.h"
 #include "app/cli/CommandLineArguments.h"
 #include "app/cli/ExitStatus.h"

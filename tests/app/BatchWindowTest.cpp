@@ -117,7 +117,7 @@ TEST_F(BatchWindowTest, ThreeChangeFilesOneBrokenGiveTwoVerifiedPackagesAndARowT
   const std::size_t mark = road.logMark();
   ASSERT_TRUE(road.press(u"按钮EX_批量开始"));
   road.waitForJobs();
-  EXPECT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Batch), false) << "one variant failed";
+  EXPECT_EQ(road.kit().lastActivitySucceeded(), false) << "one variant failed";
 
   const auto shown = rows();
   ASSERT_EQ(shown.size(), 3u);
@@ -293,7 +293,6 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   EXPECT_EQ(filesEndingIn(output, ".part"), std::vector<std::string>{});
   EXPECT_EQ(packagesIn(output), std::set<std::string>{});
   EXPECT_EQ(kit.statusBar()->message(), QStringLiteral("批量已取消"));
-  EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Batch));
   EXPECT_TRUE(widget(u"按钮EX_批量开始")->isEnabled());
   saveScreenshot("window-batch-cancelled.png");
 }

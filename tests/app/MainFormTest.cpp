@@ -37,11 +37,9 @@ TEST_F(MainFormTest, BindsEveryControlOfTheDesignToTheMemberOfItsName) {
     ui::Handle handle = kit.handleOf(expected.name);
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(form.controlByName(expected.name), handle);
-    EXPECT_EQ(form.controlName(handle), expected.name);
   }
   EXPECT_EQ(form.编辑框EX_信息显示, kit.handleOf(u"编辑框EX_信息显示"));
   EXPECT_EQ(form.controlByName(u"按钮EX_不存在"), 0u);
-  EXPECT_EQ(form.controlName(0), u"");
 }
 
 TEST_F(MainFormTest, OpensWithEmptyStateAndOnlyThePathBoxAndTheUnpackButtonDisabled) {
@@ -205,6 +203,7 @@ TEST_F(MainFormTest, TheBatchRefusesToStartWithoutWhatItNeedsAndSaysWhat) {
     test::RecordingFileDialog freshDialog;
     MainForm batchForm{freshKit, freshDialog, test::quietServices()};
     ASSERT_TRUE(batchForm.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData())));
+    batchForm.setActivityIndicator(&freshKit);
     if (refusal.apk) batchForm.takeApk(work.file("client.apk"));
     if (refusal.changeFiles) batchForm.setBatchChangeFiles({work.file("north.ini")});
     freshKit.setText(u"编辑框EX_批量输出", refusal.output);
@@ -212,7 +211,7 @@ TEST_F(MainFormTest, TheBatchRefusesToStartWithoutWhatItNeedsAndSaysWhat) {
     ASSERT_TRUE(freshKit.click(u"按钮EX_批量开始"));
     batchForm.jobs().waitUntilIdle();
     EXPECT_EQ(freshKit.text(u"编辑框EX_信息显示"), u"\r\n" + Text(refusal.line) + u"\r\n");
-    EXPECT_EQ(batchForm.lastJobSucceeded(MainForm::JobKind::Batch), false);
+    EXPECT_EQ(freshKit.lastActivitySucceeded(), false);
     EXPECT_TRUE(freshKit.isEnabled(u"按钮EX_批量开始"));
     EXPECT_TRUE(freshKit.rows(u"列表EX_批量").empty());
   }

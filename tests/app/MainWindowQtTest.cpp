@@ -300,8 +300,6 @@ TEST_P(MainWindowQtCancelTest, CancellingARepackEndsItsToolsAndKeepsTheEarlierPa
   EXPECT_EQ(bar->message(), QStringLiteral("编译已取消"));
   EXPECT_FALSE(bar->isBusy());
   EXPECT_FALSE(bar->cancelButton()->isVisible());
-  EXPECT_EQ(form.lastJobSucceeded(MainForm::JobKind::Build), false);
-  EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Build));
   // The log panel shows a line end as one character.
   EXPECT_TRUE(logText().ends_with(u"\n已取消，apktool已结束\n\n编译已取消\n")) << test::utf8(logText());
   EXPECT_EQ(logText().find(u"完成"), Text::npos);

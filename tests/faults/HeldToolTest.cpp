@@ -102,7 +102,7 @@ TEST_F(HeldToolTest, AKilledRepackFailsAndTheNextOneGoesThrough) {
   ASSERT_EQ(::kill(tool, SIGKILL), 0);
   road->waitForJobs();
 
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Build), false) << test::utf8(road->log());
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false) << test::utf8(road->log());
   expectButtonsEnabled();
   EXPECT_FALSE(fs::exists(buildOutput));
   EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
@@ -110,7 +110,7 @@ TEST_F(HeldToolTest, AKilledRepackFailsAndTheNextOneGoesThrough) {
   // Nothing was lost: the same project repacks.
   ASSERT_TRUE(road->press(u"按钮EX_编译"));
   road->waitForJobs();
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Build), true) << test::utf8(road->log());
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), true) << test::utf8(road->log());
   EXPECT_TRUE(fs::is_regular_file(buildOutput));
   EXPECT_EQ(apktoolRuns(), "b\nb\n");
 }
@@ -142,7 +142,7 @@ TEST_F(HeldToolTest, AProjectDeletedDuringTheRepackFailsItAndTheFormGoesOn) {
   test::writeRaw(release, "");
   road->waitForJobs();
 
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Build), false) << test::utf8(road->log());
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false) << test::utf8(road->log());
   EXPECT_FALSE(fs::exists(buildOutput));
   expectButtonsEnabled();
 
@@ -154,7 +154,7 @@ TEST_F(HeldToolTest, AProjectDeletedDuringTheRepackFailsItAndTheFormGoesOn) {
   EXPECT_EQ(road->form().log().failures(), failures + 2);
   ASSERT_TRUE(road->press(u"按钮EX_签名"));
   road->waitForJobs();
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), false);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false);
   ASSERT_EQ(road->messageBoxes().size(), 1u);
   EXPECT_EQ(road->messageBoxes()[0].message, u"apk不存在，无法签名");
   EXPECT_FALSE(fs::exists(project)) << "nothing recreates the deleted project";
@@ -179,9 +179,8 @@ TEST_F(HeldToolTest, ASecondJobWhileTheRepackRunsIsRefusedAndApktoolRunsOnce) {
 
   test::writeRaw(release, "");
   road->waitForJobs();
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Build), true) << test::utf8(road->log());
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), std::nullopt);
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Decompile), std::nullopt);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), true) << test::utf8(road->log());
+  EXPECT_EQ(road->kit().startedActivities(), std::vector<Text>{u"编译"}) << "the refused jobs never started";
   EXPECT_EQ(apktoolRuns(), "b\n");
   EXPECT_FALSE(fs::exists(programDirectory.keystore())) << "the refused signing made no keystore";
   EXPECT_TRUE(fs::is_regular_file(buildOutput));

@@ -124,8 +124,8 @@ TEST_P(HungToolTest, ASilentToolIsEndedAfterTheSilenceLimitAndTheJobFails) {
   road->waitForJobs();
 
   const Text log = road->logSince(mark);
-  EXPECT_EQ(road->form().lastJobSucceeded(GetParam().kind), false) << test::utf8(log);
-  EXPECT_FALSE(road->form().lastJobCancelled(GetParam().kind));
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false) << test::utf8(log);
+  EXPECT_FALSE(road->kit().lastActivityCancelled());
   EXPECT_NE(log.find(u"\r\n" + Text(GetParam().tool) + u"超过1秒无输出，已结束\r\n"), Text::npos) << test::utf8(log);
   EXPECT_EQ(log.find(u"完成"), Text::npos) << test::utf8(log);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 120s) << "the limit ended the tool, not its own end";
@@ -145,8 +145,8 @@ TEST_P(HungToolTest, ACancelledJobEndsItsToolsAndSaysSo) {
   road->waitForJobs();
 
   const Text log = road->logSince(mark);
-  EXPECT_EQ(road->form().lastJobSucceeded(GetParam().kind), false);
-  EXPECT_TRUE(road->form().lastJobCancelled(GetParam().kind));
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false);
+  EXPECT_TRUE(road->kit().lastActivityCancelled());
   EXPECT_TRUE(road->kit().lastActivityCancelled());
   EXPECT_NE(log.find(u"\r\n已取消，" + Text(GetParam().tool) + u"已结束\r\n"), Text::npos) << test::utf8(log);
   EXPECT_TRUE(log.ends_with(u"\r\n" + job + u"已取消\r\n")) << test::utf8(log);

@@ -5,7 +5,7 @@
 #   settings/              platform/, workspace/
 #   road/                  platform/, workspace/, settings/
 #   ui/ (ui/qt/ with Qt)   platform/
-#   app/cli/               the core and app/Startup.h; nothing of the form or a window kit
+#   app/cli/               the core; nothing of the form or a window kit
 #   app/ (the form)        anything but app/cli/
 # Only ui/qt/ and the Qt window program (app/main_qt.cpp) include Qt.
 #   cmake -DSOURCE_DIR=<tree> -P LayerIncludes.cmake
@@ -33,10 +33,6 @@ foreach(rule IN LISTS rules)
     endif()
     file(STRINGS "${file}" includes REGEX "${pattern}")
     foreach(line IN LISTS includes)
-      # app/cli may use the start-up of every program.
-      if(layer STREQUAL "app/cli" AND line MATCHES "\"app/Startup\\.h\"")
-        continue()
-      endif()
       string(APPEND offenders "  ${relative}: ${line}\n")
     endforeach()
   endforeach()

@@ -51,7 +51,7 @@ class SearchPathWithoutZipalign {
 void buildAndSign(RoadForm& road) {
   ASSERT_TRUE(road.press(u"按钮EX_编译"));
   road.waitForJobs();
-  ASSERT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Build), true) << test::utf8(road.log());
+  ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
   ASSERT_TRUE(road.press(u"按钮EX_签名"));
   road.waitForJobs();
 }
@@ -72,7 +72,7 @@ TEST_F(AlignedSigningTest, WithoutZipalignTheSignedPackageIsAlignedAndVerified) 
   }
 
   const Text log = road->log();
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(log);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), true) << test::utf8(log);
   const std::size_t aligned = log.find(kAligned);
   ASSERT_NE(aligned, Text::npos) << test::utf8(log);
   EXPECT_GT(aligned, log.find(u"\r\n开始急速签名……\r\n")) << "aligned after the start, before the signer's output";
@@ -100,7 +100,7 @@ TEST_F(AlignedSigningTest, APackageThatCannotBeAlignedIsNotSignedAndIsKept) {
   ASSERT_TRUE(road->press(u"按钮EX_签名"));
   road->waitForJobs();
   const Text log = road->logSince(mark);
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), false);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false);
   EXPECT_TRUE(log.ends_with(u"\r\n开始急速签名……\r\n"
                             u"\r\n无法对齐：安装包使用了 zip64 格式，不支持\r\n"
                             u"\r\n对齐失败，未签名的apk已保留\r\n"))
@@ -141,7 +141,7 @@ TEST_P(AlignedClientTest, TheSignedPackagePassesZipalignsCheck) {
     ASSERT_TRUE(fs::remove(test::fsPath(project.projectDirectory()) / ".pendrok-unpack"));
     ASSERT_NO_FATAL_FAILURE(buildAndSign(road));
   }
-  EXPECT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road.log());
+  EXPECT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
   EXPECT_NE(road.log().find(kAligned), Text::npos);
   EXPECT_TRUE(isAligned(*zipalign, test::fsPath(project.signedOutput())));
 }

@@ -81,7 +81,7 @@ class WindowAssetsOnlyBuild : public testing::TestWithParam<ClientCase> {
     const std::size_t mark = road.logMark();
     EXPECT_TRUE(road.press(u"按钮EX_编译"));
     road.waitForJobs();
-    EXPECT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Build), true) << test::utf8(road.logSince(mark));
+    EXPECT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.logSince(mark));
     return road.logSince(mark);
   }
 
@@ -107,7 +107,7 @@ TEST_P(WindowAssetsOnlyBuild, CopiesThePackageItCameFromUntilSomethingElseChange
   EXPECT_EQ(build(), kBuildStart + Text(kAssetsOnlyRoadLine) + kCompleted);
   road.press(u"按钮EX_签名");
   road.waitForJobs();
-  ASSERT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road.log());
+  ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
 
   const std::map<std::string, std::string> original = contents(apk);
   const std::map<std::string, std::string> made = contents(signedApk);
@@ -138,7 +138,7 @@ TEST_P(WindowAssetsOnlyBuild, CopiesThePackageItCameFromUntilSomethingElseChange
   EXPECT_TRUE(log.starts_with(kBuildStart) && log.ends_with(kCompleted)) << test::utf8(log);
   road.press(u"按钮EX_签名");
   road.waitForJobs();
-  ASSERT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road.log());
+  ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
   const std::map<std::string, std::string> rebuilt = contents(signedApk);
   EXPECT_EQ(rebuilt.at("assets/version.dat"), "3.1.0");
   EXPECT_EQ(rebuilt.at("assets/notice/welcome.txt"), "welcome to the north");
@@ -157,7 +157,7 @@ TEST_P(WindowAssetsOnlyBuild, APackageReplacedSinceTheUnpackLeavesTheBuildToApkt
   EXPECT_EQ(log.find(Text(kAssetsOnlyRoadLine)), Text::npos) << test::utf8(log);
   road.press(u"按钮EX_签名");
   road.waitForJobs();
-  ASSERT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road.log());
+  ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
   EXPECT_EQ(contents(signedApk).at("assets/version.dat"), "3.1.0");
 }
 

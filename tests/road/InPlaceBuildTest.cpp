@@ -36,11 +36,11 @@ class WindowInPlaceBuild : public testing::Test {
  protected:
   void SetUp() override { fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, apk); }
 
-  Text pressAndWait(TextView button, MainForm::JobKind job) {
+  Text pressAndWait(TextView button) {
     const std::size_t mark = road.logMark();
     EXPECT_TRUE(road.press(button));
     road.waitForJobs();
-    EXPECT_EQ(road.form().lastJobSucceeded(job), true) << test::utf8(road.logSince(mark));
+    EXPECT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.logSince(mark));
     return road.logSince(mark);
   }
 
@@ -64,9 +64,9 @@ TEST_F(WindowInPlaceBuild, TheOperatorsChangesAreBuiltInPlaceUntilAHandEdit) {
   ASSERT_TRUE(road.press(u"按钮EX_热更修改"));
   const Bytes manifest = test::readRaw(project / "AndroidManifest.xml");
 
-  EXPECT_EQ(pressAndWait(u"按钮EX_编译", MainForm::JobKind::Build), kBuildStart + Text(kBinaryRoadLine) + kCompleted);
+  EXPECT_EQ(pressAndWait(u"按钮EX_编译"), kBuildStart + Text(kBinaryRoadLine) + kCompleted);
   EXPECT_EQ(test::readRaw(project / "AndroidManifest.xml"), manifest);
-  const Text signing = pressAndWait(u"按钮EX_签名", MainForm::JobKind::Sign);
+  const Text signing = pressAndWait(u"按钮EX_签名");
   EXPECT_NE(signing.find(u"\r\n检查通过\r\n"), Text::npos) << test::utf8(signing);
   const std::map<std::string, Bytes> made = contents(project / "dist" / "new_client.apk");
   EXPECT_EQ(made.at("res/drawable-hdpi-v4/ic_launcher.png"), test::readRaw(picked));
@@ -77,12 +77,12 @@ TEST_F(WindowInPlaceBuild, TheOperatorsChangesAreBuiltInPlaceUntilAHandEdit) {
   std::string text = test::readRaw(strings);
   text.insert(text.find("</resources>"), "    <string name=\"notice\">北境</string>\n");
   test::writeRaw(strings, text);
-  const Text log = pressAndWait(u"按钮EX_编译", MainForm::JobKind::Build);
+  const Text log = pressAndWait(u"按钮EX_编译");
   EXPECT_TRUE(log.starts_with(kBuildStart + u"\r\n项目中有Pendrok以外的改动（res/values/strings.xml），由apktool编译\r\n"))
       << test::utf8(log);
   EXPECT_EQ(log.find(Text(kBinaryRoadLine)), Text::npos);
   EXPECT_TRUE(log.ends_with(kCompleted)) << test::utf8(log);
-  const Text resigning = pressAndWait(u"按钮EX_签名", MainForm::JobKind::Sign);
+  const Text resigning = pressAndWait(u"按钮EX_签名");
   EXPECT_NE(resigning.find(u"\r\n检查通过\r\n"), Text::npos) << test::utf8(resigning);
 }
 

@@ -105,7 +105,7 @@ class PictureRoadTest : public ::testing::TestWithParam<Client> {
     const std::size_t mark = road.logMark();
     ASSERT_TRUE(road.press(u"按钮EX_反编译"));
     road.waitForJobs();
-    ASSERT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Decompile), true) << test::utf8(road.logSince(mark));
+    ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.logSince(mark));
     const Text icon = road.form().iconSourcePath();
     const Text background = road.form().backgroundSourcePath();
     EXPECT_FALSE(road.picture(u"图片框EX_图标").empty()) << test::utf8(icon);
@@ -126,7 +126,7 @@ class PictureRoadTest : public ::testing::TestWithParam<Client> {
       const std::size_t mark = road.logMark();
       ASSERT_TRUE(road.press(button));
       road.waitForJobs();
-      ASSERT_EQ(road.form().lastJobSucceeded(kind), true) << test::utf8(road.logSince(mark));
+      ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.logSince(mark));
     }
     platform::ProcessSpec verify;
     verify.program = u"java";

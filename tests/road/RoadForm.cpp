@@ -7,6 +7,7 @@ namespace pendrok::road {
 
 RoadForm::RoadForm(const ProgramDirectory& programDirectory, Text keystorePassword)
     : form_(kit_, dialog_, roadServices(programDirectory, shell_, std::move(keystorePassword))) {
+  form_.setActivityIndicator(&kit_);  // as the window does
   std::string error;
   if (!form_.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) {
     throw std::runtime_error("the form cannot be built: " + error);

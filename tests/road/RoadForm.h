@@ -33,7 +33,7 @@ class RoadForm {
     pickApk(apkPath);
     press(u"按钮EX_反编译");
     waitForJobs();
-    return form_.lastJobSucceeded(MainForm::JobKind::Decompile) == true;
+    return kit_.lastActivitySucceeded() == true;
   }
 
   Text box(TextView editBox) const { return kit_.text(editBox); }

@@ -139,7 +139,7 @@ void WholeRoadTest::unpackTheSample() {
   road.pickApk(test::textPath(apk));
   ASSERT_TRUE(road.press(u"按钮EX_反编译"));
   road.waitForJobs();
-  ASSERT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Decompile), true) << test::utf8(road.log());
+  ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
 
   const Text log = road.log();
   const Text start = u"\r\n开始反编译……\r\n";
@@ -306,7 +306,7 @@ void WholeRoadTest::repack() {
   ASSERT_TRUE(road.press(u"按钮EX_编译"));
   road.waitForJobs();
   const Text log = road.logSince(mark);
-  EXPECT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Build), true) << test::utf8(log);
+  EXPECT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(log);
   const Text start = u"\r\n开始编译……\r\n";
   EXPECT_TRUE(log.starts_with(start) && log.ends_with(kCompleted) &&
               log.size() > start.size() + kCompleted.size())
@@ -323,7 +323,7 @@ void WholeRoadTest::signTheFirstTime() {
   road.waitForJobs();
 
   const Text log = road.logSince(mark);
-  EXPECT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(log);
+  EXPECT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(log);
   EXPECT_TRUE(fs::is_regular_file(programDirectory.keystore()));
   const Text missing = u"\r\n本机签名文件不存在，重新生成中……\r\n";
   ASSERT_TRUE(log.starts_with(kSigningCheck + missing)) << test::utf8(log);
@@ -365,7 +365,7 @@ void WholeRoadTest::signASecondTime() {
   EXPECT_EQ(shown.back().message, u"apk不存在，无法签名");
   EXPECT_EQ(shown.back().buttons, u"确认");
   EXPECT_EQ(differences(before, TreeSnapshot::of(dist)), std::vector<std::string>{});
-  EXPECT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Sign), false);
+  EXPECT_EQ(road.kit().lastActivitySucceeded(), false);
   EXPECT_EQ(road.shellOpened().size(), 2u);
   EXPECT_TRUE(road.kit().isEnabled(u"按钮EX_签名"));
 }
@@ -377,7 +377,7 @@ void WholeRoadTest::unpackTheSignedPackage() {
   ASSERT_TRUE(road.press(u"按钮EX_反编译"));
   road.waitForJobs();
   const Text log = road.logSince(mark);
-  ASSERT_EQ(road.form().lastJobSucceeded(MainForm::JobKind::Decompile), true) << test::utf8(log);
+  ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(log);
   EXPECT_TRUE(log.ends_with(u"\r\n存放路径：" + test::textPath(again) + kCompleted)) << test::utf8(log);
 
   const std::pair<const char16_t*, std::string> boxes[] = {

@@ -100,7 +100,7 @@ TEST_F(RoadWindowTest, UnpackShowsTheSettingsAndTheChangeButtonsRewriteTheClient
   click(u"按钮EX_apk选择");
   click(u"按钮EX_反编译");
   ASSERT_TRUE(jobsEnded());
-  ASSERT_EQ(form.lastJobSucceeded(MainForm::JobKind::Decompile), true) << logText().toStdString();
+  ASSERT_TRUE(logText().contains(QStringLiteral("==========完成=========="))) << logText().toStdString();
 
   EXPECT_EQ(box(u"编辑框EX_app名称")->text(), q(sample::kAppName));
   EXPECT_EQ(box(u"编辑框EX_包名")->text(), q(sample::kPackageName));
@@ -155,7 +155,7 @@ TEST_F(RoadWindowTest, UnpackingAPackagePackedWithAaptFillsBothPictureBoxes) {
   click(u"按钮EX_apk选择");
   click(u"按钮EX_反编译");
   ASSERT_TRUE(jobsEnded());
-  ASSERT_EQ(form.lastJobSucceeded(MainForm::JobKind::Decompile), true) << logText().toStdString();
+  ASSERT_TRUE(logText().contains(QStringLiteral("==========完成=========="))) << logText().toStdString();
   ASSERT_TRUE(fs::is_directory(project / "res/drawable-xhdpi-v4"));
 
   for (const char16_t* picture : {u"图片框EX_图标", u"图片框EX_背景"}) {

@@ -43,7 +43,7 @@ TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure
   EXPECT_TRUE(log.starts_with(started) && log.ends_with(failed)) << test::utf8(log);
   EXPECT_NE(log.find(u"\r\n无法读取签名密钥：签名文件密码错误\r\n"), Text::npos) << "the reason stands between";
   EXPECT_EQ(log.find(u"完成"), Text::npos);
-  EXPECT_EQ(wrong.form().lastJobSucceeded(MainForm::JobKind::Sign), false);
+  EXPECT_EQ(wrong.kit().lastActivitySucceeded(), false);
   EXPECT_EQ(wrong.form().log().failures(), 1);
   ASSERT_TRUE(fs::is_regular_file(buildOutput)) << "the unsigned package is kept";
   EXPECT_EQ(test::readRaw(buildOutput), unsignedPackage);
@@ -55,7 +55,7 @@ TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure
   const std::size_t mark = road->logMark();
   ASSERT_TRUE(road->press(u"按钮EX_签名"));
   road->waitForJobs();
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(road->logSince(mark));
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), true) << test::utf8(road->logSince(mark));
   EXPECT_TRUE(fs::is_regular_file(signedOutput));
   EXPECT_FALSE(fs::exists(buildOutput));
 }
@@ -79,7 +79,7 @@ TEST_F(SigningFailureTest, ABuildOutputSharedWithAnotherNameIsSignedAsACopyAndTh
   ASSERT_TRUE(road->press(u"按钮EX_签名"));
   road->waitForJobs();
   const Text log = road->logSince(mark);
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Sign), true) << test::utf8(log);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), true) << test::utf8(log);
   EXPECT_NE(log.find(u"\r\n签名校验通过：v1, v2, v3\r\n"), Text::npos) << test::utf8(log);
   EXPECT_TRUE(fs::is_regular_file(signedOutput));
   EXPECT_EQ(test::readRaw(project / "shared.apk"), unsignedPackage) << "the other name keeps the unsigned package";

@@ -24,7 +24,7 @@ TEST_F(UnpackWithoutApkTest, IsReportedAndLeavesTheEarlierProjectUntouched) {
 
   EXPECT_EQ(road->logSince(mark), u"\r\n反编译失败，请先选择apk文件\r\n");
   EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Decompile), false);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false);
   EXPECT_TRUE(road->shellOpened().empty());
   EXPECT_EQ(road->form().projectDirectory(), test::textPath(project));
   // The form still shows the earlier project and takes the next click.
@@ -58,7 +58,7 @@ TEST_P(FailedUnpack, SaysSoAndLeavesTheEarlierProjectAndTheFormAsTheyWere) {
   EXPECT_NE(log.find("反编译失败"), std::string::npos) << log;
   EXPECT_EQ(log.find("完成"), std::string::npos) << log;
   EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
-  EXPECT_EQ(road->form().lastJobSucceeded(MainForm::JobKind::Decompile), false);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false);
   EXPECT_TRUE(road->shellOpened().empty());
   EXPECT_EQ(road->box(u"编辑框EX_热更ip"), test::u("update.sample-game.cn"));
   EXPECT_FALSE(std::filesystem::exists(work.path() / "client.unpacking"));

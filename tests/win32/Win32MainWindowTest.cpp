@@ -190,8 +190,6 @@ TEST_F(Win32MainWindowTest, TheStripsCancelButtonEndsTheRunningJobAndItsTool) {
 
   EXPECT_EQ(bar->message(), u"编译已取消");
   EXPECT_FALSE(IsWindowVisible(bar->cancelButton()));
-  EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Build));
-  EXPECT_EQ(form.lastJobSucceeded(MainForm::JobKind::Build), false);
   EXPECT_NE(logText().find(u"已取消，child_writer已结束"), Text::npos) << test::utf8(logText());
   EXPECT_NE(logText().find(u"编译已取消"), Text::npos) << test::utf8(logText());
   EXPECT_FALSE(processRuns(tool)) << "the tool was left running";
@@ -211,7 +209,6 @@ TEST_F(Win32MainWindowTest, TheEscapeKeyEndsTheRunningJob) {
   ASSERT_TRUE(test::pumpMessagesUntil([&] { return form.jobs().runningJobs() == 0; }, 60s));
 
   EXPECT_EQ(kit.statusBar()->message(), u"编译已取消");
-  EXPECT_TRUE(form.lastJobCancelled(MainForm::JobKind::Build));
   EXPECT_FALSE(processRuns(tool)) << "the tool was left running";
 }
 

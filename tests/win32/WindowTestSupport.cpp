@@ -1,5 +1,6 @@
 #include "tests/win32/WindowTestSupport.h"
 
+#include <commctrl.h>
 #include <objidl.h>
 #include <gdiplus.h>
 #include <shellapi.h>
@@ -56,6 +57,26 @@ RECT placeInParent(HWND window) {
   GetWindowRect(window, &place);
   MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&place), 2);
   return place;
+}
+
+std::vector<std::vector<Text>> listRows(HWND list) {
+  std::vector<std::vector<Text>> rows;
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    std::vector<Text>& cells = rows.emplace_back();
+    for (int column = 0; column < columns; ++column) {
+      wchar_t text[1024] = {};
+      LVITEMW item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = 1024;
+      const auto length = SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      cells.push_back(platform::win32::fromWide(text, static_cast<std::size_t>(length > 0 ? length : 0)));
+    }
+  }
+  return rows;
 }
 
 namespace {

@@ -30,6 +30,9 @@ Text textOf(HWND window);
 // The window's place in its parent's client coordinates.
 RECT placeInParent(HWND window);
 
+// The cells of a report-mode list view, row by row.
+std::vector<std::vector<Text>> listRows(HWND list);
+
 // The first window of `thread` (top-level, or a child of one) for which
 // `matches` holds; null when none does.
 HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& matches);

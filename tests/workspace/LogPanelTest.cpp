@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/support/TestSupport.h"
+#include "workspace/LogOutputSink.h"
 #include "tests/workspace/RecordingUiKit.h"
 #include "tests/workspace/RunnerTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -37,7 +38,7 @@ TEST_F(LogPanelTest, AppendGoesToTheBoxTheFormHasBoundByNow) {
 // characters of code page 936 are tested with the Windows decoder (tests/platform).
 #ifndef _WIN32
 TEST_F(LogPanelTest, CharacterSplitBetweenChunksArrivesWhole) {
-  auto sink = log_.newOutputSink();
+  auto sink = logOutputSink(log_);
   sink->write(std::string("a") + kZhong[0]);
   sink->write(std::string(kZhong + 1) + "b");
   sink->finish();
@@ -48,7 +49,7 @@ TEST_F(LogPanelTest, CharacterSplitBetweenChunksArrivesWhole) {
 }
 
 TEST_F(LogPanelTest, ChunkThatHoldsOnlyPartOfACharacterAppendsNothingYet) {
-  auto sink = log_.newOutputSink();
+  auto sink = logOutputSink(log_);
   sink->write(BytesView(kZhong, 1));
   EXPECT_TRUE(kit_.inserts().empty());
   sink->write(BytesView(kZhong + 1, 2));
@@ -56,7 +57,7 @@ TEST_F(LogPanelTest, ChunkThatHoldsOnlyPartOfACharacterAppendsNothingYet) {
 }
 
 TEST_F(LogPanelTest, IncompleteCharacterAtTheEndIsShownWhenTheRunFinishes) {
-  auto sink = log_.newOutputSink();
+  auto sink = logOutputSink(log_);
   sink->write(std::string("ok") + std::string(kZhong, 2));
   sink->finish();
   EXPECT_EQ(kit_.textOf(0), u"ok\uFFFD");
@@ -65,7 +66,7 @@ TEST_F(LogPanelTest, IncompleteCharacterAtTheEndIsShownWhenTheRunFinishes) {
 #endif  // _WIN32
 
 TEST_F(LogPanelTest, ZeroByteEndsTheChunkAndEmptyChunksAppendNothing) {
-  auto sink = log_.newOutputSink();
+  auto sink = logOutputSink(log_);
   sink->write(std::string("before\0after", 12));
   sink->write("");
   sink->write(std::string("\0x", 2));
@@ -77,8 +78,8 @@ TEST_F(LogPanelTest, ZeroByteEndsTheChunkAndEmptyChunksAppendNothing) {
 
 #ifndef _WIN32
 TEST_F(LogPanelTest, EachRunHasItsOwnDecoder) {
-  auto first = log_.newOutputSink();
-  auto second = log_.newOutputSink();
+  auto first = logOutputSink(log_);
+  auto second = logOutputSink(log_);
   first->write(BytesView(kZhong, 1));
   second->write("x");
   first->write(BytesView(kZhong + 1, 2));
@@ -105,7 +106,7 @@ TEST_F(LogPanelTest, RunnerOutputSplitInsideACharacterReachesTheLogWhole) {
   int chunks = 0;
   CommandRunner runner;
   runner.bindOutput([&] {
-    return std::make_unique<Observed>(log_.newOutputSink(), [&] {
+    return std::make_unique<Observed>(logOutputSink(log_), [&] {
       ++chunks;
       test::touch(handedOn);
     });

@@ -43,9 +43,10 @@ NativeKind nativeKind(const ControlDesign& design) {
 }
 
 // The list's columns from its titles: the last one takes what the others
-// leave of the width.
+// leave of the width. A cell cut short shows its whole text as a tip.
 void addListColumns(HWND list, const ControlDesign& design) {
-  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  constexpr DWORD kStyles = LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP;
+  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, kStyles, kStyles);
   const std::vector<Text> titles = listColumns(design);
   constexpr int kWidths[] = {90, 110, 50};
   int used = 0;
@@ -59,6 +60,18 @@ void addListColumns(HWND list, const ControlDesign& design) {
     column.cx = width;
     column.pszText = title.data();
     SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+  }
+}
+
+// The margins a list view keeps around a cell's text.
+constexpr int kCellMargins = 16;
+
+void widenColumnFor(HWND list, int column, const std::wstring& text) {
+  const auto needed =
+      static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
+  const auto width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+  if (needed > 0 && needed + kCellMargins > width) {
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, needed + kCellMargins);
   }
 }
 
@@ -143,6 +156,9 @@ void setListRow(HWND list, std::size_t row, const std::vector<Text>& cells) {
     item.iSubItem = column;
     item.pszText = text.data();
     SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    // The last column (a package's or a log's path) grows to its longest
+    // text, so that the list scrolls to the file's name instead of cutting it.
+    if (column + 1 == columns) widenColumnFor(list, column, text);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "workspace/ProgramSearchPath.h"
 
 #include "platform/Environment.h"
 #include "workspace/Workspace.h"

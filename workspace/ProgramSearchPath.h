@@ -1,4 +1,6 @@
-// What the program does for itself before its window comes up.
+// The search path in which the tools are looked for: every program (the
+// windows and pendrok-cli) appends its own directory at start-up, so that the
+// tools laid out beside it are found.
 #pragma once
 
 #include "platform/Text.h"

@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "workspace/ProgramSearchPath.h"
 
 #include <gtest/gtest.h>
 
