@@ -8,6 +8,7 @@
 #include "platform/PathText.h"
 #include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
+#include "road/CodeConstants.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
 #include "settings/TextOperations.h"
@@ -415,8 +416,6 @@ bool codeHoldsString(const ZipArchive& archive, TextView value) {
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
                                           const ProjectLayout& project, const ChangeSet& changes,
                                           const SigningKey& key, KeystoreInAdvance* keystore) {
-  // The settings kept in the code need the code decoded: apktool's road.
-  if (changes.asks(SettingChange::RegistrationAddress) || changes.asks(SettingChange::SdkDomain)) return std::nullopt;
   ZipOutcome opened;
   std::optional<ZipArchive> archive = ZipArchive::open(apkPath, opened);
   if (!archive) {
@@ -428,6 +427,15 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
   if (!resources) {
     logBinaryRoadRefused(context.log, why);
     return std::nullopt;
+  }
+  // The settings kept in the code: only the dex files that hold them are decoded.
+  std::optional<CodeConstants> code;
+  if (asksCodeConstants(changes)) {
+    code.emplace(project);
+    if (!code->locate(*archive, changes, why)) {
+      logBinaryRoadRefused(context.log, why);
+      return std::nullopt;
+    }
   }
   for (const Setting picture : {Setting::Icon, Setting::Background}) {
     const std::optional<Text>& source = changes.asked(picture);
@@ -466,10 +474,17 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       }
     }
   }
+  RoadOutcome road;
+  if (code && !code->decode(context, *archive)) {
+    road.failedStep = RoadStep::Build;
+    return road;
+  }
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
     if (!changes.asks(change)) continue;
-    if (change == SettingChange::Identity) {
+    if (change == SettingChange::SdkDomain || change == SettingChange::RegistrationAddress) {
+      outcome.changes.push_back(code->apply(change, changes));
+    } else if (change == SettingChange::Identity) {
       outcome.changes.push_back({Setting::AppName, identity->name});
       outcome.changes.push_back({Setting::PackageName, identity->package});
       outcome.packageIdentifiers = identity->identifiers;
@@ -486,13 +501,16 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     }
   }
   reportChangeSet(context.log, outcome);
-  RoadOutcome road;
   if (!outcome.succeeded()) {
     road.failedStep = RoadStep::Changes;
     return road;
   }
+  if (code && !code->build(context, stored)) {
+    road.failedStep = RoadStep::Build;
+    return road;
+  }
 
-  context.log.append(Text(kBinaryRoadLine));
+  context.log.append(Text(code ? kBinaryRoadWithCodeLine : kBinaryRoadLine));
   const Bytes manifest = resources->manifest.write();
   if (const std::optional<Text> path = writeProjectFile(project, u"AndroidManifest.xml", manifest)) {
     stored.push_back({kManifestEntry, *path});

@@ -11,8 +11,12 @@
 // left out and every stored entry aligned; it is then signed and verified as
 // on every road.
 //
+// The two settings kept in code (the SDK domain, the registration address)
+// are changed in the dex files that define their classes, and only in those:
+// apktool decodes and assembles their code alone (CodeConstants.h).
+//
 // A client that obfuscated or modern resources would stop apktool's
-// rebuild goes this way unharmed: nothing is decoded or rebuilt.
+// rebuild goes this way unharmed: no resource is decoded or rebuilt.
 #pragma once
 
 #include <map>
@@ -94,7 +98,9 @@ bool codeHoldsString(const ZipArchive& archive, TextView value);
 // signed: the project directory is made afresh and holds the asset files,
 // the edited manifest and table, and dist/. nullopt, with the reason in the
 // log, when the package cannot be made this way (a damaged or unreadable
-// package, changes of the code): the caller takes apktool's road instead.
+// package, code that names an identifier the package moves): the caller
+// takes apktool's road instead. When the code changes, the project directory
+// holds the new dex files too.
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
                                           const ProjectLayout& project, const ChangeSet& changes,
                                           const SigningKey& key, KeystoreInAdvance* keystore = nullptr);
