@@ -415,7 +415,8 @@ bool codeHoldsString(const ZipArchive& archive, TextView value) {
 
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
                                           const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore) {
+                                          const SigningKey& key, KeystoreInAdvance* keystore,
+                                          const StepListener& onStep) {
   ZipOutcome opened;
   std::optional<ZipArchive> archive = ZipArchive::open(apkPath, opened);
   if (!archive) {
@@ -505,6 +506,7 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     road.failedStep = RoadStep::Changes;
     return road;
   }
+  if (code && onStep) onStep(RoadStep::Build);
   if (code && !code->build(context, stored)) {
     road.failedStep = RoadStep::Build;
     return road;
@@ -553,6 +555,7 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
   }
   context.log.append(u"\r\n==========完成==========\r\n");
   // No unpack record here: the package it was made from is `apkPath`.
+  if (onStep) onStep(RoadStep::Sign);
   road.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
   road.failedStep = failedStepOf(*road.signing);
   return road;

@@ -101,8 +101,11 @@ bool codeHoldsString(const ZipArchive& archive, TextView value);
 // package, code that names an identifier the package moves): the caller
 // takes apktool's road instead. When the code changes, the project directory
 // holds the new dex files too.
+// `onStep` is told of the build (apktool assembling changed code) and of the
+// signing as they begin.
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
                                           const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore = nullptr);
+                                          const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                                          const StepListener& onStep = {});
 
 }  // namespace pendrok

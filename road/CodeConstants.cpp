@@ -127,7 +127,9 @@ bool CodeConstants::locate(const ZipArchive& archive, const ChangeSet& changes, 
       return false;
     }
     const std::vector<std::string> defined = dex->definedClasses();
-    DecodedDex found{entry->name, joined(work_, platform::decodeUtf8(entry->name)), {}, false};
+    // "classes3.dex" is decoded into the folder "classes3".
+    const std::string stem = entry->name.substr(0, entry->name.size() - 4);
+    DecodedDex found{entry->name, joined(work_, platform::decodeUtf8(stem)), {}, false};
     for (auto file = wanted.begin(); file != wanted.end();) {
       if (std::find(defined.begin(), defined.end(), classOfSmaliFile(*file)) != defined.end()) {
         found.classes.push_back(*file);

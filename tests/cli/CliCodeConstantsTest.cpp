@@ -27,6 +27,13 @@ namespace pendrok::cli_test {
 namespace {
 
 namespace fs = std::filesystem;
+namespace sample = pendrok::sample_client;
+
+// The entries the in-place road writes for the sample change file, besides
+// the table and the pictures (which apktool lists by their names' endings).
+const std::set<std::string> kStoredByTheRoad{"AndroidManifest.xml", "classes.dex", "assets/version.dat",
+                                             "assets/updatebase/ini/autoupdate.ini",
+                                             "assets/updatebase/ini/myupdate.ini", "assets/sound/video/login.mp4"};
 
 const std::string kInPlaceWithCodeLine = "直接修改安装包的清单、资源表和文件，代码由apktool单独重建（未解码资源）";
 
@@ -40,11 +47,22 @@ std::map<std::string, Bytes> packageEntries(const fs::path& apk) {
   return out;
 }
 
-// Every file below `root` by its relative path ('/'), with its bytes.
+// Every file below `root` by its relative path ('/'), with its bytes. The
+// packer of apktool's road gives density folders the qualifier "-v4" (the
+// level from which Android knows densities, so they are chosen alike); it
+// is dropped so that the folders of both roads compare.
 std::map<std::string, std::string> filesBelow(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = test::readRaw(entry.path());
+    if (!entry.is_regular_file()) continue;
+    std::string relative = fs::relative(entry.path(), root).generic_string();
+    if (relative.starts_with("res/")) {
+      const std::size_t folderEnd = relative.find('/', 4);
+      if (folderEnd != std::string::npos && relative.compare(folderEnd - 3, 3, "-v4") == 0) {
+        relative.erase(folderEnd - 3, 3);
+      }
+    }
+    files[relative] = test::readRaw(entry.path());
   }
   return files;
 }
@@ -79,15 +97,31 @@ QImage pixels(const std::string& bytes) {
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// apktool.yml with the lines that name the package's own file left out.
-std::string describedWithoutFileName(const std::string& yml) {
-  std::string out;
+// apktool.yml read as its description of the package and the list of what
+// it keeps uncompressed (doNotCompress), apart; the line that names the
+// package's own file left out.
+struct Description {
+  std::string rest;
+  std::set<std::string> uncompressed;
+};
+Description description(const std::string& yml) {
+  Description out;
+  bool inList = false;
   std::size_t start = 0;
   while (start < yml.size()) {
     const std::size_t end = std::min(yml.find('\n', start), yml.size());
     const std::string line = yml.substr(start, end - start);
-    if (!line.starts_with("apkFileName:")) out += line + "\n";
     start = end + 1;
+    if (line.starts_with("doNotCompress:")) {
+      inList = true;
+      continue;
+    }
+    if (inList && line.starts_with("- ")) {
+      out.uncompressed.insert(line.substr(2));
+      continue;
+    }
+    inList = false;
+    if (!line.starts_with("apkFileName:")) out.rest += line + "\n";
   }
   return out;
 }
@@ -120,15 +154,24 @@ class CliCodeConstants : public testing::Test {
     return directory;
   }
 
-  // apktool's road step by step; the output of every step.
-  CliRun apktoolRoad(const fs::path& apk, const fs::path& changes) const {
+  // apktool's road step by step; the output of every step. A client packed
+  // with aapt2 is built by apktool with aapt2 (Debian's aapt, which
+  // pendrok-cli build runs, refuses its resources), by hand.
+  CliRun apktoolRoad(const fs::path& apk, const fs::path& changes, bool aapt2) const {
     CliRun all;
     for (const std::vector<std::string>& step :
          std::vector<std::vector<std::string>>{{"unpack", utf8Path(apk)},
                                                {"apply", utf8Path(apk), utf8Path(changes)},
                                                {"build", utf8Path(apk)},
                                                {"sign", utf8Path(apk)}}) {
-      const CliRun run = program.run(step);
+      CliRun run;
+      if (aapt2 && step.front() == "build") {
+        const fs::path project = fs::path(apk).replace_extension();
+        run = runToolCapturing("java", {"-jar", utf8Path(program.directory() / "apktool.jar"), "b", utf8Path(project),
+                                        "-o", utf8Path(project / "dist" / apk.filename()), "--use-aapt2"});
+      } else {
+        run = program.run(step);
+      }
       all.out += run.out;
       all.err += run.err;
       all.exitStatus = run.exitStatus;
@@ -144,6 +187,10 @@ class CliCodeConstants : public testing::Test {
 struct Client {
   const char* name;
   const char* apk;
+  bool aapt2;  // packed with aapt2
+  // Its icon is an alias (@drawable/app_icon for @drawable/ic_launcher) and
+  // a string array holds its name: the two roads' name and icon edits differ there.
+  bool aliasAndArray;
 };
 void PrintTo(const Client& client, std::ostream* out) { *out << client.name; }
 
@@ -166,33 +213,70 @@ TEST_P(CliCodeConstantsEquivalence, EverySettingInPlaceGivesWhatApktoolsRoadGive
   EXPECT_FALSE(fs::exists(work.path() / "in-place" / "client" / "code-constants"));
   EXPECT_TRUE(fs::exists(work.path() / "in-place" / "client" / "classes.dex"));
 
-  const CliRun byApktool = apktoolRoad(work.path() / "apktool" / "client.apk", changes);
+  const CliRun byApktool = apktoolRoad(work.path() / "apktool" / "client.apk", changes, GetParam().aapt2);
   ASSERT_EQ(byApktool.exitStatus, 0) << byApktool.out << byApktool.err;
   EXPECT_NE(byApktool.out.find("检查通过"), std::string::npos) << byApktool.out;
 
   const std::map<std::string, std::string> ours =
       filesBelow(unpacked(work.path() / "in-place" / "client" / "dist" / "new_client.apk", "in-place"));
-  const std::map<std::string, std::string> theirs =
+  std::map<std::string, std::string> theirs =
       filesBelow(unpacked(work.path() / "apktool" / "client" / "dist" / "new_client.apk", "apktool"));
-  std::set<std::string> names;
-  for (const auto& [name, content] : ours) names.insert(name);
-  for (const auto& [name, content] : theirs) names.insert(name);
+  if (GetParam().aliasAndArray) {
+    // Where the roads' own edits of the name and the icon differ, apart from
+    // the code: apktool's road gives the icon's alias pictures of its own
+    // (app_icon.png in every density, the alias's target left as it was),
+    // the in-place road replaces the pictures the alias leads to; and the
+    // in-place road replaces the old name inside every text of the table
+    // (the string array too), apktool's road inside strings.xml. So the
+    // launcher shows the same picture and the same name on both.
+    for (const char* density : {"ldpi", "mdpi", "hdpi", "xhdpi", "xxhdpi", "xxxhdpi"}) {
+      const std::string folder = "res/drawable-" + std::string(density) + "/";
+      ASSERT_TRUE(theirs.contains(folder + "app_icon.png")) << folder;
+      theirs[folder + "ic_launcher.png"] = theirs.at(folder + "app_icon.png");
+      theirs.erase(folder + "app_icon.png");
+    }
+    std::string& arrays = theirs.at("res/values/arrays.xml");
+    const std::string oldItem = "<item>" + std::string(sample::kAppName) + "</item>";
+    ASSERT_NE(arrays.find(oldItem), std::string::npos) << arrays;
+    arrays.replace(arrays.find(oldItem), oldItem.size(), "<item>星辰霸业</item>");
+  }
+  // The packages' own binary manifests and signatures, which apktool keeps
+  // as they are under original/: each road writes its own.
+  std::set<std::string> ourNames, theirNames;
+  for (const auto& [name, content] : ours) {
+    if (!name.starts_with("original/")) ourNames.insert(name);
+  }
+  for (const auto& [name, content] : theirs) {
+    if (!name.starts_with("original/")) theirNames.insert(name);
+  }
+  EXPECT_EQ(ourNames, theirNames);
   int smali = 0;
   int pictures = 0;
-  for (const std::string& name : names) {
+  for (const std::string& name : ourNames) {
     SCOPED_TRACE(name);
-    // The packages' own binary manifests and signatures, kept by apktool as
-    // they are: each road writes its own.
-    if (name.starts_with("original/")) continue;
-    ASSERT_TRUE(ours.contains(name)) << "only in apktool's road";
-    ASSERT_TRUE(theirs.contains(name)) << "only in the in-place road";
+    if (!theirNames.contains(name)) continue;
     const std::string& mine = ours.at(name);
     const std::string& other = theirs.at(name);
     if (name == "AndroidManifest.xml") {
       EXPECT_EQ(normalisedManifest(mine), normalisedManifest(other));
     } else if (name == "apktool.yml") {
-      // It names the package file that was unpacked, the same name here.
-      EXPECT_EQ(describedWithoutFileName(mine), describedWithoutFileName(other));
+      // The same description. The in-place road writes the entries it
+      // changes stored (so that they are aligned without a second copy),
+      // which apktool then lists as kept uncompressed: those, and no other,
+      // are more in its list.
+      const Description mineDescribed = description(mine);
+      const Description otherDescribed = description(other);
+      EXPECT_EQ(mineDescribed.rest, otherDescribed.rest);
+      std::set<std::string> more;
+      for (const std::string& entry : mineDescribed.uncompressed) {
+        if (!otherDescribed.uncompressed.contains(entry)) more.insert(entry);
+      }
+      for (const std::string& entry : otherDescribed.uncompressed) {
+        EXPECT_TRUE(mineDescribed.uncompressed.contains(entry)) << entry;
+      }
+      for (const std::string& entry : more) {
+        EXPECT_TRUE(kStoredByTheRoad.contains(entry)) << entry;
+      }
     } else if (name.ends_with(".png")) {
       // apktool's packer re-encodes the pictures; their pixels are the same.
       ++pictures;
@@ -213,8 +297,8 @@ TEST_P(CliCodeConstantsEquivalence, EverySettingInPlaceGivesWhatApktoolsRoadGive
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, CliCodeConstantsEquivalence,
-                         testing::Values(Client{"SampleClient", PENDROK_SAMPLE_CLIENT_APK},
-                                         Client{"BinaryClient", PENDROK_BINARY_CLIENT_APK}),
+                         testing::Values(Client{"SampleClient", PENDROK_SAMPLE_CLIENT_APK, false, false},
+                                         Client{"BinaryClient", PENDROK_BINARY_CLIENT_APK, true, true}),
                          [](const testing::TestParamInfo<Client>& info) { return std::string(info.param.name); });
 
 // A client whose SDK-domain class lies in its third dex file: only that file
