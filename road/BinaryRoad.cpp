@@ -506,13 +506,14 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     road.failedStep = RoadStep::Changes;
     return road;
   }
+  const std::size_t storedBeforeCode = stored.size();
   if (code && onStep) onStep(RoadStep::Build);
   if (code && !code->build(context, stored)) {
     road.failedStep = RoadStep::Build;
     return road;
   }
 
-  context.log.append(Text(code ? kBinaryRoadWithCodeLine : kBinaryRoadLine));
+  context.log.append(Text(stored.size() > storedBeforeCode ? kBinaryRoadWithCodeLine : kBinaryRoadLine));
   const Bytes manifest = resources->manifest.write();
   if (const std::optional<Text> path = writeProjectFile(project, u"AndroidManifest.xml", manifest)) {
     stored.push_back({kManifestEntry, *path});
