@@ -16,10 +16,12 @@ benchmark table for each; exits non-zero on a miss.
 usage: whole_road.py BIN_DIR APK APKTOOL_DATA_HOME [RUNS [NAME [TIME_GOAL [MEMORY_GOAL [EDITS]]]]]
   APK: the client's package, with the project it was packed from beside it
   (for the pictures and video); NAME names the client in the table; EDITS
-  which settings change: all (the default), assets (a new hot-update server,
-  port and version: Pendrok takes its road without apktool), identity (a
-  new name and package) or identity-icon (a new name, package and icon; these
-  two take the road that edits the package in place). MEMORY_GOAL "-" for none.
+  which settings change: all (the default; the road that edits the package
+  in place, apktool decoding and rebuilding only the code), assets (a new
+  hot-update server, port and version: Pendrok takes its road without
+  apktool), identity (a new name and package) or identity-icon (a new name,
+  package and icon; these two take the road that edits the package in place
+  without apktool). MEMORY_GOAL "-" for none.
 """
 import filecmp
 import os

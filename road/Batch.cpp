@@ -111,7 +111,8 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   // Any other variant is made from the client's package in place when it can.
   if (!road && !changesOnlyAssets(ready.changes)) {
     at(VariantStep::Changes);
-    road = rebrandInPlace(context, shared.request.clientPackage, project, ready.changes, shared.request.key);
+    road = rebrandInPlace(context, shared.request.clientPackage, project, ready.changes, shared.request.key, nullptr,
+                          onStep);
   }
   if (!road) {
     // A tree left by an earlier batch (or by the road above) gives way to a

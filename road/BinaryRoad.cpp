@@ -8,6 +8,7 @@
 #include "platform/PathText.h"
 #include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
+#include "road/CodeConstants.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
 #include "settings/TextOperations.h"
@@ -455,8 +456,9 @@ bool codeHoldsString(const ZipArchive& archive, TextView value) {
 
 InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                                 const CompiledResources& resources, const Text& editsDirectory,
-                                std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut) {
-  context.log.append(Text(kBinaryRoadLine));
+                                std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut,
+                                bool codeRebuilt) {
+  context.log.append(Text(codeRebuilt ? kBinaryRoadWithCodeLine : kBinaryRoadLine));
   if (const std::optional<Text> path = writeFileIn(editsDirectory, u"AndroidManifest.xml", resources.manifest.write())) {
     stored.push_back({kManifestEntry, *path});
   } else {
@@ -501,9 +503,8 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
 
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
                                           const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore) {
-  // The settings kept in the code need the code decoded: apktool's road.
-  if (changes.asks(SettingChange::RegistrationAddress) || changes.asks(SettingChange::SdkDomain)) return std::nullopt;
+                                          const SigningKey& key, KeystoreInAdvance* keystore,
+                                          const StepListener& onStep) {
   ZipOutcome opened;
   std::optional<ZipArchive> archive = ZipArchive::open(apkPath, opened);
   if (!archive) {
@@ -515,6 +516,15 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
   if (!resources) {
     logBinaryRoadRefused(context.log, why);
     return std::nullopt;
+  }
+  // The settings kept in the code: only the dex files that hold them are decoded.
+  std::optional<CodeConstants> code;
+  if (asksCodeConstants(changes)) {
+    code.emplace(project);
+    if (!code->locate(*archive, changes, why)) {
+      logBinaryRoadRefused(context.log, why);
+      return std::nullopt;
+    }
   }
   for (const Setting picture : {Setting::Icon, Setting::Background}) {
     const std::optional<Text>& source = changes.asked(picture);
@@ -553,10 +563,17 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       }
     }
   }
+  RoadOutcome road;
+  if (code && !code->decode(context, *archive)) {
+    road.failedStep = RoadStep::Build;
+    return road;
+  }
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
     if (!changes.asks(change)) continue;
-    if (change == SettingChange::Identity) {
+    if (change == SettingChange::SdkDomain || change == SettingChange::RegistrationAddress) {
+      outcome.changes.push_back(code->apply(change, changes));
+    } else if (change == SettingChange::Identity) {
       outcome.changes.push_back({Setting::AppName, identity->name});
       outcome.changes.push_back({Setting::PackageName, identity->package});
       outcome.packageIdentifiers = identity->identifiers;
@@ -573,11 +590,17 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     }
   }
   reportChangeSet(context.log, outcome);
-  RoadOutcome road;
   if (!outcome.succeeded()) {
     road.failedStep = RoadStep::Changes;
     return road;
   }
+  const std::size_t storedBeforeCode = stored.size();
+  if (code && onStep) onStep(RoadStep::Build);
+  if (code && !code->build(context, stored)) {
+    road.failedStep = RoadStep::Build;
+    return road;
+  }
+  const bool codeRebuilt = stored.size() > storedBeforeCode;
 
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
@@ -589,7 +612,8 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     }
   }
   archive->close();
-  switch (assembleInPlace(context, apkPath, project, *resources, project.projectDirectory(), std::move(stored))) {
+  switch (assembleInPlace(context, apkPath, project, *resources, project.projectDirectory(), std::move(stored), {},
+                          codeRebuilt)) {
     case InPlaceAssembly::Built:
       break;
     case InPlaceAssembly::Refused:
@@ -599,6 +623,7 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       return road;
   }
   // No unpack record here: the package it was made from is `apkPath`.
+  if (onStep) onStep(RoadStep::Sign);
   road.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
   road.failedStep = failedStepOf(*road.signing);
   return road;

@@ -11,8 +11,12 @@
 // left out and every stored entry aligned; it is then signed and verified as
 // on every road.
 //
+// The two settings kept in code (the SDK domain, the registration address)
+// are changed in the dex files that define their classes, and only in those:
+// apktool decodes and assembles their code alone (CodeConstants.h).
+//
 // A client that obfuscated or modern resources would stop apktool's
-// rebuild goes this way unharmed: nothing is decoded or rebuilt.
+// rebuild goes this way unharmed: no resource is decoded or rebuilt.
 #pragma once
 
 #include <map>
@@ -116,18 +120,25 @@ enum class InPlaceAssembly {
 // written into `editsDirectory` as the manifest and the table, and
 // dist/<package> made from `apkPath` with them and `stored` in their
 // entries' places, the old signature and the entries `leftOut` left out,
-// every other entry copied untouched and aligned; then the end line.
+// every other entry copied untouched and aligned; then the end line. The
+// road's line says so when `stored` holds dex files apktool rebuilt.
 InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                                 const CompiledResources& resources, const Text& editsDirectory,
-                                std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut = {});
+                                std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut = {},
+                                bool codeRebuilt = false);
 
 // The whole re-brand on this road into the project's dist/<package>, then
 // signed: the project directory is made afresh and holds the asset files,
 // the edited manifest and table, and dist/. nullopt, with the reason in the
 // log, when the package cannot be made this way (a damaged or unreadable
-// package, changes of the code): the caller takes apktool's road instead.
+// package, code that names an identifier the package moves): the caller
+// takes apktool's road instead. When the code changes, the project directory
+// holds the new dex files too.
+// `onStep` is told of the build (apktool assembling changed code) and of the
+// signing as they begin.
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
                                           const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore = nullptr);
+                                          const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                                          const StepListener& onStep = {});
 
 }  // namespace pendrok

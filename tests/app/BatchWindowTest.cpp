@@ -260,7 +260,7 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   const fs::path changes = work.path() / "changes";
   fs::create_directories(changes);
   for (const char* name : {"east", "north", "west"}) {
-    // A change of the code: apktool's road, whose build runs java.
+    // A change of the code: apktool assembles the changed code, a build that runs java.
     test::writeRaw(changes / (std::string(name) + ".ini"), "[rebrand]\nsdkDomain = sdk.example.cn\n");
   }
   form.setActivityIndicator(&kit);

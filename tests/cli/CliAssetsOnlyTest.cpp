@@ -13,6 +13,7 @@
 #include <set>
 
 #include "tests/app/ToolStandIns.h"
+#include "tests/cli/ApktoolRoadClient.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/ZipArchive.h"
@@ -244,12 +245,15 @@ TEST(SetAsideAssets, ARebrandOfNameAndPackageKeepsTheBundlesOutOfApktoolButInThe
   test::TempDir work;
   CliProgram program;
   const fs::path apk = work.path() / "client.apk";
-  ASSERT_EQ(runTool("python3", {PENDROK_GAME_CLIENT_MAKER, PENDROK_SAMPLE_CLIENT_APK, utf8Path(apk), "24", "4"}), 0);
+  // A new package takes apktool's road on a client whose code names its own permission.
+  const fs::path client = work.path() / "naming.apk";
+  ASSERT_TRUE(makeClientForApktoolsRoad(program, client, work.path() / "scratch"));
+  ASSERT_EQ(runTool("python3", {PENDROK_GAME_CLIENT_MAKER, utf8Path(client), utf8Path(apk), "24", "4"}), 0);
   fs::create_directories(work.path() / "full-road");
   const fs::path fullApk = work.path() / "full-road" / "client.apk";
   fs::copy_file(apk, fullApk);
   const fs::path changes = work.path() / "north.ini";
-  // A change of the code keeps the re-brand on apktool's road, whose unpack sets the bundles aside.
+  // apktool's road, whose unpack sets the bundles aside.
   test::writeRaw(changes, "[rebrand]\nappName=北方\npackageName=com.north.client\nversion=3.1.0\nsdkDomain=sdk.north.cn\n");
 
   const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(changes)});

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "platform/Process.h"
+#include "tests/cli/ApktoolRoadClient.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/cli/ProjectPictures.h"
 #include "tests/cli/SigningKeys.h"
@@ -543,8 +544,12 @@ class CliBatchLinkedTrees : public BatchWork {
                     "icon = " + utf8Path(samples / "sample-icon.png") + "\n"
                     "background = " + utf8Path(samples / "sample-background.png") + "\n"
                     "loginVideo = " + utf8Path(samples / "sample-login.mp4") + "\n");
-    // One change in the code alone: the manifest stays the client's as unpacked.
-    writeChangeFile(changes, "domain", "[rebrand]\nsdkDomain = sdk.domain.example.com\n");
+    // The package alone.
+    writeChangeFile(changes, "domain", "[rebrand]\npackageName = com.example.domain\n");
+    // Both take apktool's road only on a client whose code names its own
+    // permission (any other change set edits the package in place).
+    fs::remove(apk);
+    ASSERT_TRUE(makeClientForApktoolsRoad(program, apk, work.path() / "scratch"));
     ASSERT_NO_FATAL_FAILURE(placeSnapshottingJava(tools, output / "work" / "client", snapshots));
   }
 

@@ -141,7 +141,7 @@ TEST_F(CliInterruptTest, ABatchOfFourWithTwoRunningStartsNoOtherAndListsTheCance
   fs::create_directories(output);
   std::vector<std::string> files;
   for (const char* variant : {"north", "south", "east", "west"}) {
-    // A change outside assets, so that each variant is repacked by apktool.
+    // A change of the code, so that apktool assembles each variant's code.
     test::writeRaw(changes / (std::string(variant) + ".ini"),
                    "[rebrand]\nsdkDomain = sdk." + std::string(variant) + ".example.com\n");
     files.push_back(utf8Path(changes / (std::string(variant) + ".ini")));

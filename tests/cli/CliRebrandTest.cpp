@@ -95,6 +95,9 @@ TEST_F(CliRebrand, SignsAPackageThatVerifiesAndUnpacksWithEveryChange) {
     previous = at;
   }
   EXPECT_EQ(runTool("java", {"-jar", utf8Path(program.apksigner()), "verify", utf8Path(signedApk)}), 0);
+  // Every setting, the code's too, in the package itself.
+  EXPECT_NE(rebrand.out.find("直接修改安装包的清单、资源表和文件，代码由apktool单独重建（未解码资源）"), std::string::npos)
+      << rebrand.out;
 
   // Unpacked again, the signed package shows the changes.
   const fs::path again = work.path() / pathOf("再次 解包");
@@ -120,10 +123,10 @@ TEST_F(CliRebrand, SignsAPackageThatVerifiesAndUnpacksWithEveryChange) {
       ", " + jsonPair("backupAddress", expected("backupAddress")) + ", " +
       jsonPair("registrationAddress", expected("registrationAddress")) + ", " +
       jsonPair("sdkDomain", expected("sdkDomain")) + ", " +
-      // The files that hold the pictures: Pendrok's repack (aapt) gives the
-      // density folders a "-v4".
-      jsonPair("icon", utf8Path(reunpacked / "res/drawable-xhdpi-v4/ic_launcher.png")) + ", " +
-      jsonPair("background", utf8Path(reunpacked / "res/drawable-mdpi-v4/myloadingbg.png")) + ", " +
+      // The files that hold the pictures: the road that edits the package in
+      // place keeps the client's density folders as they are.
+      jsonPair("icon", utf8Path(reunpacked / "res/drawable-xhdpi/ic_launcher.png")) + ", " +
+      jsonPair("background", utf8Path(reunpacked / "res/drawable-mdpi/myloadingbg.png")) + ", " +
       jsonPair("loginVideo", utf8Path(reunpacked / "assets/sound/video/login.mp4")) + "}\n";
   EXPECT_EQ(show.out, json);
   EXPECT_EQ(show.err, "");
@@ -142,7 +145,7 @@ TEST_F(CliRebrand, SignsAPackageThatVerifiesAndUnpacksWithEveryChange) {
             std::string::npos)
       << badging.out;
 
-  // The pictures were re-encoded by the packer: their pixels are the new ones.
+  // The pictures: their pixels are the new ones.
   const QImage newIcon = imageAt(assets / pathOf("图标 新.png"));
   ASSERT_FALSE(newIcon.isNull());
   for (const char* density : kDensities) {

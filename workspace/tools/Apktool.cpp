@@ -19,6 +19,12 @@ CommandLine Apktool::decode(const Text& programDirectory, const Text& apkPath,
   return line;
 }
 
+CommandLine Apktool::decodeCode(const Text& programDirectory, const Text& apkPath, const Text& projectDirectory) {
+  CommandLine line = decode(programDirectory, apkPath, projectDirectory);
+  line.arg(u"-r");
+  return line;
+}
+
 CommandLine Apktool::build(const Text& programDirectory, const Text& projectDirectory,
                            const Text& apkFileName, bool acceptsUseAapt1, std::uint64_t smaliBytes) {
   CommandLine line = javaJarCommand(programPath(programDirectory, ProgramFile::ApktoolForRepack), JavaTool::ApktoolBuild,

@@ -21,6 +21,12 @@ class Apktool {
   static CommandLine decode(const Text& programDirectory, const Text& apkPath,
                             const Text& projectDirectory);
 
+  // The code alone: java <options> -jar "<programDirectory>apktool.jar" d "<apkPath>"
+  //      -o "<projectDirectory>" -f -r
+  // Resources are neither decoded nor rebuilt (no resource packer runs);
+  // every dex file becomes smali as on the whole unpack.
+  static CommandLine decodeCode(const Text& programDirectory, const Text& apkPath, const Text& projectDirectory);
+
   // java <options> -jar "<programDirectory>\apktool.jar" b "<projectDirectory>"
   //      -o "<projectDirectory>\dist\<apkFileName>" [--use-aapt1]
   // The flag selects the older resource packer; apktool before 2.8 uses that
