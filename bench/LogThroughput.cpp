@@ -20,6 +20,7 @@
 #include "platform/CodePages.h"
 #include "ui/memory/MemoryUiKit.h"
 #include "workspace/CommandRunner.h"
+#include "workspace/LogOutputSink.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int main() {
   const ui::Handle logBox = kit.handleOf(u"编辑框EX_信息显示");
   LogPanel log(kit, logBox);
   CommandRunner runner;
-  runner.bindOutput([&log] { return log.newOutputSink(); });
+  runner.bindOutput([&log] { return logOutputSink(log); });
   const CommandLine child =
       CommandLine(u"dd").arg(u"if=" + platform::decodeUtf8(path)).arg(u"bs=4096").arg(u"status=none");
 
