@@ -10,6 +10,7 @@
 
 #include "road/BinaryRoad.h"
 #include "tests/cli/CliProgram.h"
+#include "tests/cli/PackageEntries.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/BinaryXml.h"
 #include "workspace/package/PackageCopy.h"
@@ -23,15 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kRoadLine = "直接修改安装包的清单、资源表和文件（未调用apktool）";
 
-std::map<std::string, Bytes> entries(const fs::path& apk) {
-  std::map<std::string, Bytes> out;
-  ZipOutcome why;
-  std::optional<ZipArchive> archive = ZipArchive::open(test::textPath(apk), why);
-  EXPECT_TRUE(archive) << apk;
-  if (!archive) return out;
-  for (const ZipEntry& entry : archive->entries()) out[entry.name] = archive->content(entry).value_or(Bytes("?"));
-  return out;
-}
+std::map<std::string, Bytes> entries(const fs::path& apk) { return packageEntries(apk); }
 
 // Every attribute of every element, as "element attribute=value".
 std::multiset<std::string> manifestAttributes(const Bytes& bytes) {

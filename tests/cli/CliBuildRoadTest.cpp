@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/cli/CliProgram.h"
+#include "tests/cli/PackageEntries.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/ZipArchive.h"
 
@@ -26,15 +27,7 @@ const std::string kOriginals = ".pendrok-originals";
 
 // Every entry's content by name, the signature's files left out.
 std::map<std::string, Bytes> entries(const fs::path& apk) {
-  std::map<std::string, Bytes> out;
-  ZipOutcome why;
-  std::optional<ZipArchive> archive = ZipArchive::open(test::textPath(apk), why);
-  EXPECT_TRUE(archive) << apk;
-  if (!archive) return out;
-  for (const ZipEntry& entry : archive->entries()) {
-    if (!entry.name.starts_with("META-INF/")) out[entry.name] = archive->content(entry).value_or(Bytes("?"));
-  }
-  return out;
+  return packageEntries(apk, SignatureFiles::LeftOut);
 }
 
 void appendText(const fs::path& file, const std::string& text) {

@@ -18,6 +18,7 @@
 #include "platform/Process.h"
 #include "tests/app/ToolStandIns.h"
 #include "tests/cli/CliProgram.h"
+#include "tests/cli/PackageEntries.h"
 #include "tests/fixtures/SampleClient.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/DexFile.h"
@@ -37,15 +38,6 @@ const std::set<std::string> kStoredByTheRoad{"AndroidManifest.xml", "classes.dex
 
 const std::string kInPlaceWithCodeLine = "直接修改安装包的清单、资源表和文件，代码由apktool单独重建（未解码资源）";
 
-std::map<std::string, Bytes> packageEntries(const fs::path& apk) {
-  std::map<std::string, Bytes> out;
-  ZipOutcome why;
-  std::optional<ZipArchive> archive = ZipArchive::open(test::textPath(apk), why);
-  EXPECT_TRUE(archive) << apk;
-  if (!archive) return out;
-  for (const ZipEntry& entry : archive->entries()) out[entry.name] = archive->content(entry).value_or(Bytes("?"));
-  return out;
-}
 
 // Every file below `root` by its relative path ('/'), with its bytes. The
 // packer of apktool's road gives density folders the qualifier "-v4" (the
