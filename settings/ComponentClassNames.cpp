@@ -3,18 +3,12 @@
 #include <initializer_list>
 #include <vector>
 
+#include "settings/TextOperations.h"
 #include "settings/XmlTags.h"
 
 namespace pendrok {
 
 namespace {
-
-bool isOneOf(TextView value, std::initializer_list<TextView> names) {
-  for (TextView name : names) {
-    if (value == name) return true;
-  }
-  return false;
-}
 
 // Whether that attribute of that tag names a class that Android resolves
 // against the package.

@@ -7,13 +7,6 @@ namespace pendrok {
 
 namespace {
 
-bool isOneOf(TextView value, std::initializer_list<TextView> names) {
-  for (TextView name : names) {
-    if (value == name) return true;
-  }
-  return false;
-}
-
 // Whether the attribute of that tag holds permission names.
 bool namesPermission(TextView tag, TextView attribute) {
   if (isOneOf(attribute, {u"android:permission", u"android:readPermission", u"android:writePermission"})) {

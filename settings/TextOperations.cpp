@@ -68,4 +68,11 @@ void replaceAll(Text& text, TextView oldText, TextView newText) {
   text = std::move(result);
 }
 
+bool isOneOf(TextView value, std::initializer_list<TextView> names) {
+  for (TextView name : names) {
+    if (value == name) return true;
+  }
+  return false;
+}
+
 }  // namespace pendrok

@@ -3,6 +3,8 @@
 // and -1 fed back into another operation is used as it stands.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/Text.h"
 
 namespace pendrok {
@@ -23,5 +25,8 @@ void replaceRange(Text& text, int start, int count, TextView replacement);
 // Replaces every non-overlapping occurrence of `oldText`, left to right; the
 // inserted text is never scanned again.
 void replaceAll(Text& text, TextView oldText, TextView newText);
+
+// Whether `value` equals one of `names`.
+bool isOneOf(TextView value, std::initializer_list<TextView> names);
 
 }  // namespace pendrok
