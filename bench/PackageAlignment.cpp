@@ -19,25 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTable.h"
-#include "platform/CodePages.h"
-#include "platform/Process.h"
+#include "bench/BenchPrograms.h"
 #include "workspace/package/PackageCopy.h"
 
 namespace {
 
 using namespace pendrok;
 namespace fs = std::filesystem;
+using bench::runProgram;
+using bench::secondsSpread;
+using bench::textOf;
 
 constexpr double kGoal = 1.0;  // no slower than zipalign
-
-Text textOf(const fs::path& path) { return platform::decodeUtf8(path.string()); }
-
-bool run(const Text& program, std::vector<Text> arguments) {
-  platform::ProcessSpec spec{program, std::move(arguments), {}, {}};
-  const platform::ProcessOutcome outcome = platform::runProcess(spec, [](BytesView) {});
-  return outcome.ran && outcome.exitCode == 0;
-}
 
 bool makeDurable(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -45,11 +38,6 @@ bool makeDurable(const fs::path& path) {
   const bool synced = ::fsync(fd) == 0;
   ::close(fd);
   return synced;
-}
-
-std::string spread(const std::vector<double>& seconds) {
-  const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
-  return bench::formatted("%.2f s (%.2f-%.2f s)", bench::median(seconds), *low, *high);
 }
 
 }  // namespace
@@ -80,7 +68,7 @@ int main(int argc, char** argv) {
     double copy = 0;
     const double durable = bench::secondsOf([&] {
       copy = bench::secondsOf([&] {
-        ok = run(*zipalign, {u"-p", u"-f", u"4", textOf(input), textOf(theirs)}) && ok;
+        ok = runProgram(*zipalign, {u"-p", u"-f", u"4", textOf(input), textOf(theirs)}) && ok;
       });
       ok = makeDurable(theirs) && ok;
     });
@@ -91,8 +79,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (i == 0) {
-      aligned = run(*zipalign, {u"-c", u"-p", u"4", textOf(ours)}) &&
-                run(*zipalign, {u"-c", u"-p", u"4", textOf(theirs)});
+      aligned = runProgram(*zipalign, {u"-c", u"-p", u"4", textOf(ours)}) &&
+                runProgram(*zipalign, {u"-c", u"-p", u"4", textOf(theirs)});
     }
   }
   fs::remove(ours);
@@ -100,9 +88,9 @@ int main(int argc, char** argv) {
 
   const double size = static_cast<double>(fs::file_size(input)) / 1e6;
   bench::printInformation(bench::formatted("alignPackage, %.0f MB package, one durable copy", size),
-                          spread(pendrokSeconds));
-  bench::printInformation("zipalign -p -f 4, then fsync of its output", spread(zipalignDurableSeconds));
-  bench::printInformation("zipalign -p -f 4 alone (its output still in the page cache)", spread(zipalignSeconds));
+                          secondsSpread(pendrokSeconds));
+  bench::printInformation("zipalign -p -f 4, then fsync of its output", secondsSpread(zipalignDurableSeconds));
+  bench::printInformation("zipalign -p -f 4 alone (its output still in the page cache)", secondsSpread(zipalignSeconds));
   const double ratio = bench::median(pendrokSeconds) / bench::median(zipalignDurableSeconds);
   bench::printRow(bench::formatted("Pendrok's alignment over zipalign's (with fsync), medians of %d, both zipalign -c -p 4 clean", runs),
                   bench::formatted("<= %.2f", kGoal), bench::formatted("%.3f", ratio), aligned && ratio <= kGoal);

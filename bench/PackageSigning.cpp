@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTable.h"
-#include "platform/CodePages.h"
-#include "platform/Process.h"
+#include "bench/BenchPrograms.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/signing/PackageSigner.h"
 #include "workspace/signing/SignerKeystore.h"
@@ -28,23 +26,12 @@ namespace {
 
 using namespace pendrok;
 namespace fs = std::filesystem;
+using bench::runProgram;
+using bench::secondsSpread;
+using bench::textOf;
 
 constexpr double kGoal = 1.5;
 constexpr char16_t kPassword[] = u"bench-password";
-
-Text textOf(const fs::path& path) { return platform::decodeUtf8(path.string()); }
-
-bool run(const Text& program, std::vector<Text> arguments, std::vector<std::pair<Text, Text>> environment = {}) {
-  platform::ProcessSpec spec{program, std::move(arguments), {}, {}};
-  spec.extraEnvironment = std::move(environment);
-  const platform::ProcessOutcome outcome = platform::runProcess(spec, [](BytesView) {});
-  return outcome.ran && outcome.exitCode == 0;
-}
-
-std::string spread(const std::vector<double>& seconds) {
-  const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
-  return bench::formatted("%.2f s (%.2f-%.2f s)", bench::median(seconds), *low, *high);
-}
 
 }  // namespace
 
@@ -66,7 +53,7 @@ int main(int argc, char** argv) {
   const fs::path keystore = fs::path(input).replace_extension(".bench.keystore");
   fs::remove(keystore);
   if (!alignPackage(textOf(input), textOf(aligned)).ok() ||
-      !run(*keytool,
+      !runProgram(*keytool,
            {u"-genkeypair", u"-alias", u"bench", u"-keyalg", u"RSA", u"-keysize", u"2048", u"-validity", u"3650",
             u"-keystore", textOf(keystore), u"-storepass:env", u"PENDROK_BENCH_PASSWORD", u"-dname", u"CN=Bench",
             u"-noprompt"},
@@ -91,7 +78,7 @@ int main(int argc, char** argv) {
       schemes = verification.schemes;
     }));
     hashSeconds.push_back(bench::secondsOf([&] {
-      ok = run(*sha256sum, {textOf(aligned), textOf(aligned)}) && ok;
+      ok = runProgram(*sha256sum, {textOf(aligned), textOf(aligned)}) && ok;
     }));
     if (!ok) {
       std::fprintf(stderr, "package_signing: a signing, verification or sha256sum failed\n");
@@ -107,8 +94,8 @@ int main(int argc, char** argv) {
   const double size = static_cast<double>(fs::file_size(input)) / 1e6;
   bench::printInformation(
       bench::formatted("sign (%s) and verify in the process, %.0f MB package, one durable copy", verified.c_str(), size),
-      spread(pendrokSeconds));
-  bench::printInformation("sha256sum of the package, twice", spread(hashSeconds));
+      secondsSpread(pendrokSeconds));
+  bench::printInformation("sha256sum of the package, twice", secondsSpread(hashSeconds));
   const double ratio = bench::median(pendrokSeconds) / bench::median(hashSeconds);
   bench::printRow(bench::formatted("Pendrok's sign + verify over sha256sum of the package twice, medians of %d", runs),
                   bench::formatted("<= %.2f", kGoal), bench::formatted("%.3f", ratio), ratio <= kGoal);

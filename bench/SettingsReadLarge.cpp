@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPrograms.h"
 #include "bench/BenchTable.h"
 #include "platform/CodePages.h"
 #include "settings/ClientSettings.h"
@@ -34,7 +35,7 @@ constexpr std::size_t kSmaliBytes = 50u * 1000 * 1000;
 constexpr int kRuns = 9;
 constexpr double kReadGoalMs = 20;
 
-Text textOf(const fs::path& path) { return platform::decodeUtf8(path.string()); }
+using bench::textOf;
 
 // One generated class of about `size` bytes: fields, a constructor and
 // methods full of const-string lines, as apktool writes them.
