@@ -6,7 +6,8 @@ version each) against the same number of bare roads by hand
 zipalign -p 4, apksigner sign and verify, java's defaults).
 
 Trials alternate the side that goes first; each side starts from a fresh
-program directory (so both make a keystore). BARE_RUNS (default: VARIANTS)
+program directory (so both make a keystore), and every timed run with nothing
+waiting to be written to the disk. BARE_RUNS (default: VARIANTS)
 bare roads run per trial and their time is scaled to VARIANTS roads, so that
 a trial on a slow machine need not take many minutes. Besides the time, the
 bytes the batch wrote to files (the kernel's write_bytes of its whole process
@@ -73,6 +74,7 @@ def main():
                         files.append(str(path))
                     client = work / "client.apk"
                     shutil.copy2(apk, client)
+                    os.sync()  # nothing of the runs before left waiting to be written
                     seconds, written = written_bytes(
                         [str(program / "pendrok-cli"), "batch", str(client), str(work / "out")] + files, environment)
                     outputs = [work / "out" / f"v{i}.apk" for i in range(1, variants + 1)]
@@ -92,6 +94,7 @@ def main():
                         (road_work / "assets").mkdir()
                         if (program / "tavo.keystore").exists():
                             (program / "tavo.keystore").unlink()  # each bare road makes its keystore
+                        os.sync()
                         start = time.perf_counter()
                         result = subprocess.run(["bash", str(HERE / "whole_road_by_hand.sh"), str(program),
                                                  str(road_work / "client.apk"), str(road_work / "assets"), "assets"],

@@ -6,8 +6,9 @@ Each run starts from a fresh copy of the package and a fresh program
 directory (pendrok-cli and the two launcher jars, no keystore), so both roads
 unpack, edit, repack, make a keystore and sign. The two roads take turns, the
 one that goes first alternating, so that a slow spell of the machine falls on
-both alike. After the first pair the edited files of both projects must be
-the same, or the baseline would not be doing Pendrok's work. Two figures,
+both alike; each starts with nothing waiting to be written to the disk.
+After the first pair the edited files of both projects must be the same, or
+the baseline would not be doing Pendrok's work. Two figures,
 each the median of the runs: the wall time of the whole road, and the peak
 memory of the largest single process of the road (GNU time's maximum resident
 size, which covers every process the road waited for). Prints a row of the
@@ -143,6 +144,9 @@ def main():
             for road in order:
                 work = pathlib.Path(scratch) / f"{run}-{road.replace(' ', '-')}"
                 program, client, assets = prepare(work, bin_dir, apk, edits)
+                # Nothing left waiting to be written (the copies just made, the
+                # runs before): neither road pays for another's writes.
+                os.sync()
                 if road == "pendrok":
                     command = [str(program / "pendrok-cli"), "rebrand", str(client), str(work / "changes.ini")]
                 else:
