@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -115,7 +116,12 @@ class PendingReplacement {
   PendingReplacement(const PendingReplacement&) = delete;
   PendingReplacement& operator=(const PendingReplacement&) = delete;
 
-  bool write(BytesView bytes) { return fd_.valid() && writeFully(fd_.get(), bytes); }
+  bool write(BytesView bytes) {
+    if (!fd_.valid() || !writeFully(fd_.get(), bytes)) return false;
+    written_ += bytes.size();
+    startWriteBack();
+    return true;
+  }
 
   // Makes the content durable and closes the temporary file.
   bool finish() {
@@ -172,9 +178,25 @@ class PendingReplacement {
     return EEXIST;
   }
 
+  // Hands what was written since the last call to the disk, in pieces of
+  // several megabytes, without waiting for it: the disk then writes while
+  // the rest is produced, and finish() waits only for the last piece instead
+  // of the whole file. A hint only: where it fails, finish() writes it all.
+  void startWriteBack() {
+#ifdef __linux__
+    constexpr std::uint64_t kPiece = std::uint64_t{8} << 20;
+    if (written_ - handedToDisk_ < kPiece) return;
+    ::sync_file_range(fd_.get(), static_cast<off_t>(handedToDisk_), static_cast<off_t>(written_ - handedToDisk_),
+                      SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written_;
+#endif
+  }
+
   std::string target_;
   std::string temporary_;  // empty once renamed or when never created
   UniqueFd fd_;
+  std::uint64_t written_ = 0;
+  std::uint64_t handedToDisk_ = 0;
   bool finished_ = false;
   std::optional<mode_t> keptMode_;
 };
