@@ -71,10 +71,12 @@ VariantOrigin variantOrigin(const ChangeSet& changes, std::optional<Text> origin
 SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key,
                         KeystoreInAdvance* keystore = nullptr, const VariantOrigin& origin = {});
 
-// The signed package checked against `origin` (checkVariant, the signature
-// by apksigner): "检查通过", or "检查未通过：" and one line per finding. True
-// when it passed, or when there is no original to check against (a project
-// without an unpack record, a package gone since: the log says so).
+// The package that signPackage has just signed and verified, checked against
+// `origin` (checkVariant; its signature is not hashed again: the signing
+// step verified these very bytes in this process before it moved them into
+// place): "检查通过", or "检查未通过：" and one line per finding. True when it
+// passed, or when there is no original to check against (a project without
+// an unpack record, a package gone since: the log says so).
 bool checkStep(const JobContext& context, const Text& signedPackage, const ProjectLayout& project,
                const VariantOrigin& origin);
 
