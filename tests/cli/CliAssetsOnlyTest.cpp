@@ -185,10 +185,14 @@ TEST_P(AssetsOnlyRebrand, CopiesThePackageWithTheChangedAssetsAndGivesWhatTheFul
   for (const char* step : {"unpack", "apply", "build", "sign"}) {
     std::vector<std::string> arguments{step, utf8Path(fullApk)};
     if (std::string_view(step) == "apply") arguments.push_back(utf8Path(changes));
-    if (std::string_view(step) == "build") ASSERT_TRUE(fs::remove(work.path() / "full-road" / "client" / ".pendrok-unpack"));
+    if (std::string_view(step) == "build") {
+      ASSERT_TRUE(fs::remove(work.path() / "full-road" / "client" / ".pendrok-unpack"));
+    }
     const CliRun run = program.run(arguments);
     ASSERT_EQ(run.exitStatus, 0) << step << "\n" << run.out << run.err;
-    if (std::string_view(step) == "build") EXPECT_EQ(run.out.find(kRoadLine), std::string::npos) << run.out;
+    if (std::string_view(step) == "build") {
+      EXPECT_EQ(run.out.find(kRoadLine), std::string::npos) << run.out;
+    }
   }
   const fs::path fullSigned = work.path() / "full-road" / "client" / "dist" / "new_client.apk";
   ASSERT_TRUE(fs::exists(fullSigned));

@@ -149,7 +149,9 @@ class PictureRoadTest : public ::testing::TestWithParam<Client> {
     for (const ResourceName& resource : iconsOf(project)) {
       const std::string name = test::utf8(resource.type + u"/" + resource.name);
       EXPECT_EQ(picturesOf(index, resource), allHolding(before.at(name), icon)) << name;
-      if (!xmlMayStay) EXPECT_EQ(xmlOf(index, resource), std::vector<std::string>{}) << name;
+      if (!xmlMayStay) {
+        EXPECT_EQ(xmlOf(index, resource), std::vector<std::string>{}) << name;
+      }
     }
     EXPECT_EQ(picturesOf(index, loadingBackground()), allHolding(before.at("drawable/myloadingbg"), background));
     std::set<std::string> configurations;
