@@ -84,16 +84,6 @@ std::set<std::string> variantsOf(const Summary& summary) {
   return names;
 }
 
-// The names of the packages directly in a directory.
-std::set<std::string> packagesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  if (!fs::is_directory(directory)) return names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".apk") names.insert(utf8Path(entry.path().filename()));
-  }
-  return names;
-}
-
 // Every file under the directory whose bytes hold the text.
 std::vector<std::string> filesHolding(const fs::path& directory, const std::string& text) {
   std::vector<std::string> files;
@@ -268,7 +258,7 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
     EXPECT_TRUE(fs::is_directory(output / "work" / "variants" / kBrokenVariant));
     EXPECT_TRUE(fs::exists(output / "work" / "variants" / kBrokenVariant / "AndroidManifest.xml"));
     EXPECT_FALSE(fs::exists(output / (std::string(kBrokenVariant) + ".apk")));
-    EXPECT_EQ(packagesIn(output), (std::set<std::string>{"alpha.apk", "星辰 二服.apk"}));
+    EXPECT_EQ(test::packagesIn(output), (std::set<std::string>{"alpha.apk", "星辰 二服.apk"}));
   }
 
   {
@@ -418,8 +408,8 @@ TEST_F(CliBatchShards, OfOneListShareItWithoutOverlapWhateverTheOrderGiven) {
   ASSERT_EQ(shard0.exitStatus, 0) << shard0.out << shard0.err;
   ASSERT_EQ(shard1.exitStatus, 0) << shard1.out << shard1.err;
 
-  EXPECT_EQ(packagesIn(first), (std::set<std::string>{"a-north.apk", "c-south.apk"}));
-  EXPECT_EQ(packagesIn(second), (std::set<std::string>{"b-east.apk", "d-west.apk"}));
+  EXPECT_EQ(test::packagesIn(first), (std::set<std::string>{"a-north.apk", "c-south.apk"}));
+  EXPECT_EQ(test::packagesIn(second), (std::set<std::string>{"b-east.apk", "d-west.apk"}));
   EXPECT_EQ(variantsOf(summaryOf(shard0.out)), (std::set<std::string>{"a-north", "c-south"})) << shard0.out;
   EXPECT_EQ(variantsOf(summaryOf(shard1.out)), (std::set<std::string>{"b-east", "d-west"})) << shard1.out;
 }
@@ -567,7 +557,7 @@ TEST_F(CliBatchLinkedTrees, LeaveTheUnpackedClientAsItWasUnpackedWhateverTheVari
   // variant, built and signed, then differs from the package it is checked
   // against, and is kept in its tree instead of being delivered.
   ASSERT_EQ(batch.exitStatus, 1) << batch.out << batch.err;
-  EXPECT_EQ(packagesIn(output), (std::set<std::string>{}));
+  EXPECT_EQ(test::packagesIn(output), (std::set<std::string>{}));
   for (const char* variant : {"everything", "domain"}) {
     SCOPED_TRACE(variant);
     const std::size_t row = batch.out.find("\n" + std::string(variant) + " ");

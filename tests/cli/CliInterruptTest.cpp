@@ -30,16 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// Every file below `directory` whose name ends in `suffix`.
-std::vector<std::string> filesEndingIn(const fs::path& directory, const std::string& suffix) {
-  std::vector<std::string> found;
-  if (!fs::is_directory(directory)) return found;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file() && utf8Path(entry.path()).ends_with(suffix)) found.push_back(utf8Path(entry.path()));
-  }
-  return found;
-}
-
 class CliInterruptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,7 +116,7 @@ TEST_P(CliInterruptBySignal, EndsTheRepacksToolsKeepsTheEarlierPackageAndExits13
   EXPECT_NE(run.err.find("pendrok-cli: cancelled"), std::string::npos) << run.err;
   expectNoToolLeft();
   EXPECT_EQ(test::readRaw(earlier), "the earlier package");
-  EXPECT_EQ(filesEndingIn(project, ".part"), std::vector<std::string>{});
+  EXPECT_EQ(test::filesEndingIn(project, ".part"), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterruptBySignal, ::testing::Values(SIGINT, SIGTERM),
@@ -175,8 +165,8 @@ TEST_F(CliInterruptTest, ABatchOfFourWithTwoRunningStartsNoOtherAndListsTheCance
   for (const char* variant : {"south", "east", "west"}) {
     EXPECT_FALSE(fs::exists(output / (std::string(variant) + ".apk"))) << variant;
   }
-  EXPECT_EQ(filesEndingIn(output, ".part"), std::vector<std::string>{});
-  EXPECT_EQ(filesEndingIn(output / "work" / "variants", ".apk"), std::vector<std::string>{});
+  EXPECT_EQ(test::filesEndingIn(output, ".part"), std::vector<std::string>{});
+  EXPECT_EQ(test::filesEndingIn(output / "work" / "variants", ".apk"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -89,6 +89,33 @@ void writeRaw(const std::filesystem::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+
+std::string utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::vector<std::string> filesEndingIn(const std::filesystem::path& directory, const std::string& suffix) {
+  std::vector<std::string> found;
+  if (!std::filesystem::is_directory(directory)) return found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file() && utf8Of(entry.path()).ends_with(suffix)) found.push_back(utf8Of(entry.path()));
+  }
+  return found;
+}
+
+std::set<std::string> packagesIn(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  if (!std::filesystem::is_directory(directory)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".apk") names.insert(utf8Of(entry.path().filename()));
+  }
+  return names;
+}
+
 std::filesystem::path testBinaryDirectory() {
   return fsPath(platform::executablePath()).parent_path();
 }

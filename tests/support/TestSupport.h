@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -38,6 +40,12 @@ Text textPath(const std::filesystem::path& path);
 // Raw file access for setting up and checking fixtures.
 std::string readRaw(const std::filesystem::path& path);
 void writeRaw(const std::filesystem::path& path, const std::string& bytes);
+
+// Every file below `directory` (at any depth) whose UTF-8 path ends in
+// `suffix`, as UTF-8 paths; none when the directory is missing.
+std::vector<std::string> filesEndingIn(const std::filesystem::path& directory, const std::string& suffix);
+// The UTF-8 names of the packages (.apk) directly in `directory`.
+std::set<std::string> packagesIn(const std::filesystem::path& directory);
 
 // Directory of the running test executable (the build's bin directory).
 std::filesystem::path testBinaryDirectory();

@@ -36,25 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Every file below `directory` whose name ends in `suffix`.
-std::vector<std::string> filesEndingIn(const fs::path& directory, const std::string& suffix) {
-  std::vector<std::string> found;
-  if (!fs::is_directory(directory)) return found;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file() && entry.path().string().ends_with(suffix)) found.push_back(entry.path().string());
-  }
-  return found;
-}
-
-std::set<std::string> packagesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  if (!fs::is_directory(directory)) return names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".apk") names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 bool processRuns(DWORD id) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
   if (!process) return false;
@@ -182,9 +163,9 @@ TEST_F(Win32BatchWindowTest, ThreeChangeFilesOneBrokenGiveTwoVerifiedPackagesAnd
 
   {
     SCOPED_TRACE("nothing half-written");
-    EXPECT_EQ(packagesIn(output), (std::set<std::string>{"north.apk", "south.apk"}));
-    EXPECT_EQ(filesEndingIn(output, ".part"), std::vector<std::string>{});
-    EXPECT_EQ(filesEndingIn(output, ".aligned"), std::vector<std::string>{});
+    EXPECT_EQ(test::packagesIn(output), (std::set<std::string>{"north.apk", "south.apk"}));
+    EXPECT_EQ(test::filesEndingIn(output, ".part"), std::vector<std::string>{});
+    EXPECT_EQ(test::filesEndingIn(output, ".aligned"), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(output / "work" / "client")) << "the unpacked client goes";
     EXPECT_TRUE(fs::is_directory(output / "work" / "variants" / "broken")) << "the failed variant's tree stays";
   }
@@ -276,8 +257,8 @@ TEST_P(Win32BatchCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoParti
   EXPECT_EQ(shown[0][1], "已取消（编译）");
   EXPECT_EQ(shown[1][1], "已取消（编译）");
   EXPECT_EQ(shown[2][1], "已取消");
-  EXPECT_EQ(filesEndingIn(output, ".part"), std::vector<std::string>{});
-  EXPECT_EQ(packagesIn(output), std::set<std::string>{});
+  EXPECT_EQ(test::filesEndingIn(output, ".part"), std::vector<std::string>{});
+  EXPECT_EQ(test::packagesIn(output), std::set<std::string>{});
   EXPECT_EQ(kit.statusBar()->message(), u"批量已取消");
   EXPECT_NE(logText().find(u"批量已取消"), Text::npos) << test::utf8(logText());
   EXPECT_TRUE(IsWindowEnabled(control(u"按钮EX_批量开始")));
