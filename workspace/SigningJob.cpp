@@ -175,7 +175,7 @@ std::optional<SigningResult> signWhereItLies(const JobContext& context, const Pr
   const Text buildOutput = project.buildOutput();
   const bool alignedCopy = aligned != buildOutput;
   const InPlaceSigning signing = signPackageInPlace(aligned, signerKey, minSdk);
-  if (!signing.ok && signing.unsignedAsItWas) return std::nullopt;
+  if (!signing.ok && signing.signAsCopy) return std::nullopt;
   auto failure = [&](TextView reason, TextView line, SigningResult result) {
     if (!reason.empty()) context.log.append(u"\r\n" + Text(reason) + u"\r\n");
     bool kept = true;

@@ -89,5 +89,35 @@ TEST_F(SigningFailureTest, ABuildOutputSharedWithAnotherNameIsSignedAsACopyAndTh
   }
 }
 
+// A signer that refuses an aligned build output before writing anything
+// (here a signature file of an older scheme, META-INF/SIG-*, that alignment
+// does not drop) leaves it as it was and says so: the package is kept, not
+// damaged.
+TEST_F(SigningFailureTest, ABuildOutputTheSignerRefusesBeforeWritingIsKeptAndSaidToBeKept) {
+  ASSERT_TRUE(road->press(u"按钮EX_签名"));
+  road->waitForJobs();
+  ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
+
+  fs::create_directories(buildOutput.parent_path());
+  test::writeRaw(project / "SIG-OLD", "an older scheme's signature");
+  PackageCopyPlan plan;
+  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+  plan.storedFiles.push_back({"META-INF/SIG-OLD", test::textPath(project / "SIG-OLD")});
+  ASSERT_TRUE(copyPackage(test::textPath(PENDROK_SAMPLE_CLIENT_APK), test::textPath(buildOutput), plan).ok());
+  ASSERT_TRUE(isPackageAligned(test::textPath(buildOutput)));
+  const std::string unsignedPackage = test::readRaw(buildOutput);
+
+  const std::size_t mark = road->logMark();
+  ASSERT_TRUE(road->press(u"按钮EX_签名"));
+  road->waitForJobs();
+  const Text log = road->logSince(mark);
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false) << test::utf8(log);
+  EXPECT_NE(log.find(u"\r\n安装包中仍有旧的签名文件\r\n"), Text::npos) << test::utf8(log);
+  EXPECT_TRUE(log.ends_with(u"\r\n签名失败，未签名的apk已保留\r\n")) << test::utf8(log);
+  EXPECT_EQ(log.find(u"已损坏"), Text::npos) << test::utf8(log);
+  EXPECT_EQ(test::readRaw(buildOutput), unsignedPackage);
+  EXPECT_FALSE(fs::exists(signedOutput));
+}
+
 }  // namespace
 }  // namespace pendrok::road

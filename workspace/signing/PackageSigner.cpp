@@ -355,6 +355,7 @@ bool endIsUnchanged(const Text& package, const InPlaceSigning& signing) {
 
 InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk) {
   InPlaceSigning signing;
+  signing.unsignedAsItWas = true;  // until the package is written
   Bytes newEnd;
   {
     ZipOutcome why;
@@ -382,10 +383,12 @@ InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int
   if (!platform::rewriteFileEnd(package, signing.entriesEnd, newEnd)) {
     // Refused (another name shares the file), or a write that failed midway.
     signing.unsignedAsItWas = endIsUnchanged(package, signing) || restoreUnsignedPackage(package, signing);
+    signing.signAsCopy = signing.unsignedAsItWas;
     signing.failure = u"无法写入签名后的安装包";
     return signing;
   }
   signing.ok = true;
+  signing.unsignedAsItWas = false;
   return signing;
 }
 

@@ -43,9 +43,12 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
 struct InPlaceSigning : PackageSigning {
   std::uint64_t entriesEnd = 0;
   Bytes unsignedEnd;
-  // When not ok: the package could not be rewritten and is as it was, so a
-  // signed copy of it may still be made (signPackageWithKey).
+  // When not ok: the package is as it was (refused before anything was
+  // written, or its old end put back).
   bool unsignedAsItWas = false;
+  // When not ok: the package could be signed but not rewritten in place and
+  // is as it was, so a signed copy of it may still be made (signPackageWithKey).
+  bool signAsCopy = false;
 };
 InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk);
 bool restoreUnsignedPackage(const Text& package, const InPlaceSigning& signing);
