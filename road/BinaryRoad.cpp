@@ -373,6 +373,22 @@ std::optional<CompiledResources> readCompiledResources(const ZipArchive& archive
   return resources;
 }
 
+std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPath) {
+  ZipOutcome opened;
+  std::optional<ZipArchive> archive = ZipArchive::open(apkPath, opened);
+  if (!archive) {
+    logBinaryRoadRefused(log, describeZipOutcome(opened));
+    return std::nullopt;
+  }
+  Text why;
+  std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
+  if (!resources) {
+    logBinaryRoadRefused(log, why);
+    return std::nullopt;
+  }
+  return PackageInPlace{std::move(*archive), std::move(*resources)};
+}
+
 Text manifestPackage(const BinaryXml& manifest) {
   const std::optional<std::size_t> root = manifest.findElement(u"manifest", 0);
   if (!root) return {};
@@ -505,23 +521,16 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
                                           const ProjectLayout& project, const ChangeSet& changes,
                                           const SigningKey& key, KeystoreInAdvance* keystore,
                                           const StepListener& onStep) {
-  ZipOutcome opened;
-  std::optional<ZipArchive> archive = ZipArchive::open(apkPath, opened);
-  if (!archive) {
-    logBinaryRoadRefused(context.log, describeZipOutcome(opened));
-    return std::nullopt;
-  }
+  std::optional<PackageInPlace> opened = openPackageInPlace(context.log, apkPath);
+  if (!opened) return std::nullopt;
+  ZipArchive& archive = opened->archive;
+  CompiledResources& resources = opened->resources;
   Text why;
-  std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
-  if (!resources) {
-    logBinaryRoadRefused(context.log, why);
-    return std::nullopt;
-  }
   // The settings kept in the code: only the dex files that hold them are decoded.
   std::optional<CodeConstants> code;
   if (asksCodeConstants(changes)) {
     code.emplace(project);
-    if (!code->locate(*archive, changes, why)) {
+    if (!code->locate(archive, changes, why)) {
       logBinaryRoadRefused(context.log, why);
       return std::nullopt;
     }
@@ -539,8 +548,8 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     return std::nullopt;
   }
   ClientSettings current = readClientSettings(project);
-  current.setValue(Setting::AppName, applicationName(*resources));
-  current.setValue(Setting::PackageName, manifestPackage(resources->manifest));
+  current.setValue(Setting::AppName, applicationName(resources));
+  current.setValue(Setting::PackageName, manifestPackage(resources.manifest));
 
   // Identity, pictures: here; the asset files: by their own changes.
   std::vector<StoredFileEntry> stored;
@@ -554,17 +563,17 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
   ChangeSetOutcome outcome;
   std::optional<BinaryIdentityOutcome> identity;
   if (changes.asks(SettingChange::Identity)) {
-    identity = renameInPlace(*resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
+    identity = renameInPlace(resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
     // Code that names a moved identifier must move with it: apktool's road.
     for (const auto& [old, moved] : identity->renamed) {
-      if (codeHoldsString(*archive, old)) {
+      if (codeHoldsString(archive, old)) {
         logBinaryRoadRefused(context.log, u"代码中有随包名改动的字符串（" + old + u"）");
         return std::nullopt;
       }
     }
   }
   RoadOutcome road;
-  if (code && !code->decode(context, *archive)) {
+  if (code && !code->decode(context, archive)) {
     road.failedStep = RoadStep::Build;
     return road;
   }
@@ -579,10 +588,10 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       outcome.packageIdentifiers = identity->identifiers;
     } else if (change == SettingChange::Icon) {
       outcome.changes.push_back(
-          {Setting::Icon, pictureChange(changes.asked(Setting::Icon), iconEntries(*resources, *archive), stored)});
+          {Setting::Icon, pictureChange(changes.asked(Setting::Icon), iconEntries(resources, archive), stored)});
     } else if (change == SettingChange::Background) {
       outcome.changes.push_back(
-          {Setting::Background, pictureChange(changes.asked(Setting::Background), backgroundEntries(*resources), stored)});
+          {Setting::Background, pictureChange(changes.asked(Setting::Background), backgroundEntries(resources), stored)});
     } else {
       for (const AppliedChange& applied : assetOutcome.changes) {
         if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) outcome.changes.push_back(applied);
@@ -611,8 +620,8 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       if (!listed && platform::isFile(project.file(file))) stored.push_back({name, project.file(file)});
     }
   }
-  archive->close();
-  switch (assembleInPlace(context, apkPath, project, *resources, project.projectDirectory(), std::move(stored), {},
+  archive.close();
+  switch (assembleInPlace(context, apkPath, project, resources, project.projectDirectory(), std::move(stored), {},
                           codeRebuilt)) {
     case InPlaceAssembly::Built:
       break;

@@ -60,6 +60,16 @@ struct CompiledResources {
 // missing (the manifest, an XML resource) or the archive cannot be read.
 std::optional<CompiledResources> readCompiledResources(const ZipArchive& archive, Text& why);
 
+// A package opened for the in-place road, its compiled resources read.
+struct PackageInPlace {
+  ZipArchive archive;
+  CompiledResources resources;
+};
+// nullopt, after the line that hands the package to apktool
+// (logBinaryRoadRefused) with the reason, when the archive or its compiled
+// resources cannot be read.
+std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPath);
+
 // The manifest's package attribute; empty when it has none.
 Text manifestPackage(const BinaryXml& manifest);
 // The application's name as the launcher shows it: <application>'s literal

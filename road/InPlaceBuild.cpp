@@ -32,25 +32,17 @@ Text wordOf(Setting setting) { return Text(kSettingsTable[static_cast<std::size_
 InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& project, const OwnChangesVerdict& verdict) {
   const Text& packagePath = verdict.tree.packagePath;
   const ChangeSet& changes = verdict.changes;
-  ZipOutcome opened;
-  std::optional<ZipArchive> archive = ZipArchive::open(packagePath, opened);
-  if (!archive) {
-    logBinaryRoadRefused(context.log, describeZipOutcome(opened));
-    return InPlaceBuild::NotThisRoad;
-  }
-  Text why;
-  std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
-  if (!resources) {
-    logBinaryRoadRefused(context.log, why);
-    return InPlaceBuild::NotThisRoad;
-  }
+  std::optional<PackageInPlace> opened = openPackageInPlace(context.log, packagePath);
+  if (!opened) return InPlaceBuild::NotThisRoad;
+  ZipArchive& archive = opened->archive;
+  CompiledResources& resources = opened->resources;
 
   std::vector<StoredFileEntry> stored;
   if (changes.asks(SettingChange::Identity)) {
     // The project's code has not changed (the comparison says so): what it
     // names stays as the package holds it, whatever moves with the package.
     const BinaryIdentityOutcome identity =
-        renameInPlace(*resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
+        renameInPlace(resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
     for (const auto& [setting, outcome] : {std::pair{Setting::AppName, identity.name},
                                            std::pair{Setting::PackageName, identity.package}}) {
       if (outcome.failed()) {
@@ -67,7 +59,7 @@ InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& projec
       return InPlaceBuild::NotThisRoad;
     }
     const std::vector<std::string> entries =
-        picture == Setting::Icon ? iconEntries(*resources, *archive) : backgroundEntries(*resources);
+        picture == Setting::Icon ? iconEntries(resources, archive) : backgroundEntries(resources);
     if (entries.empty()) {
       logBinaryRoadRefused(context.log, u"资源表中找不到" + wordOf(picture));
       return InPlaceBuild::NotThisRoad;
@@ -82,7 +74,7 @@ InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& projec
   for (const std::string& name : verdict.tree.removed) {
     if (name.starts_with("assets/")) leftOut.push_back(name);
   }
-  archive->close();
+  archive.close();
 
   const Text edits = editsDirectory(project);
   if (!platform::removeDirectoryTree(edits) || !platform::createDirectoryChain(edits)) {
@@ -90,7 +82,7 @@ InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& projec
     return InPlaceBuild::Failed;
   }
   const InPlaceAssembly assembled =
-      assembleInPlace(context, packagePath, project, *resources, edits, std::move(stored), leftOut);
+      assembleInPlace(context, packagePath, project, resources, edits, std::move(stored), leftOut);
   platform::removeDirectoryTree(edits);
   switch (assembled) {
     case InPlaceAssembly::Built:
