@@ -19,6 +19,7 @@
 #include "settings/ClientSettings.h"
 #include "workspace/FileJobLog.h"
 #include "workspace/LogOutputSink.h"
+#include "workspace/signing/EntryDigestCache.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/Apktool.h"
 
@@ -45,6 +46,12 @@ struct SharedWork {
   ClientSettings clientSettings;    // as the reader found them in the prepared client
   bool clientFullyUnpacked = true;  // false: work/client holds only the asset files
   BatchObserver& observer;
+  // The v1 digests of the client's entries, hashed by the first variant that
+  // signs them (EntryDigestCache.h says how the variants share it).
+  EntryDigestCache& knownDigests;
+  // Made while the first variants copy the client: a variant waits for it
+  // before it signs (KeystoreInAdvance::ready), then finds it there or not.
+  KeystoreInAdvance& keystore;
 };
 
 // The variant's tree: the unpacked client's files linked into it (copied
@@ -90,10 +97,18 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   if (!log.isOpen()) return fail();
   CommandRunner runner;
   runner.bindOutput(outputInto(log));
-  const JobContext context{runner, log, shared.context.programDirectory, shared.context.control};
+  const JobContext context{runner, log, shared.context.programDirectory, shared.context.control,
+                           &shared.knownDigests};
   // The variant's build gets the variant's name, so its package is dist/new_<variant>.apk.
   const ProjectLayout project(paths.tree(name), name + u".apk");
-  const StepListener onStep = [&](RoadStep step) { at(variantStepOf(step)); };
+  const StepListener onStep = [&](RoadStep step) {
+    at(variantStepOf(step));
+    if (step == RoadStep::Sign) shared.keystore.ready();
+  };
+  // The batch makes the keystore: a variant that finds none says so and
+  // does not run keytool again.
+  SigningKey key = shared.request.key;
+  key.madeWhenMissing = false;
 
   log.append(u"变体：" + name + u"（" + ready.variant.changeFile + u"）\r\n");
   // A variant that changes only assets needs no tree: the few asset files,
@@ -105,14 +120,13 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
       log.appendFailure(u"\r\n复制资源文件失败：" + project.projectDirectory() + u"\r\n");
       return fail();
     }
-    road = repackAssetsOnly(context, shared.request.clientPackage, project, shared.clientSettings, ready.changes,
-                            shared.request.key, nullptr, onStep);
+    road = repackAssetsOnly(context, shared.request.clientPackage, project, shared.clientSettings, ready.changes, key,
+                            nullptr, onStep);
   }
   // Any other variant is made from the client's package in place when it can.
   if (!road && !changesOnlyAssets(ready.changes)) {
     at(VariantStep::Changes);
-    road = rebrandInPlace(context, shared.request.clientPackage, project, ready.changes, shared.request.key, nullptr,
-                          onStep);
+    road = rebrandInPlace(context, shared.request.clientPackage, project, ready.changes, key, nullptr, onStep);
   }
   if (!road) {
     // A tree left by an earlier batch (or by the road above) gives way to a
@@ -124,13 +138,11 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
         log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
         return fail();
       }
-      road = repackWithChanges(context, project, shared.clientSettings, ready.changes, shared.request.key, nullptr,
-                               onStep);
+      road = repackWithChanges(context, project, shared.clientSettings, ready.changes, key, nullptr, onStep);
     } else {
       at(VariantStep::Unpack);
       if (!unpackStep(context, shared.request.clientPackage, project).succeeded) return fail();
-      road = repackWithChanges(context, project, readClientSettings(project), ready.changes, shared.request.key,
-                               nullptr, onStep);
+      road = repackWithChanges(context, project, readClientSettings(project), ready.changes, key, nullptr, onStep);
     }
   }
   if (road->failedStep) {
@@ -171,11 +183,16 @@ Text endLine(const VariantStatus& variant) {
 // fail, and no worker takes a new one: those stay waiting, then cancelled.
 // Every worker ends: each tool run has its limits and ends at once on the
 // cancel, so the joins below end too.
-void makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantStatus>& results) {
+//
+// This thread first waits for the keystore and puts its lines into
+// `batchLog` while the other workers' variants copy the client; without a
+// keystore no worker takes a new variant. Returns whether there was one.
+bool makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantStatus>& results, JobLog& batchLog) {
   const std::vector<ReadyVariant>& variants = shared.request.variants;
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> noKeystore{false};
   auto work = [&] {
-    for (std::size_t i = next.fetch_add(1); i < variants.size() && !cancelled(shared.context);
+    for (std::size_t i = next.fetch_add(1); i < variants.size() && !cancelled(shared.context) && !noKeystore;
          i = next.fetch_add(1)) {
       try {
         makeVariant(shared, variants[i], i, results[i]);
@@ -199,8 +216,13 @@ void makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantSt
       break;
     }
   }
-  work();  // this thread is a worker too
+  if (shared.keystore.finish(batchLog)) {
+    work();  // this thread is a worker too
+  } else {
+    noKeystore = true;
+  }
   for (std::thread& worker : workers) worker.join();
+  return !noKeystore;
 }
 
 }  // namespace
@@ -295,9 +317,9 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   runner.bindOutput(outputInto(batchLog));
   const JobContext onceContext{runner, batchLog, context.programDirectory, context.control};
 
-  // The keystore once, before any variant wants it, and the client once. The
-  // two run at the same time; the keystore's lines join the batch log after
-  // the client's.
+  // The keystore once and the client once. The two run at the same time,
+  // and the keystore goes on while the first variants copy the client; its
+  // lines join the batch log after the client's.
   KeystoreInAdvance keystore(onceContext, request.key);
   const ProjectLayout client(paths.client, deriveFromApkPath(request.clientPackage).apkFileName);
   // When every variant changes only assets, the client's asset files are all
@@ -310,16 +332,16 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   if (prepared == ClientPrepared::AssetFiles) {
     batchLog.append(u"\r\n各变体仅改动资源文件，已从安装包取出资源文件（未调用apktool）\r\n");
   }
-  const bool keystoreReady = keystore.finish(batchLog);
   if (cancelled(context)) {
-    batchLog.appendFailure(cancelledLine(Text(kBatchTitle)));
     outcome.preparation = BatchOutcome::Preparation::Cancelled;
-  } else if (!keystoreReady) {
-    outcome.preparation = BatchOutcome::Preparation::NoKeystore;
   } else if (prepared == ClientPrepared::Failed) {
     outcome.preparation = BatchOutcome::Preparation::NotUnpacked;
   }
   if (outcome.preparation != BatchOutcome::Preparation::Ready) {
+    keystore.finish(batchLog);
+    if (outcome.preparation == BatchOutcome::Preparation::Cancelled) {
+      batchLog.appendFailure(cancelledLine(Text(kBatchTitle)));
+    }
     for (VariantStatus& result : outcome.variants) {
       result.state = outcome.preparation == BatchOutcome::Preparation::Cancelled ? VariantState::Cancelled
                                                                                  : VariantState::Failed;
@@ -328,16 +350,22 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
     return outcome;
   }
 
-  SharedWork shared{context, paths, request, readClientSettings(client), prepared != ClientPrepared::AssetFiles,
-                    observer};
+  EntryDigestCache knownDigests;
+  SharedWork shared{context,  paths,        request, readClientSettings(client), prepared != ClientPrepared::AssetFiles,
+                    observer, knownDigests, keystore};
   const unsigned jobs = static_cast<unsigned>(
       std::min<std::size_t>(request.jobs ? request.jobs : defaultBatchJobs(), request.variants.size()));
   observer.variantsBegin();
-  makeVariants(shared, jobs, outcome.variants);
-  // Those no worker took because of the cancel.
+  const bool keystoreReady = makeVariants(shared, jobs, outcome.variants, batchLog);
+  if (!keystoreReady && !cancelled(context)) {
+    // No variant could be signed: those that ran failed at their signing.
+    outcome.preparation = BatchOutcome::Preparation::NoKeystore;
+    context.log.appendFailure(u"\r\n没有签名文件，批量未能完成，见 " + paths.batchLog + u"\r\n");
+  }
+  // Those no worker took because of the cancel, or for want of a keystore.
   for (std::size_t i = 0; i < outcome.variants.size(); ++i) {
     if (outcome.variants[i].state != VariantState::Waiting) continue;
-    outcome.variants[i].state = VariantState::Cancelled;
+    outcome.variants[i].state = keystoreReady || cancelled(context) ? VariantState::Cancelled : VariantState::Failed;
     observer.variantEnded(i, outcome.variants[i]);
   }
   // The prepared client is no longer needed; the trees of failed variants stay.

@@ -18,8 +18,11 @@
 // runner, log file and result slot. The workers share what is fixed before
 // they start (the prepared client, only read; the signing key; the client's
 // settings), the next variant to take (an atomic), the context's log and
-// observer (both callable from any thread). The results are read after every
-// worker has been joined.
+// observer (both callable from any thread), the keystore that is made while
+// the first variants copy the client (each waits for it before it signs;
+// KeystoreInAdvance.h), and the v1 digests of the client's entries
+// (EntryDigestCache.h). The results are read after every worker has been
+// joined.
 #pragma once
 
 #include <cstddef>
@@ -95,7 +98,8 @@ struct BatchPaths {
 class BatchObserver {
  public:
   virtual ~BatchObserver() = default;
-  // The steps done once have ended well: the variants begin.
+  // The client is prepared: the variants begin (the keystore may still be
+  // in the making; a variant waits for it before it signs).
   virtual void variantsBegin() {}
   // A variant has been taken, or has moved on to a step (`variant.step`).
   virtual void variantAt(std::size_t index, const VariantStatus& variant) {}

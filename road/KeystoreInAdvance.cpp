@@ -11,15 +11,20 @@ KeystoreInAdvance::KeystoreInAdvance(const JobContext& context, SigningKey key)
         ready_ = ensureKeystore({runner, log_, programDirectory, control}, key);
       }) {}
 
-KeystoreInAdvance::~KeystoreInAdvance() {
-  if (thread_.joinable()) thread_.join();
+KeystoreInAdvance::~KeystoreInAdvance() { ready(); }
+
+bool KeystoreInAdvance::ready() {
+  std::call_once(joined_, [this] {
+    if (thread_.joinable()) thread_.join();
+  });
+  return ready_;
 }
 
 bool KeystoreInAdvance::finish(JobLog& log) {
-  if (thread_.joinable()) thread_.join();
+  const bool there = ready();
   if (!finished_) log_.replayInto(log);
   finished_ = true;
-  return ready_;
+  return there;
 }
 
 }  // namespace pendrok

@@ -6,9 +6,11 @@
 //
 // The thread runs ensureKeystore with a runner of its own and the job's
 // limits and cancel; it touches nothing but its kept log and its result,
-// both read only after the join.
+// both read only after the join, which happens once (std::call_once) for
+// every thread that waits.
 #pragma once
 
+#include <mutex>
 #include <thread>
 
 #include "workspace/Keystore.h"
@@ -27,13 +29,17 @@ class KeystoreInAdvance {
   KeystoreInAdvance& operator=(const KeystoreInAdvance&) = delete;
 
   // Waits for the keystore, appends its lines to `log` (once) and says
-  // whether it is there, as ensureKeystore does.
+  // whether it is there, as ensureKeystore does. The owner's call.
   bool finish(JobLog& log);
+  // Waits for the keystore and says whether it is there; its lines are left
+  // for finish(). Any thread, any number of times.
+  bool ready();
 
  private:
   KeptJobLog log_;
   bool ready_ = false;
   bool finished_ = false;
+  std::once_flag joined_;
   std::thread thread_;  // last: it starts once the rest is there
 };
 

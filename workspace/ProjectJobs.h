@@ -25,6 +25,8 @@
 
 namespace pendrok {
 
+class EntryDigestCache;
+
 // What every job needs: the runner, the log, and the directory that holds
 // apktool.jar and apksigner.jar (ending in a separator).
 struct JobContext {
@@ -33,6 +35,10 @@ struct JobContext {
   Text programDirectory;
   // The limits and the job's own cancel for every tool run of the job.
   RunControl control{};
+  // Where signing keeps the v1 digests of entries for the jobs after it that
+  // sign packages made from the same client (a batch's variants); none: each
+  // signing hashes every entry.
+  EntryDigestCache* knownDigests = nullptr;
 };
 
 // One tool run of a job with the context's control; a run ended early (a

@@ -174,7 +174,7 @@ std::optional<SigningResult> signWhereItLies(const JobContext& context, const Pr
                                              int minSdk) {
   const Text buildOutput = project.buildOutput();
   const bool alignedCopy = aligned != buildOutput;
-  const InPlaceSigning signing = signPackageInPlace(aligned, signerKey, minSdk);
+  const InPlaceSigning signing = signPackageInPlace(aligned, signerKey, minSdk, context.knownDigests);
   if (!signing.ok && signing.signAsCopy) return std::nullopt;
   auto failure = [&](TextView reason, TextView line, SigningResult result) {
     if (!reason.empty()) context.log.append(u"\r\n" + Text(reason) + u"\r\n");
@@ -277,7 +277,7 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
     platform::removeFile(partial + u".idsig");  // what an apksigner of an older Pendrok left
   };
   removePartial();  // a leftover of a run that was killed with Pendrok
-  const PackageSigning signing = signPackageWithKey(aligned, partial, *read.key, minSdk);
+  const PackageSigning signing = signPackageWithKey(aligned, partial, *read.key, minSdk, context.knownDigests);
   if (aligned != buildOutput) platform::removeFile(aligned);
 
   // The unsigned package is the only copy of the build: it goes only once a

@@ -602,5 +602,41 @@ TEST_F(CliBatchLinkedTrees, LeaveTheUnpackedClientAsItWasUnpackedWhateverTheVari
   EXPECT_GT(mostLinked, unpacked.size() / 2);
 }
 
+
+// ---- a batch whose keystore cannot be made ------------------------------------
+
+// The keystore is made while the first variants copy the client: when keytool
+// fails, no variant is signed, none runs keytool again, and the batch says
+// there was no keystore.
+TEST_F(BatchWork, WhoseKeystoreCannotBeMadeRunsKeytoolOnceAndMakesNoPackage) {
+  const fs::path tools = work.path() / "tools";
+  const fs::path runs = work.path() / "keytool-runs.txt";
+  fs::create_directories(tools);
+  test::writeRaw(tools / "keytool", "#!/bin/sh\necho run >> '" + utf8Path(runs) + "'\nsleep 1\nexit 1\n");
+  fs::permissions(tools / "keytool", fs::perms::owner_all);
+  std::vector<std::string> arguments{"batch", utf8Path(apk), utf8Path(output), "--jobs", "2"};
+  for (const char* name : {"v1", "v2", "v3", "v4"}) {
+    arguments.push_back(writeChangeFile(changes, name, "[rebrand]\nport = 9101\nhotUpdateIp = " + std::string(name) +
+                                                           ".example.com\n"));
+  }
+  const char* path = std::getenv("PATH");
+  const CliRun run = program.run(arguments, {{"PATH", utf8Path(tools) + ":" + (path ? path : "")}});
+
+  EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("no keystore to sign with"), std::string::npos) << run.err;
+  EXPECT_EQ(test::readRaw(runs), "run\n");
+  EXPECT_FALSE(fs::exists(program.keystore()));
+  EXPECT_TRUE(test::packagesIn(output).empty());
+  EXPECT_NE(test::readRaw(output / "batch.log").find("生成签名秘钥失败"), std::string::npos);
+  // A variant that was taken while keytool ran stopped at its signing and says why.
+  for (const char* name : {"v1", "v2", "v3", "v4"}) {
+    const fs::path log = output / "logs" / (std::string(name) + ".log");
+    if (!fs::exists(log)) continue;
+    const std::string text = test::readRaw(log);
+    EXPECT_NE(text.find("签名文件不存在"), std::string::npos) << name << ":\n" << text;
+    EXPECT_EQ(text.find("本机签名文件不存在，重新生成中"), std::string::npos) << name << ":\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace pendrok::cli_test

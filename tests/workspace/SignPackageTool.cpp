@@ -1,4 +1,5 @@
-// sign_package [--alias ALIAS] [--aligned-copy PATH] [--in-place] KEYSTORE INPUT OUTPUT:
+// sign_package [--alias ALIAS] [--aligned-copy PATH] [--in-place] [--known-digests | --stale-digest ENTRY]
+//              KEYSTORE INPUT OUTPUT:
 // signs a package as the signing job does, in this process (aligned and an
 // old signature left out, then v1 where the package installs before
 // Android 7.0, v2 and v3), and verifies what it wrote, for the checks that
@@ -9,6 +10,9 @@
 // package that was signed, for signing it with apksigner too. --in-place
 // signs the aligned package where it lies, as the signing job does with a
 // build output that is aligned already, and moves it to OUTPUT.
+// --known-digests signs as a batch signs its second variant: once to fill
+// the v1 digests it keeps, then again with them. --stale-digest gives ENTRY
+// a wrong v1 digest among those kept, which the verification must catch.
 //
 // Prints "signed v1 v2 v3" (the schemes verified) or the reason; exits 0 when
 // signed and verified, 1 when not, 2 for a wrong command line.
@@ -22,6 +26,9 @@
 #include "platform/Files.h"
 #include "workspace/Keystore.h"
 #include "workspace/package/PackageCopy.h"
+#include "workspace/package/ZipArchive.h"
+#include "workspace/signing/EntryDigestCache.h"
+#include "workspace/signing/JarSignature.h"
 #include "workspace/signing/PackageSigner.h"
 #include "workspace/signing/SignerKeystore.h"
 
@@ -51,13 +58,17 @@ int main(int argc, char** argv) {
   Text alias;
   std::optional<Text> alignedCopy;
   bool inPlace = false;
+  bool knownDigests = false;
+  std::optional<std::string> staleDigest;
   while (arguments.size() > 3 && arguments[0].starts_with("--")) {
-    if (arguments[0] == "--in-place") {
-      inPlace = true;
+    if (arguments[0] == "--in-place" || arguments[0] == "--known-digests") {
+      (arguments[0] == "--in-place" ? inPlace : knownDigests) = true;
       arguments.erase(arguments.begin());
       continue;
     }
-    if (arguments[0] == "--alias" && arguments.size() > 4) {
+    if (arguments[0] == "--stale-digest" && arguments.size() > 4) {
+      staleDigest = arguments[1];
+    } else if (arguments[0] == "--alias" && arguments.size() > 4) {
       alias = pendrok::platform::decodeUtf8(arguments[1]);
     } else if (arguments[0] == "--aligned-copy" && arguments.size() > 4) {
       alignedCopy = pathArgument(arguments[1].c_str());
@@ -67,7 +78,9 @@ int main(int argc, char** argv) {
     arguments.erase(arguments.begin(), arguments.begin() + 2);
   }
   if (arguments.size() != 3) {
-    std::fprintf(stderr, "usage: sign_package [--alias ALIAS] [--aligned-copy PATH] [--in-place] KEYSTORE INPUT OUTPUT\n");
+    std::fprintf(stderr,
+                 "usage: sign_package [--alias ALIAS] [--aligned-copy PATH] [--in-place] "
+                 "[--known-digests | --stale-digest ENTRY] KEYSTORE INPUT OUTPUT\n");
     return 2;
   }
   const Text keystore = pathArgument(arguments[0].c_str());
@@ -85,12 +98,28 @@ int main(int argc, char** argv) {
   const pendrok::ZipOutcome copied = pendrok::copyPackage(input, aligned, plan);
   if (!copied.ok()) return fail(pendrok::describeZipOutcome(copied));
   const int minSdk = pendrok::packageMinSdk(aligned);
+  pendrok::EntryDigestCache cache;
+  pendrok::EntryDigestCache* known = knownDigests || staleDigest ? &cache : nullptr;
+  if (knownDigests) {
+    const pendrok::PackageSigning first = pendrok::signPackageWithKey(aligned, output, *read.key, minSdk, known);
+    if (!first.ok) return fail(first.failure);
+  }
+  if (staleDigest) {
+    pendrok::ZipOutcome why;
+    const std::optional<pendrok::ZipArchive> archive = pendrok::ZipArchive::open(aligned, why);
+    if (!archive) return fail(pendrok::describeZipOutcome(why));
+    const pendrok::crypto::HashAlgorithm algorithm = pendrok::jarDigestAlgorithm(minSdk);
+    for (const pendrok::ZipEntry& entry : archive->entries()) {
+      if (entry.name != *staleDigest) continue;
+      cache.digestOf(entry, algorithm, [algorithm] { return pendrok::crypto::hash(algorithm, {"not its content"}); });
+    }
+  }
   pendrok::PackageSigning signing;
   if (inPlace) {
-    signing = pendrok::signPackageInPlace(aligned, *read.key, minSdk);
+    signing = pendrok::signPackageInPlace(aligned, *read.key, minSdk, known);
     if (signing.ok && !pendrok::platform::moveFileReplacing(aligned, output)) return fail(u"cannot move the package");
   } else {
-    signing = pendrok::signPackageWithKey(aligned, output, *read.key, minSdk);
+    signing = pendrok::signPackageWithKey(aligned, output, *read.key, minSdk, known);
   }
   if (!alignedCopy) pendrok::platform::removeFile(aligned);
   if (!signing.ok) return fail(signing.failure);

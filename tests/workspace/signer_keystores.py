@@ -72,8 +72,8 @@ def environment(key_password):
     return env
 
 
-def sign(emulator, tool, keystore, apk, output, alias, key_password, aligned=None, in_place=False):
-    command = ([emulator] if emulator else []) + [tool]
+def sign(emulator, tool, keystore, apk, output, alias, key_password, aligned=None, in_place=False, extra=()):
+    command = ([emulator] if emulator else []) + [tool, *extra]
     if in_place:
         command.append("--in-place")
     if alias:
@@ -98,6 +98,28 @@ def check_with_apksigner(signed, expected_digest, expects_v1):
     digests = [l.split(": ")[1] for l in lines if "certificate SHA-256 digest" in l]
     if digests != [expected_digest]:
         problems.append(f"apksigner names the certificates {digests}, expected {expected_digest}")
+    return problems
+
+
+def check_known_digests(emulator, tool, keystore, apk, signed, work, key_password, expects_v1):
+    """A batch's later variants take the v1 digests of the client's entries
+    from the first: the same package as one signed alone; a wrong digest
+    among them is caught by the verification, never signed and passed."""
+    problems = []
+    again = work / f"known-digests-{apk.stem}.apk"
+    run = sign(emulator, tool, keystore, apk, again, "", key_password, in_place=True, extra=["--known-digests"])
+    if run.returncode != 0:
+        problems.append(f"signing with known digests failed ({run.returncode}): {run.stdout}{run.stderr}")
+    elif again.read_bytes() != signed.read_bytes():
+        problems.append("the package signed with known digests differs from the one signed alone")
+    stale = work / f"stale-digest-{apk.stem}.apk"
+    run = sign(emulator, tool, keystore, apk, stale, "", key_password,
+               extra=["--stale-digest", "AndroidManifest.xml"])
+    if expects_v1 and (run.returncode != 1 or "v1 签名校验失败" not in run.stdout):
+        problems.append(f"a wrong known digest: expected the v1 verification to fail, got {run.returncode}: "
+                        f"{run.stdout.strip()}")
+    if not expects_v1 and run.returncode != 0:
+        problems.append(f"without v1 the known digests are not used, yet signing failed: {run.stdout.strip()}")
     return problems
 
 
@@ -145,6 +167,9 @@ def main(emulator, tool, work, *apks):
                     failures.append(f"{case}: signing in place failed ({run.returncode}): {run.stdout}{run.stderr}")
                 elif in_place.read_bytes() != signed.read_bytes():
                     failures.append(f"{case}: the package signed in place differs from the signed copy")
+            if name == KEYSTORES[0][0]:
+                failures += [f"{case}: {p}" for p in check_known_digests(emulator, tool, keystore, apk, signed,
+                                                                         work, key_password, expects_v1)]
         if alias:
             # Several keys and no alias: which one is not guessed.
             output = work / f"{name}-no-alias.apk"

@@ -15,6 +15,7 @@
 #include "workspace/package/ZipFormat.h"
 #include "workspace/package/ZipRecords.h"
 #include "workspace/signing/ContentDigest.h"
+#include "workspace/signing/EntryDigestCache.h"
 #include "workspace/signing/JarSignature.h"
 #include "workspace/signing/ParallelWork.h"
 #include "workspace/signing/SigningBlock.h"
@@ -102,9 +103,11 @@ std::optional<Bytes> entryDigest(const ZipArchive& archive, const ZipEntry& entr
   return hasher.finish();
 }
 
-// The v1 digests of every entry that needs one, hashed on every processor.
+// The v1 digests of every entry that needs one, hashed on every processor;
+// those `known` holds are taken from there.
 std::optional<std::vector<JarEntryDigest>> entryDigests(const ZipArchive& archive, crypto::HashAlgorithm algorithm,
-                                                        std::vector<const ZipEntry*> entries) {
+                                                        std::vector<const ZipEntry*> entries,
+                                                        EntryDigestCache* known = nullptr) {
   std::vector<std::uint64_t> offsets;
   for (const ZipEntry* entry : entries) {
     ZipOutcome why;
@@ -116,7 +119,8 @@ std::optional<std::vector<JarEntryDigest>> entryDigests(const ZipArchive& archiv
   std::atomic<bool> failed{false};
   {
     ParallelWork work(entries.size(), [&](std::size_t i) {
-      std::optional<Bytes> digest = entryDigest(archive, *entries[i], offsets[i], algorithm);
+      auto hashEntry = [&] { return entryDigest(archive, *entries[i], offsets[i], algorithm); };
+      std::optional<Bytes> digest = known ? known->digestOf(*entries[i], algorithm, hashEntry) : hashEntry();
       if (!digest) {
         failed = true;
         return;
@@ -216,7 +220,7 @@ struct SignedEnd {
 // Hashes the package's entries on every processor and signs them; nullopt,
 // with the reason in `failure`, when the package cannot be signed so.
 std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layout, const SignerKey& key, int minSdk,
-                                   Text& failure) {
+                                   EntryDigestCache* knownDigests, Text& failure) {
   auto fail = [&failure](Text why) {
     failure = std::move(why);
     return std::nullopt;
@@ -256,7 +260,7 @@ std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layo
     for (const ZipEntry* entry : entries) {
       if (jarEntryNeedsDigest(entry->name)) digested.push_back(entry);
     }
-    std::optional<std::vector<JarEntryDigest>> digests = entryDigests(archive, v1Digest, digested);
+    std::optional<std::vector<JarEntryDigest>> digests = entryDigests(archive, v1Digest, digested, knownDigests);
     if (!digests) return fail(u"无法读取安装包的条目");
     std::optional<JarSignatureFiles> files =
         makeJarSignature(key, jarSignerName(key.alias), v1Digest, std::move(*digests));
@@ -311,7 +315,8 @@ std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layo
 
 }  // namespace
 
-PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk) {
+PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk,
+                                  EntryDigestCache* knownDigests) {
   ZipOutcome why;
   std::optional<ZipArchive> archive = ZipArchive::open(input, why);
   if (!archive) return failed(u"无法读取安装包：" + describeZipOutcome(why));
@@ -331,7 +336,7 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
   } join{copier};
 
   Text failure;
-  std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, failure);
+  std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, knownDigests, failure);
   if (!end) return failed(std::move(failure));
   copier.join();
   if (!copied || !replacement->write(end->bytes) || !replacement->commit()) {
@@ -353,7 +358,8 @@ bool endIsUnchanged(const Text& package, const InPlaceSigning& signing) {
 
 }  // namespace
 
-InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk) {
+InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk,
+                                  EntryDigestCache* knownDigests) {
   InPlaceSigning signing;
   signing.unsignedAsItWas = true;  // until the package is written
   Bytes newEnd;
@@ -370,7 +376,7 @@ InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int
       signing.failure = u"安装包的签名块已损坏";
       return signing;
     }
-    std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, signing.failure);
+    std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, knownDigests, signing.failure);
     if (!end) return signing;
     signing.entriesEnd = end->entriesEnd;
     signing.unsignedEnd.resize(static_cast<std::size_t>(static_cast<std::uint64_t>(size) - end->entriesEnd));

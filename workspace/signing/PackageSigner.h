@@ -30,9 +30,13 @@ struct PackageSigning {
   Text failure;  // why not, for the log
 };
 
+class EntryDigestCache;
+
 // v1 is written when `minSdk` < 24; the v1 files are named after the key's
-// alias (jarSignerName).
-PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk);
+// alias (jarSignerName). The v1 digests of entries that `knownDigests` holds
+// are taken from there, and those hashed here are added to it.
+PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk,
+                                  EntryDigestCache* knownDigests = nullptr);
 
 // Signs `package` where it lies: only its end (after the entries) is
 // rewritten, so a large package is not written again. For a package of this
@@ -50,7 +54,8 @@ struct InPlaceSigning : PackageSigning {
   // is as it was, so a signed copy of it may still be made (signPackageWithKey).
   bool signAsCopy = false;
 };
-InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk);
+InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk,
+                                  EntryDigestCache* knownDigests = nullptr);
 bool restoreUnsignedPackage(const Text& package, const InPlaceSigning& signing);
 
 struct PackageVerification {

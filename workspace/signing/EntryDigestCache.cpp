@@ -1,0 +1,38 @@
+#include "workspace/signing/EntryDigestCache.h"
+
+#include "workspace/package/ZipArchive.h"
+
+namespace pendrok {
+
+std::optional<Bytes> EntryDigestCache::digestOf(const ZipEntry& entry, crypto::HashAlgorithm algorithm,
+                                                const std::function<std::optional<Bytes>()>& hashEntry) {
+  const Key key{entry.name, entry.method, entry.crc32, entry.compressedSize, entry.size, algorithm};
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto known = digests_.find(key);
+    if (known == digests_.end()) break;
+    if (known->second) return known->second;
+    hashed_.wait(lock);  // another signing is hashing it
+  }
+  digests_.emplace(key, std::nullopt);
+  lock.unlock();
+  std::optional<Bytes> digest;
+  try {
+    digest = hashEntry();
+  } catch (...) {
+    lock.lock();
+    digests_.erase(key);
+    hashed_.notify_all();
+    throw;
+  }
+  lock.lock();
+  if (digest) {
+    digests_[key] = digest;
+  } else {
+    digests_.erase(key);
+  }
+  hashed_.notify_all();
+  return digest;
+}
+
+}  // namespace pendrok
