@@ -628,14 +628,18 @@ TEST_F(BatchWork, WhoseKeystoreCannotBeMadeRunsKeytoolOnceAndMakesNoPackage) {
   EXPECT_FALSE(fs::exists(program.keystore()));
   EXPECT_TRUE(test::packagesIn(output).empty());
   EXPECT_NE(test::readRaw(output / "batch.log").find("生成签名秘钥失败"), std::string::npos);
-  // A variant that was taken while keytool ran stopped at its signing and says why.
+  // The other worker took a variant while keytool ran (for a second): it
+  // stopped at its signing and says why.
+  int taken = 0;
   for (const char* name : {"v1", "v2", "v3", "v4"}) {
     const fs::path log = output / "logs" / (std::string(name) + ".log");
-    if (!fs::exists(log)) continue;
+    if (!fs::exists(log) || fs::file_size(log) == 0) continue;
+    ++taken;
     const std::string text = test::readRaw(log);
     EXPECT_NE(text.find("签名文件不存在"), std::string::npos) << name << ":\n" << text;
     EXPECT_EQ(text.find("本机签名文件不存在，重新生成中"), std::string::npos) << name << ":\n" << text;
   }
+  EXPECT_GE(taken, 1);
 }
 
 }  // namespace
