@@ -184,10 +184,10 @@ Text endLine(const VariantStatus& variant) {
 // Every worker ends: each tool run has its limits and ends at once on the
 // cancel, so the joins below end too.
 //
-// This thread first waits for the keystore and puts its lines into
-// `batchLog` while the other workers' variants copy the client; without a
-// keystore no worker takes a new variant. Returns whether there was one.
-bool makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantStatus>& results, JobLog& batchLog) {
+// The keystore is made while the first variants copy the client; once it
+// is known to be missing (a variant has waited for it at its signing) no
+// worker takes a new variant.
+void makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantStatus>& results) {
   const std::vector<ReadyVariant>& variants = shared.request.variants;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> noKeystore{false};
@@ -206,6 +206,7 @@ bool makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantSt
         shared.context.log.append(endLine(results[i]));
       }
       shared.observer.variantEnded(i, results[i]);
+      if (!shared.keystore.ready()) noKeystore = true;
     }
   };
   std::vector<std::thread> workers;
@@ -216,13 +217,8 @@ bool makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantSt
       break;
     }
   }
-  if (shared.keystore.finish(batchLog)) {
-    work();  // this thread is a worker too
-  } else {
-    noKeystore = true;
-  }
+  work();  // this thread is a worker too
   for (std::thread& worker : workers) worker.join();
-  return !noKeystore;
 }
 
 }  // namespace
@@ -319,7 +315,7 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
 
   // The keystore once and the client once. The two run at the same time,
   // and the keystore goes on while the first variants copy the client; its
-  // lines join the batch log after the client's.
+  // lines join the batch log after the client's once the variants are done.
   KeystoreInAdvance keystore(onceContext, request.key);
   const ProjectLayout client(paths.client, deriveFromApkPath(request.clientPackage).apkFileName);
   // When every variant changes only assets, the client's asset files are all
@@ -356,7 +352,8 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   const unsigned jobs = static_cast<unsigned>(
       std::min<std::size_t>(request.jobs ? request.jobs : defaultBatchJobs(), request.variants.size()));
   observer.variantsBegin();
-  const bool keystoreReady = makeVariants(shared, jobs, outcome.variants, batchLog);
+  makeVariants(shared, jobs, outcome.variants);
+  const bool keystoreReady = keystore.finish(batchLog);
   if (!keystoreReady && !cancelled(context)) {
     // No variant could be signed: those that ran failed at their signing.
     outcome.preparation = BatchOutcome::Preparation::NoKeystore;
