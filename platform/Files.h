@@ -133,6 +133,13 @@ class OpenFile {
 // hold part of the new end: the caller puts the old end back the same way.
 bool rewriteFileEnd(const Text& path, std::uint64_t offset, BytesView bytes);
 
+// Tells the system that the content of a file already on the disk is not
+// going to be read again soon, so that its memory is given to other work:
+// a batch's finished packages (gigabytes that no step reads again). Only a
+// hint, which changes no file; a file still being written back keeps what
+// is not yet on the disk. Does nothing where the system has no such hint.
+void releaseCachedContent(const Text& path);
+
 // A file's new content, written piece by piece to a temporary file beside
 // it, which takes the file's place in one step (a rename) on commit(); until
 // then the file is untouched (and never opened for writing, so another name

@@ -155,6 +155,9 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
     log.appendFailure(u"\r\n移动签名后的apk失败：" + paths.package(name) + u"\r\n");
     return fail();
   }
+  // No step reads the package again: its memory goes to the variants after
+  // it, which then need fewer fresh pages for their own packages.
+  platform::releaseCachedContent(paths.package(name));
   log.append(u"\r\n输出：" + paths.package(name) + u"\r\n");
   platform::removeDirectoryTree(project.projectDirectory());
   result.state = VariantState::Produced;

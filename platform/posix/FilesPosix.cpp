@@ -310,6 +310,17 @@ bool rewriteFileEnd(const Text& path, std::uint64_t offset, BytesView bytes) {
   return ::ftruncate(fd.get(), static_cast<off_t>(offset + bytes.size())) == 0 && ::fsync(fd.get()) == 0;
 }
 
+void releaseCachedContent(const Text& path) {
+#ifdef POSIX_FADV_DONTNEED
+  auto native = nativePath(path);
+  if (!native) return;
+  const UniqueFd fd = openRegularFile(*native, O_RDONLY);
+  if (fd.valid()) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+#else
+  (void)path;
+#endif
+}
+
 FsStatus createDirectory(const Text& path) {
   auto native = nativePath(path);
   if (!native) return FsStatus::Failed;

@@ -276,6 +276,10 @@ bool rewriteFileEnd(const Text& path, std::uint64_t offset, BytesView bytes) {
   return SetEndOfFile(file.get()) && FlushFileBuffers(file.get());
 }
 
+// Windows has no hint for one file's cached content; its cache manager
+// trims the pages of files that are no longer open by itself.
+void releaseCachedContent(const Text&) {}
+
 FsStatus createDirectory(const Text& path) {
   if (!usable(path)) return FsStatus::Failed;
   if (CreateDirectoryW(wide(path), nullptr)) return FsStatus::Ok;

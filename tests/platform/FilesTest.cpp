@@ -143,6 +143,19 @@ TEST(RewriteFileEnd, LeavesAFileWithAnotherNameAlone) {
   EXPECT_EQ(readRaw(dir.path() / "other.apk"), "entries|old end");
 }
 
+TEST(ReleaseCachedContent, ChangesNoFileAndAsksNothingOfAMissingOne) {
+  // Only a hint: the content stays, also of a file with its end just rewritten.
+  TempDir dir;
+  writeRaw(dir.path() / "package.apk", "entries|old end");
+  ASSERT_TRUE(rewriteFileEnd(dir.file("package.apk"), 8, allByteValues()));
+  releaseCachedContent(dir.file("package.apk"));
+  EXPECT_EQ(readRaw(dir.path() / "package.apk"), "entries|" + allByteValues());
+  releaseCachedContent(dir.file("missing.apk"));
+  releaseCachedContent(dir.text());
+  EXPECT_FALSE(pathExists(dir.file("missing.apk")));
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
 TEST(CreateDirectory, CreatesThenReportsExistingAndMissingParent) {
   TempDir dir;
   EXPECT_EQ(createDirectory(dir.file("made")), FsStatus::Ok);
