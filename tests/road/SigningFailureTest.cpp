@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "tests/road/UnpackedSample.h"
 #include "workspace/package/PackageCopy.h"
@@ -18,15 +19,29 @@ namespace fs = std::filesystem;
 
 class SigningFailureTest : public UnpackedSampleTest {
  protected:
+  // The form with the right password makes the keystore; no build yet.
+  void makeKeystore() {
+    ASSERT_TRUE(road->press(u"按钮EX_签名"));
+    road->waitForJobs();
+    ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
+  }
+
+  // The sample client as the copier makes a build output: aligned, its old
+  // signature left out, `added` stored besides.
+  void writeAlignedBuildOutput(std::vector<StoredFileEntry> added = {}) {
+    fs::create_directories(buildOutput.parent_path());
+    PackageCopyPlan plan;
+    plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+    plan.storedFiles = std::move(added);
+    ASSERT_TRUE(copyPackage(test::textPath(PENDROK_SAMPLE_CLIENT_APK), test::textPath(buildOutput), plan).ok());
+  }
+
   const fs::path buildOutput = project / "dist" / "client.apk";
   const fs::path signedOutput = project / "dist" / "new_client.apk";
 };
 
 TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure) {
-  // The form with the right password makes the keystore; no build yet.
-  ASSERT_TRUE(road->press(u"按钮EX_签名"));
-  road->waitForJobs();
-  ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
+  ASSERT_NO_FATAL_FAILURE(makeKeystore());
 
   // Any package serves as build output: the signer fails on the keystore first.
   fs::create_directories(buildOutput.parent_path());
@@ -61,15 +76,10 @@ TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure
 }
 
 TEST_F(SigningFailureTest, ABuildOutputSharedWithAnotherNameIsSignedAsACopyAndTheOtherNameKeepsIt) {
-  ASSERT_TRUE(road->press(u"按钮EX_签名"));
-  road->waitForJobs();
-  ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
+  ASSERT_NO_FATAL_FAILURE(makeKeystore());
 
-  // An aligned build output, as the copier makes it, with a second name.
-  fs::create_directories(buildOutput.parent_path());
-  PackageCopyPlan plan;
-  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
-  ASSERT_TRUE(copyPackage(test::textPath(PENDROK_SAMPLE_CLIENT_APK), test::textPath(buildOutput), plan).ok());
+  // An aligned build output with a second name.
+  ASSERT_NO_FATAL_FAILURE(writeAlignedBuildOutput());
   const std::string unsignedPackage = test::readRaw(buildOutput);
   std::error_code error;
   fs::create_hard_link(buildOutput, project / "shared.apk", error);
@@ -94,16 +104,10 @@ TEST_F(SigningFailureTest, ABuildOutputSharedWithAnotherNameIsSignedAsACopyAndTh
 // does not drop) leaves it as it was and says so: the package is kept, not
 // damaged.
 TEST_F(SigningFailureTest, ABuildOutputTheSignerRefusesBeforeWritingIsKeptAndSaidToBeKept) {
-  ASSERT_TRUE(road->press(u"按钮EX_签名"));
-  road->waitForJobs();
-  ASSERT_TRUE(fs::is_regular_file(programDirectory.keystore())) << test::utf8(road->log());
+  ASSERT_NO_FATAL_FAILURE(makeKeystore());
 
-  fs::create_directories(buildOutput.parent_path());
   test::writeRaw(project / "SIG-OLD", "an older scheme's signature");
-  PackageCopyPlan plan;
-  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
-  plan.storedFiles.push_back({"META-INF/SIG-OLD", test::textPath(project / "SIG-OLD")});
-  ASSERT_TRUE(copyPackage(test::textPath(PENDROK_SAMPLE_CLIENT_APK), test::textPath(buildOutput), plan).ok());
+  ASSERT_NO_FATAL_FAILURE(writeAlignedBuildOutput({{"META-INF/SIG-OLD", test::textPath(project / "SIG-OLD")}}));
   ASSERT_TRUE(isPackageAligned(test::textPath(buildOutput)));
   const std::string unsignedPackage = test::readRaw(buildOutput);
 

@@ -61,8 +61,13 @@ int main(int argc, char** argv) {
   bool knownDigests = false;
   std::optional<std::string> staleDigest;
   while (arguments.size() > 3 && arguments[0].starts_with("--")) {
-    if (arguments[0] == "--in-place" || arguments[0] == "--known-digests") {
-      (arguments[0] == "--in-place" ? inPlace : knownDigests) = true;
+    if (arguments[0] == "--in-place") {
+      inPlace = true;
+      arguments.erase(arguments.begin());
+      continue;
+    }
+    if (arguments[0] == "--known-digests") {
+      knownDigests = true;
       arguments.erase(arguments.begin());
       continue;
     }

@@ -16,22 +16,25 @@ std::optional<Bytes> EntryDigestCache::digestOf(const ZipEntry& entry, crypto::H
   }
   digests_.emplace(key, std::nullopt);
   lock.unlock();
+  // What the hashing gave (nothing when it failed or threw) goes to the
+  // entry's waiters; a failure leaves the entry to the next that asks.
+  auto publish = [&](const std::optional<Bytes>& digest) {
+    const std::lock_guard relock(mutex_);
+    if (digest) {
+      digests_[key] = digest;
+    } else {
+      digests_.erase(key);
+    }
+    hashed_.notify_all();
+  };
   std::optional<Bytes> digest;
   try {
     digest = hashEntry();
   } catch (...) {
-    lock.lock();
-    digests_.erase(key);
-    hashed_.notify_all();
+    publish(std::nullopt);
     throw;
   }
-  lock.lock();
-  if (digest) {
-    digests_[key] = digest;
-  } else {
-    digests_.erase(key);
-  }
-  hashed_.notify_all();
+  publish(digest);
   return digest;
 }
 

@@ -107,7 +107,7 @@ std::optional<Bytes> entryDigest(const ZipArchive& archive, const ZipEntry& entr
 // those `known` holds are taken from there.
 std::optional<std::vector<JarEntryDigest>> entryDigests(const ZipArchive& archive, crypto::HashAlgorithm algorithm,
                                                         std::vector<const ZipEntry*> entries,
-                                                        EntryDigestCache* known = nullptr) {
+                                                        EntryDigestCache* known) {
   std::vector<std::uint64_t> offsets;
   for (const ZipEntry* entry : entries) {
     ZipOutcome why;
@@ -478,7 +478,9 @@ PackageVerification verifySignedPackage(const Text& path, int minSdk, const Byte
         signatureBlock = &entry;
       }
     }
-    std::optional<std::vector<JarEntryDigest>> entryDigestList = entryDigests(*archive, algorithm, digested);
+    // Every entry hashed from what was written: no digest known from elsewhere.
+    std::optional<std::vector<JarEntryDigest>> entryDigestList =
+        entryDigests(*archive, algorithm, digested, /*known=*/nullptr);
     std::optional<Bytes> manifestBytes = manifest ? archive->content(*manifest) : std::nullopt;
     std::optional<Bytes> signatureFileBytes = signatureFile ? archive->content(*signatureFile) : std::nullopt;
     std::optional<Bytes> signatureBlockBytes = signatureBlock ? archive->content(*signatureBlock) : std::nullopt;
