@@ -6,8 +6,6 @@ using namespace res;
 
 namespace {
 
-constexpr std::size_t kNodeHeaderSize = 16;  // chunk header, line number, comment
-constexpr std::size_t kAttributeSize = 20;   // ns, name, raw value, typed value
 
 std::size_t extensionSize(std::uint16_t type) {
   switch (type) {
@@ -76,7 +74,7 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
         why = "XML节点出现在字符串池之前";
         return std::nullopt;
       }
-      if (chunk->headerSize < kNodeHeaderSize || chunk->size - chunk->headerSize < extensionSize(chunk->type)) {
+      if (chunk->headerSize < XmlNodeHeader::kSize || chunk->size - chunk->headerSize < extensionSize(chunk->type)) {
         why = "XML节点不完整";
         return std::nullopt;
       }
@@ -87,25 +85,25 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
       NodePlace place;
       place.chunkOffset = at;
       node.kind = kindOf(chunk->type);
-      node.lineNumber = read32(bytes.data() + 8);
+      node.lineNumber = read32(bytes.data() + XmlNodeHeader::kLineNumberAt);
       const char* extension = bytes.data() + chunk->headerSize;
       if (node.kind == BinaryXmlNode::Kind::Text) {
-        node.ns = read32(extension);
-        node.textValue = ResValue::read(extension + 4);
+        node.ns = read32(extension + XmlTextExtension::kDataAt);
+        node.textValue = ResValue::read(extension + XmlTextExtension::kTypedDataAt);
       } else {
-        node.ns = read32(extension);
-        node.name = read32(extension + 4);
+        node.ns = read32(extension + XmlNamePairExtension::kFirstAt);
+        node.name = read32(extension + XmlNamePairExtension::kSecondAt);
       }
       if (!validString(node.ns) || !validString(node.name) || !validValue(node.textValue)) {
         why = "XML节点的字符串编号超出了字符串池（第 " + std::to_string(node.lineNumber) + " 行）";
         return std::nullopt;
       }
       if (node.kind == BinaryXmlNode::Kind::StartElement) {
-        const std::size_t attributeStart = read16(extension + 8);
-        const std::size_t attributeSize = read16(extension + 10);
-        const std::size_t attributeCount = read16(extension + 12);
+        const std::size_t attributeStart = read16(extension + XmlAttributeExtension::kAttributeStartAt);
+        const std::size_t attributeSize = read16(extension + XmlAttributeExtension::kAttributeSizeAt);
+        const std::size_t attributeCount = read16(extension + XmlAttributeExtension::kAttributeCountAt);
         const std::size_t room = chunk->size - chunk->headerSize;
-        if (attributeCount > 0 && (attributeSize < kAttributeSize || attributeStart > room ||
+        if (attributeCount > 0 && (attributeSize < XmlAttributeRecord::kSize || attributeStart > room ||
                                    attributeCount * attributeSize > room - attributeStart)) {
           why = "XML元素的属性超出了节点（第 " + std::to_string(node.lineNumber) + " 行）";
           return std::nullopt;
@@ -113,7 +111,9 @@ std::optional<BinaryXml> BinaryXml::parse(BytesView file, std::string& why) {
         for (std::size_t i = 0; i < attributeCount; ++i) {
           const std::size_t offset = chunk->headerSize + attributeStart + i * attributeSize;
           const char* record = bytes.data() + offset;
-          BinaryXmlAttribute attribute{read32(record), read32(record + 4), read32(record + 8), ResValue::read(record + 12)};
+          BinaryXmlAttribute attribute{read32(record + XmlAttributeRecord::kNamespaceAt), read32(record + XmlAttributeRecord::kNameAt),
+                                       read32(record + XmlAttributeRecord::kRawValueAt),
+                                       ResValue::read(record + XmlAttributeRecord::kTypedValueAt)};
           if (!validString(attribute.ns) || attribute.name >= stringCount || !validString(attribute.rawValue) ||
               !validValue(attribute.value)) {
             why = "XML属性的字符串编号超出了字符串池（第 " + std::to_string(node.lineNumber) + " 行）";
@@ -156,8 +156,8 @@ Bytes BinaryXml::write() const {
   out.append(original_, 0, poolOffset_);
   out += pool;
   out.append(original_, poolOffset_ + poolSize_);
-  const std::uint32_t oldSize = read32(original_.data() + 4);
-  write32(out.data() + 4, static_cast<std::uint32_t>(oldSize + pool.size() - poolSize_));
+  const std::uint32_t oldSize = read32(original_.data() + ChunkHeaderFields::kSizeAt);
+  write32(out.data() + ChunkHeaderFields::kSizeAt, static_cast<std::uint32_t>(oldSize + pool.size() - poolSize_));
   return out;
 }
 
@@ -221,8 +221,9 @@ bool BinaryXml::setStringValue(std::size_t node, std::size_t attribute, TextView
   target.value.type = ResValue::String;
   target.value.data = index;
   if (target.value.size == 0) target.value.size = ResValue::kSize;
-  target.value.writeTo(original_.data() + places_[node].attributeOffsets[attribute] + 12);
-  write32(original_.data() + places_[node].attributeOffsets[attribute] + 8, index);
+  char* record = original_.data() + places_[node].attributeOffsets[attribute];
+  target.value.writeTo(record + XmlAttributeRecord::kTypedValueAt);
+  write32(record + XmlAttributeRecord::kRawValueAt, index);
   return true;
 }
 

@@ -8,7 +8,6 @@ using namespace res;
 
 namespace {
 
-constexpr std::size_t kPoolHeaderSize = 28;
 constexpr std::uint32_t kSpanEnd = 0xffffffff;
 // The longest string either encoding's length fields can state in their
 // usual two-part form (UTF-8 pools: 15 bits for each of the two lengths).
@@ -136,17 +135,18 @@ std::size_t utf16Length(TextView text) { return text.size(); }
 std::optional<ResStringPool> ResStringPool::parse(BytesView chunk, std::string& why) {
   const std::optional<ChunkHeader> header = readChunkHeader(chunk, why);
   if (!header) return std::nullopt;
-  if (header->type != kStringPoolType || header->headerSize < kPoolHeaderSize) {
+  if (header->type != kStringPoolType || header->headerSize < StringPoolHeader::kSize) {
     why = "不是字符串池";
     return std::nullopt;
   }
   const BytesView bytes = chunk.substr(0, header->size);
-  const std::uint32_t stringCount = read32(bytes.data() + 8);
-  const std::uint32_t styleCount = read32(bytes.data() + 12);
+  const StringPoolHeader fields = StringPoolHeader::read(bytes.data());
+  const std::uint32_t stringCount = fields.stringCount;
+  const std::uint32_t styleCount = fields.styleCount;
   ResStringPool pool;
-  pool.flags_ = read32(bytes.data() + 16);
-  const std::uint32_t stringsStart = read32(bytes.data() + 20);
-  const std::uint32_t stylesStart = read32(bytes.data() + 24);
+  pool.flags_ = fields.flags;
+  const std::uint32_t stringsStart = fields.stringsStart;
+  const std::uint32_t stylesStart = fields.stylesStart;
   const std::uint64_t offsetsEnd = header->headerSize + 4ull * stringCount + 4ull * styleCount;
   if (offsetsEnd > bytes.size() || styleCount > stringCount) {
     why = "字符串池的条目数超出了数据块";
@@ -294,17 +294,12 @@ Bytes ResStringPool::serialize() const {
   }
 
   const std::uint32_t stringsStart =
-      static_cast<std::uint32_t>(kPoolHeaderSize + 4 * (stringOffsets.size() + styleOffsets.size()));
+      static_cast<std::uint32_t>(StringPoolHeader::kSize + 4 * (stringOffsets.size() + styleOffsets.size()));
   const std::uint32_t stylesStart = styles_.empty() ? 0 : static_cast<std::uint32_t>(stringsStart + strings.size());
   Bytes out;
-  append16(out, kStringPoolType);
-  append16(out, static_cast<std::uint16_t>(kPoolHeaderSize));
-  append32(out, static_cast<std::uint32_t>(stringsStart + strings.size() + styles.size()));
-  append32(out, static_cast<std::uint32_t>(strings_.size()));
-  append32(out, static_cast<std::uint32_t>(styles_.size()));
-  append32(out, flags_);
-  append32(out, stringsStart);
-  append32(out, stylesStart);
+  const StringPoolHeader header{static_cast<std::uint32_t>(strings_.size()), static_cast<std::uint32_t>(styles_.size()),
+                                flags_, stringsStart, stylesStart};
+  header.appendTo(out, static_cast<std::uint32_t>(stringsStart + strings.size() + styles.size()));
   for (std::uint32_t offset : stringOffsets) append32(out, offset);
   for (std::uint32_t offset : styleOffsets) append32(out, offset);
   out += strings;

@@ -12,14 +12,6 @@ using namespace res;
 
 namespace {
 
-constexpr std::size_t kTableHeaderSize = 12;
-constexpr std::size_t kPackageHeaderSize = 284;  // without the type id offset of later tables
-constexpr std::size_t kTypeHeaderSize = 20;      // before the configuration
-constexpr std::size_t kTypeSpecHeaderSize = 16;
-constexpr std::uint8_t kSparseFlag = 0x01;
-constexpr std::uint8_t kOffset16Flag = 0x02;
-constexpr std::uint16_t kComplexFlag = 0x0001;
-constexpr std::uint16_t kCompactFlag = 0x0008;
 constexpr std::uint16_t kNoOffset16 = 0xffff;
 constexpr int kDeepestReference = 8;
 
@@ -102,7 +94,7 @@ std::string ResTableConfig::qualifiers() const {
 std::optional<ResourceTable> ResourceTable::parse(BytesView file, std::string& why) {
   const std::optional<ChunkHeader> header = readChunkHeader(file, why);
   if (!header) return std::nullopt;
-  if (header->type != kTableType || header->headerSize < kTableHeaderSize) {
+  if (header->type != kTableType || header->headerSize < TableHeader::kSize) {
     why = "不是资源表";
     return std::nullopt;
   }
@@ -150,21 +142,23 @@ std::optional<ResourceTable::Package> ResourceTable::parsePackage(BytesView byte
                                                                   std::string& why) {
   const std::optional<ChunkHeader> header = readChunkHeader(bytes, why);
   if (!header) return std::nullopt;
-  if (header->headerSize < kPackageHeaderSize) {
+  if (header->headerSize < TablePackageHeader::kSizeWithoutTypeIdOffset) {
     why = "资源表的包头不完整";
     return std::nullopt;
   }
   Package package;
   package.bytes.assign(bytes);
-  package.id = read32(bytes.data() + 8);
-  for (std::size_t i = 0; i < 128; ++i) {
-    const char16_t unit = static_cast<char16_t>(read16(bytes.data() + 12 + 2 * i));
+  package.id = read32(bytes.data() + TablePackageHeader::kIdAt);
+  for (std::size_t i = 0; i < TablePackageHeader::kNameUnits; ++i) {
+    const char16_t unit = static_cast<char16_t>(read16(bytes.data() + TablePackageHeader::kNameAt + 2 * i));
     if (unit == 0) break;
     package.name.push_back(unit);
   }
-  const std::uint32_t typeStringsAt = read32(bytes.data() + 268);
-  const std::uint32_t keyStringsAt = read32(bytes.data() + 276);
-  if (header->headerSize >= kPackageHeaderSize + 4) package.typeIdOffset = read32(bytes.data() + 284);
+  const std::uint32_t typeStringsAt = read32(bytes.data() + TablePackageHeader::kTypeStringsAt);
+  const std::uint32_t keyStringsAt = read32(bytes.data() + TablePackageHeader::kKeyStringsAt);
+  if (header->headerSize >= TablePackageHeader::kSize) {
+    package.typeIdOffset = read32(bytes.data() + TablePackageHeader::kTypeIdOffsetAt);
+  }
   if (typeStringsAt < header->headerSize || typeStringsAt >= bytes.size() || keyStringsAt < header->headerSize ||
       keyStringsAt >= bytes.size()) {
     why = "资源表的类型名或键名字符串池不在包内";
@@ -184,8 +178,8 @@ std::optional<ResourceTable::Package> ResourceTable::parsePackage(BytesView byte
     if (!chunk) return std::nullopt;
     const BytesView chunkBytes = rest.substr(0, chunk->size);
     if (chunk->type == kTableTypeSpecType) {
-      if (chunk->headerSize < kTypeSpecHeaderSize ||
-          4ull * read32(chunkBytes.data() + 12) > chunk->size - chunk->headerSize) {
+      if (chunk->headerSize < TableTypeSpecHeader::kSize ||
+          4ull * read32(chunkBytes.data() + TableTypeSpecHeader::kEntryCountAt) > chunk->size - chunk->headerSize) {
         why = "资源表的类型说明超出了数据块";
         return std::nullopt;
       }
@@ -202,18 +196,19 @@ std::optional<ResourceTable::Package> ResourceTable::parsePackage(BytesView byte
 std::optional<ResourceTable::Type> ResourceTable::parseType(BytesView chunk, std::size_t chunkOffset,
                                                             const Package& package,
                                                             std::uint32_t globalStringCount, std::string& why) {
-  const std::uint16_t headerSize = read16(chunk.data() + 2);
-  if (headerSize < kTypeHeaderSize + 4) {
+  const std::uint16_t headerSize = read16(chunk.data() + ChunkHeaderFields::kHeaderSizeAt);
+  if (headerSize < TableTypeHeader::kConfigAt + 4) {
     why = "资源表的类型块头不完整";
     return std::nullopt;
   }
   Type type;
-  type.id = static_cast<std::uint8_t>(chunk[8]);
-  const std::uint8_t flags = static_cast<std::uint8_t>(chunk[9]);
-  const std::uint32_t entryCount = read32(chunk.data() + 12);
-  const std::uint32_t entriesStart = read32(chunk.data() + 16);
-  const std::uint32_t configSize = read32(chunk.data() + 20);
-  if (configSize < 4 || configSize > headerSize - kTypeHeaderSize) {
+  type.id = static_cast<std::uint8_t>(chunk[TableTypeHeader::kIdAt]);
+  const std::uint8_t flags = static_cast<std::uint8_t>(chunk[TableTypeHeader::kFlagsAt]);
+  const std::uint32_t entryCount = read32(chunk.data() + TableTypeHeader::kEntryCountAt);
+  const std::uint32_t entriesStart = read32(chunk.data() + TableTypeHeader::kEntriesStartAt);
+  // The configuration starts with its own size.
+  const std::uint32_t configSize = read32(chunk.data() + TableTypeHeader::kConfigAt);
+  if (configSize < 4 || configSize > headerSize - TableTypeHeader::kConfigAt) {
     why = failureAt("资源表的配置超出了类型块头", type.id);
     return std::nullopt;
   }
@@ -222,9 +217,9 @@ std::optional<ResourceTable::Type> ResourceTable::parseType(BytesView chunk, std
     why = failureAt("资源表的类型编号没有名字", type.id);
     return std::nullopt;
   }
-  type.config.raw.assign(chunk.substr(kTypeHeaderSize, configSize));
-  const bool sparse = (flags & kSparseFlag) != 0;
-  const bool offset16 = (flags & kOffset16Flag) != 0;
+  type.config.raw.assign(chunk.substr(TableTypeHeader::kConfigAt, configSize));
+  const bool sparse = (flags & TableTypeHeader::kSparseFlag) != 0;
+  const bool offset16 = (flags & TableTypeHeader::kOffset16Flag) != 0;
   const std::uint64_t offsetsSize = static_cast<std::uint64_t>(entryCount) * (offset16 ? 2 : 4);
   if (headerSize + offsetsSize > chunk.size() || entriesStart > chunk.size() ||
       (entryCount > 0 && entriesStart < headerSize + offsetsSize)) {
@@ -247,41 +242,45 @@ std::optional<ResourceTable::Type> ResourceTable::parseType(BytesView chunk, std
       offset = read32(slot);
       if (offset == kNoIndex) continue;
     }
-    if (offset + 8 > entries.size()) {
+    if (offset + TableEntryHeader::kSize > entries.size()) {
       why = failureAt("资源表的条目超出了类型块", type.id);
       return std::nullopt;
     }
     const char* record = entries.data() + offset;
     Entry entry;
     entry.index = static_cast<std::uint16_t>(index);
-    const std::uint16_t entryFlags = read16(record + 2);
-    if (entryFlags & kCompactFlag) {
-      entry.key = read16(record);
-      entry.value = ResValue{ResValue::kSize, 0, static_cast<std::uint8_t>(entryFlags >> 8), read32(record + 4)};
-      entry.dataOffset = chunkOffset + entriesStart + offset + 4;
+    const std::uint16_t entryFlags = read16(record + TableEntryHeader::kFlagsAt);
+    if (entryFlags & TableEntryHeader::kCompactFlag) {
+      // The value's type is the flags' high byte.
+      entry.key = read16(record + TableEntryHeader::kCompactKeyAt);
+      entry.value = ResValue{ResValue::kSize, 0, static_cast<std::uint8_t>(entryFlags >> 8),
+                             read32(record + TableEntryHeader::kCompactDataAt)};
+      entry.dataOffset = chunkOffset + entriesStart + offset + TableEntryHeader::kCompactDataAt;
     } else {
-      const std::uint16_t size = read16(record);
-      entry.key = read32(record + 4);
-      entry.complex = (entryFlags & kComplexFlag) != 0;
-      if (size < 8 || offset + size > entries.size()) {
+      const std::uint16_t size = read16(record + TableEntryHeader::kSizeAt);
+      entry.key = read32(record + TableEntryHeader::kKeyAt);
+      entry.complex = (entryFlags & TableEntryHeader::kComplexFlag) != 0;
+      if (size < TableEntryHeader::kSize || offset + size > entries.size()) {
         why = failureAt("资源表的条目超出了类型块", type.id);
         return std::nullopt;
       }
       if (entry.complex) {
-        if (size < 16) {
+        if (size < TableMapEntryHeader::kSize) {
           why = failureAt("资源表的复合条目不完整", type.id);
           return std::nullopt;
         }
-        entry.parent = read32(record + 8);
-        const std::uint32_t count = read32(record + 12);
-        if (offset + size + 12ull * count > entries.size()) {
+        entry.parent = read32(record + TableMapEntryHeader::kParentAt);
+        const std::uint32_t count = read32(record + TableMapEntryHeader::kCountAt);
+        if (offset + size + std::uint64_t{TableMap::kSize} * count > entries.size()) {
           why = failureAt("资源表的复合条目超出了类型块", type.id);
           return std::nullopt;
         }
         for (std::uint32_t item = 0; item < count; ++item) {
-          const char* map = record + size + 12ull * item;
-          entry.items.emplace_back(read32(map), ResValue::read(map + 4));
-          entry.itemDataOffsets.push_back(chunkOffset + entriesStart + offset + size + 12ull * item + 8);
+          const std::uint64_t mapAt = offset + size + std::uint64_t{TableMap::kSize} * item;
+          const char* map = entries.data() + mapAt;
+          entry.items.emplace_back(read32(map + TableMap::kNameAt), ResValue::read(map + TableMap::kValueAt));
+          // Where the value's data lies: after its size, its zero byte and its type.
+          entry.itemDataOffsets.push_back(chunkOffset + entriesStart + mapAt + TableMap::kValueAt + 4);
         }
       } else {
         if (offset + size + ResValue::kSize > entries.size()) {
@@ -289,7 +288,7 @@ std::optional<ResourceTable::Type> ResourceTable::parseType(BytesView chunk, std
           return std::nullopt;
         }
         entry.value = ResValue::read(record + size);
-        entry.dataOffset = chunkOffset + entriesStart + offset + size + 4;
+        entry.dataOffset = chunkOffset + entriesStart + offset + size + 4;  // after the value's size, zero byte and type
       }
     }
     if (entry.key >= package.keyStrings.size()) {
@@ -318,7 +317,7 @@ Bytes ResourceTable::write() const {
       case Child::Kind::Other: out += child.bytes; break;
     }
   }
-  write32(out.data() + 4, static_cast<std::uint32_t>(out.size()));
+  write32(out.data() + ChunkHeaderFields::kSizeAt, static_cast<std::uint32_t>(out.size()));
   out += trailing_;
   return out;
 }
@@ -528,14 +527,13 @@ std::size_t ResourceTable::editTextStrings(const StringEdit& edit) {
 }
 
 bool ResourceTable::renamePackage(TextView from, TextView to) {
-  constexpr std::size_t kNameUnits = 128;
-  constexpr std::size_t kNameOffset = 12;
+  constexpr std::size_t kNameUnits = TablePackageHeader::kNameUnits;
   if (to.size() >= kNameUnits) return false;
   bool renamed = false;
   for (Package& package : packages_) {
     if (package.name != from) continue;
     for (std::size_t i = 0; i < kNameUnits; ++i) {
-      res::write16(package.bytes.data() + kNameOffset + 2 * i, i < to.size() ? to[i] : 0);
+      res::write16(package.bytes.data() + TablePackageHeader::kNameAt + 2 * i, i < to.size() ? to[i] : 0);
     }
     package.name = Text(to);
     renamed = true;

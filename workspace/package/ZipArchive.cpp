@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "workspace/package/ZipFormat.h"
+#include "workspace/package/ZipRecords.h"
 
 namespace pendrok {
 
@@ -13,15 +14,10 @@ using namespace zip;
 
 namespace {
 
-// The end record's fields.
+// The end record and where it lies.
 struct EndRecord {
   std::uint64_t offset = 0;  // of the record in the file
-  std::uint16_t diskNumber = 0;
-  std::uint16_t centralDirectoryDisk = 0;
-  std::uint16_t entriesOnDisk = 0;
-  std::uint16_t entries = 0;
-  std::uint32_t centralDirectorySize = 0;
-  std::uint32_t centralDirectoryOffset = 0;
+  EndOfCentralDirectoryRecord fields;
   std::string comment;
 };
 
@@ -37,18 +33,13 @@ std::optional<EndRecord> findEndRecord(const platform::OpenFile& file, std::uint
   if (!file.readExactlyAt(static_cast<std::int64_t>(tailOffset), tail.data(), tail.size())) return std::nullopt;
   for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
     const char* record = tail.data() + at;
-    if (read32(record) != kEndSignature) continue;
-    const std::size_t commentLength = read16(record + 20);
-    if (at + kEndSize + commentLength != tail.size()) continue;
+    const EndOfCentralDirectoryRecord fields = EndOfCentralDirectoryRecord::read(record);
+    if (fields.signature != kEndSignature) continue;
+    if (at + EndOfCentralDirectoryRecord::kSize + fields.commentLength != tail.size()) continue;
     EndRecord end;
     end.offset = tailOffset + at;
-    end.diskNumber = read16(record + 4);
-    end.centralDirectoryDisk = read16(record + 6);
-    end.entriesOnDisk = read16(record + 8);
-    end.entries = read16(record + 10);
-    end.centralDirectorySize = read32(record + 12);
-    end.centralDirectoryOffset = read32(record + 16);
-    end.comment.assign(record + kEndSize, commentLength);
+    end.fields = fields;
+    end.comment.assign(record + EndOfCentralDirectoryRecord::kSize, fields.commentLength);
     return end;
   }
   return std::nullopt;
@@ -76,32 +67,30 @@ ZipOutcome parseCentralDirectory(const Bytes& directory, std::size_t expected, s
   entries.reserve(expected);
   std::size_t at = 0;
   while (at < directory.size()) {
-    if (directory.size() - at < kCentralHeaderSize || read32(directory.data() + at) != kCentralHeaderSignature) {
-      return failure(ZipProblem::Damaged);
-    }
-    const char* record = directory.data() + at;
-    const std::size_t nameLength = read16(record + 28);
-    const std::size_t extraLength = read16(record + 30);
-    const std::size_t commentLength = read16(record + 32);
-    const std::size_t recordSize = kCentralHeaderSize + nameLength + extraLength + commentLength;
+    if (directory.size() - at < CentralDirectoryRecord::kSize) return failure(ZipProblem::Damaged);
+    const char* bytes = directory.data() + at;
+    const CentralDirectoryRecord record = CentralDirectoryRecord::read(bytes);
+    if (record.signature != kCentralHeaderSignature) return failure(ZipProblem::Damaged);
+    const std::size_t recordSize = record.wholeSize();
     if (directory.size() - at < recordSize) return failure(ZipProblem::Damaged);
     ZipEntry entry;
-    entry.versionMadeBy = read16(record + 4);
-    entry.versionNeeded = read16(record + 6);
-    entry.flags = read16(record + 8);
-    entry.method = read16(record + 10);
-    entry.time = read16(record + 12);
-    entry.date = read16(record + 14);
-    entry.crc32 = read32(record + 16);
-    entry.compressedSize = read32(record + 20);
-    entry.size = read32(record + 24);
-    const std::uint16_t diskStart = read16(record + 34);
-    entry.internalAttributes = read16(record + 36);
-    entry.externalAttributes = read32(record + 38);
-    entry.localHeaderOffset = read32(record + 42);
-    entry.name.assign(record + kCentralHeaderSize, nameLength);
-    entry.centralExtra.assign(record + kCentralHeaderSize + nameLength, extraLength);
-    entry.comment.assign(record + kCentralHeaderSize + nameLength + extraLength, commentLength);
+    entry.versionMadeBy = record.versionMadeBy;
+    entry.versionNeeded = record.versionNeeded;
+    entry.flags = record.flags;
+    entry.method = record.method;
+    entry.time = record.time;
+    entry.date = record.date;
+    entry.crc32 = record.crc32;
+    entry.compressedSize = record.compressedSize;
+    entry.size = record.size;
+    const std::uint16_t diskStart = record.diskStart;
+    entry.internalAttributes = record.internalAttributes;
+    entry.externalAttributes = record.externalAttributes;
+    entry.localHeaderOffset = record.localHeaderOffset;
+    const char* variable = bytes + CentralDirectoryRecord::kSize;
+    entry.name.assign(variable, record.nameLength);
+    entry.centralExtra.assign(variable + record.nameLength, record.extraLength);
+    entry.comment.assign(variable + record.nameLength + record.extraLength, record.commentLength);
     if (usesZip64(entry, diskStart)) return failure(ZipProblem::Zip64, entry.name);
     if (diskStart != 0) return failure(ZipProblem::SplitArchive, entry.name);
     if (isEncrypted(entry)) return failure(ZipProblem::Encrypted, entry.name);
@@ -136,38 +125,38 @@ std::optional<ZipArchive> ZipArchive::open(const Text& path, ZipOutcome& why) {
     why = failure(ZipProblem::NotAZip);
     return std::nullopt;
   }
-  if (end->entries == kZip64Marker16 || end->entriesOnDisk == kZip64Marker16 ||
-      end->centralDirectorySize == kZip64Marker32 || end->centralDirectoryOffset == kZip64Marker32 ||
+  if (end->fields.entries == kZip64Marker16 || end->fields.entriesOnDisk == kZip64Marker16 ||
+      end->fields.centralDirectorySize == kZip64Marker32 || end->fields.centralDirectoryOffset == kZip64Marker32 ||
       hasZip64Locator(*file, *end)) {
     why = failure(ZipProblem::Zip64);
     return std::nullopt;
   }
-  if (end->diskNumber != 0 || end->centralDirectoryDisk != 0 || end->entriesOnDisk != end->entries) {
+  if (end->fields.diskNumber != 0 || end->fields.centralDirectoryDisk != 0 || end->fields.entriesOnDisk != end->fields.entries) {
     why = failure(ZipProblem::SplitArchive);
     return std::nullopt;
   }
   // The central directory ends where the end record starts.
-  if (std::uint64_t{end->centralDirectoryOffset} + end->centralDirectorySize != end->offset) {
+  if (std::uint64_t{end->fields.centralDirectoryOffset} + end->fields.centralDirectorySize != end->offset) {
     why = failure(ZipProblem::Damaged);
     return std::nullopt;
   }
-  Bytes directory(end->centralDirectorySize, '\0');
-  if (!file->readExactlyAt(end->centralDirectoryOffset, directory.data(), directory.size())) {
+  Bytes directory(end->fields.centralDirectorySize, '\0');
+  if (!file->readExactlyAt(end->fields.centralDirectoryOffset, directory.data(), directory.size())) {
     why = failure(ZipProblem::CannotRead);
     return std::nullopt;
   }
   ZipArchive archive;
-  why = parseCentralDirectory(directory, end->entries, archive.entries_);
+  why = parseCentralDirectory(directory, end->fields.entries, archive.entries_);
   if (!why.ok()) return std::nullopt;
   for (const ZipEntry& entry : archive.entries_) {
-    if (entry.localHeaderOffset >= end->centralDirectoryOffset) {
+    if (entry.localHeaderOffset >= end->fields.centralDirectoryOffset) {
       why = failure(ZipProblem::Damaged, entry.name);
       return std::nullopt;
     }
   }
   archive.file_ = std::move(*file);
   archive.fileSize_ = fileSize;
-  archive.centralDirectoryOffset_ = end->centralDirectoryOffset;
+  archive.centralDirectoryOffset_ = end->fields.centralDirectoryOffset;
   archive.comment_ = end->comment;
   return archive;
 }
@@ -178,29 +167,30 @@ bool ZipArchive::read(std::uint64_t offset, char* out, std::size_t count) const 
 }
 
 std::optional<ZipLocalRecord> ZipArchive::localRecord(const ZipEntry& entry, ZipOutcome& why) const {
-  char header[kLocalHeaderSize];
-  if (!read(entry.localHeaderOffset, header, sizeof header)) {
+  char bytes[LocalFileHeader::kSize];
+  if (!read(entry.localHeaderOffset, bytes, sizeof bytes)) {
     why = failure(ZipProblem::Damaged, entry.name);
     return std::nullopt;
   }
-  const std::size_t nameLength = read16(header + 26);
-  const std::size_t extraLength = read16(header + 28);
+  const LocalFileHeader header = LocalFileHeader::read(bytes);
+  const std::size_t nameLength = header.nameLength;
+  const std::size_t extraLength = header.extraLength;
   ZipLocalRecord local;
-  local.versionNeeded = read16(header + 4);
-  local.flags = read16(header + 6);
-  local.dataOffset = std::uint64_t{entry.localHeaderOffset} + kLocalHeaderSize + nameLength + extraLength;
+  local.versionNeeded = header.versionNeeded;
+  local.flags = header.flags;
+  local.dataOffset = std::uint64_t{entry.localHeaderOffset} + LocalFileHeader::kSize + nameLength + extraLength;
   Bytes nameAndExtra(nameLength + extraLength, '\0');
   const bool consistent =
-      read32(header) == kLocalHeaderSignature && read16(header + 8) == entry.method &&
+      header.signature == kLocalHeaderSignature && header.method == entry.method &&
       local.dataOffset + entry.compressedSize <= centralDirectoryOffset_ &&
-      read(std::uint64_t{entry.localHeaderOffset} + kLocalHeaderSize, nameAndExtra.data(), nameAndExtra.size()) &&
+      read(std::uint64_t{entry.localHeaderOffset} + LocalFileHeader::kSize, nameAndExtra.data(), nameAndExtra.size()) &&
       BytesView(nameAndExtra).substr(0, nameLength) == entry.name;
   // With a data descriptor the local header may hold zeros for the checksum
   // and sizes; the central directory's are the ones that count.
   const bool describedAfterData = ((local.flags | entry.flags) & kFlagDataDescriptor) != 0;
-  const bool sameSums = describedAfterData ||
-                        (read32(header + 14) == entry.crc32 && read32(header + 18) == entry.compressedSize &&
-                         read32(header + 22) == entry.size);
+  const bool sameSums = describedAfterData || (header.crc32 == entry.crc32 &&
+                                               header.compressedSize == entry.compressedSize &&
+                                               header.size == entry.size);
   if (!consistent || !sameSums) {
     why = failure(ZipProblem::Damaged, entry.name);
     return std::nullopt;

@@ -1,48 +1,142 @@
 #include "workspace/package/ZipRecords.h"
 
-#include "workspace/package/ZipFormat.h"
-
 namespace pendrok::zip {
 
-namespace {
-
-// The fields that local headers and central records share.
-void appendDataFields(Bytes& out, const ZipEntry& entry) {
-  append16(out, entry.method);
-  append16(out, entry.time);
-  append16(out, entry.date);
-  append32(out, entry.crc32);
-  append32(out, entry.compressedSize);
-  append32(out, entry.size);
+LocalFileHeader LocalFileHeader::read(const char* bytes) {
+  LocalFileHeader header;
+  header.signature = read32(bytes + kSignatureAt);
+  header.versionNeeded = read16(bytes + kVersionNeededAt);
+  header.flags = read16(bytes + kFlagsAt);
+  header.method = read16(bytes + kMethodAt);
+  header.time = read16(bytes + kTimeAt);
+  header.date = read16(bytes + kDateAt);
+  header.crc32 = read32(bytes + kCrc32At);
+  header.compressedSize = read32(bytes + kCompressedSizeAt);
+  header.size = read32(bytes + kSizeAt);
+  header.nameLength = read16(bytes + kNameLengthAt);
+  header.extraLength = read16(bytes + kExtraLengthAt);
+  return header;
 }
 
-}  // namespace
+void LocalFileHeader::appendTo(Bytes& out) const {
+  append32(out, signature);
+  append16(out, versionNeeded);
+  append16(out, flags);
+  append16(out, method);
+  append16(out, time);
+  append16(out, date);
+  append32(out, crc32);
+  append32(out, compressedSize);
+  append32(out, size);
+  append16(out, nameLength);
+  append16(out, extraLength);
+}
+
+CentralDirectoryRecord CentralDirectoryRecord::read(const char* bytes) {
+  CentralDirectoryRecord record;
+  record.signature = read32(bytes + kSignatureAt);
+  record.versionMadeBy = read16(bytes + kVersionMadeByAt);
+  record.versionNeeded = read16(bytes + kVersionNeededAt);
+  record.flags = read16(bytes + kFlagsAt);
+  record.method = read16(bytes + kMethodAt);
+  record.time = read16(bytes + kTimeAt);
+  record.date = read16(bytes + kDateAt);
+  record.crc32 = read32(bytes + kCrc32At);
+  record.compressedSize = read32(bytes + kCompressedSizeAt);
+  record.size = read32(bytes + kSizeAt);
+  record.nameLength = read16(bytes + kNameLengthAt);
+  record.extraLength = read16(bytes + kExtraLengthAt);
+  record.commentLength = read16(bytes + kCommentLengthAt);
+  record.diskStart = read16(bytes + kDiskStartAt);
+  record.internalAttributes = read16(bytes + kInternalAttributesAt);
+  record.externalAttributes = read32(bytes + kExternalAttributesAt);
+  record.localHeaderOffset = read32(bytes + kLocalHeaderOffsetAt);
+  return record;
+}
+
+void CentralDirectoryRecord::appendTo(Bytes& out) const {
+  append32(out, signature);
+  append16(out, versionMadeBy);
+  append16(out, versionNeeded);
+  append16(out, flags);
+  append16(out, method);
+  append16(out, time);
+  append16(out, date);
+  append32(out, crc32);
+  append32(out, compressedSize);
+  append32(out, size);
+  append16(out, nameLength);
+  append16(out, extraLength);
+  append16(out, commentLength);
+  append16(out, diskStart);
+  append16(out, internalAttributes);
+  append32(out, externalAttributes);
+  append32(out, localHeaderOffset);
+}
+
+EndOfCentralDirectoryRecord EndOfCentralDirectoryRecord::read(const char* bytes) {
+  EndOfCentralDirectoryRecord record;
+  record.signature = read32(bytes + kSignatureAt);
+  record.diskNumber = read16(bytes + kDiskNumberAt);
+  record.centralDirectoryDisk = read16(bytes + kCentralDirectoryDiskAt);
+  record.entriesOnDisk = read16(bytes + kEntriesOnDiskAt);
+  record.entries = read16(bytes + kEntriesAt);
+  record.centralDirectorySize = read32(bytes + kCentralDirectorySizeAt);
+  record.centralDirectoryOffset = read32(bytes + kCentralDirectoryOffsetAt);
+  record.commentLength = read16(bytes + kCommentLengthAt);
+  return record;
+}
+
+void EndOfCentralDirectoryRecord::appendTo(Bytes& out) const {
+  append32(out, signature);
+  append16(out, diskNumber);
+  append16(out, centralDirectoryDisk);
+  append16(out, entriesOnDisk);
+  append16(out, entries);
+  append32(out, centralDirectorySize);
+  append32(out, centralDirectoryOffset);
+  append16(out, commentLength);
+}
 
 void appendLocalHeader(Bytes& out, const ZipEntry& entry, std::uint16_t versionNeeded, std::uint16_t flags,
                        BytesView extra) {
-  append32(out, kLocalHeaderSignature);
-  append16(out, versionNeeded);
-  append16(out, flags);
-  appendDataFields(out, entry);
-  append16(out, static_cast<std::uint16_t>(entry.name.size()));
-  append16(out, static_cast<std::uint16_t>(extra.size()));
+  LocalFileHeader header;
+  header.signature = kLocalHeaderSignature;
+  header.versionNeeded = versionNeeded;
+  header.flags = flags;
+  header.method = entry.method;
+  header.time = entry.time;
+  header.date = entry.date;
+  header.crc32 = entry.crc32;
+  header.compressedSize = entry.compressedSize;
+  header.size = entry.size;
+  header.nameLength = static_cast<std::uint16_t>(entry.name.size());
+  header.extraLength = static_cast<std::uint16_t>(extra.size());
+  header.appendTo(out);
   out += entry.name;
   out += extra;
 }
 
 void appendCentralRecord(Bytes& out, const ZipEntry& entry) {
-  append32(out, kCentralHeaderSignature);
-  append16(out, entry.versionMadeBy);
-  append16(out, entry.versionNeeded);
-  append16(out, entry.flags);
-  appendDataFields(out, entry);
-  append16(out, static_cast<std::uint16_t>(entry.name.size()));
-  append16(out, static_cast<std::uint16_t>(entry.centralExtra.size()));
-  append16(out, static_cast<std::uint16_t>(entry.comment.size()));
-  append16(out, 0);  // the disk it starts on
-  append16(out, entry.internalAttributes);
-  append32(out, entry.externalAttributes);
-  append32(out, entry.localHeaderOffset);
+  CentralDirectoryRecord record;
+  record.signature = kCentralHeaderSignature;
+  record.versionMadeBy = entry.versionMadeBy;
+  record.versionNeeded = entry.versionNeeded;
+  record.flags = entry.flags;
+  record.method = entry.method;
+  record.time = entry.time;
+  record.date = entry.date;
+  record.crc32 = entry.crc32;
+  record.compressedSize = entry.compressedSize;
+  record.size = entry.size;
+  record.nameLength = static_cast<std::uint16_t>(entry.name.size());
+  record.extraLength = static_cast<std::uint16_t>(entry.centralExtra.size());
+  record.commentLength = static_cast<std::uint16_t>(entry.comment.size());
+  record.diskStart = 0;
+  record.internalAttributes = entry.internalAttributes;
+  record.externalAttributes = entry.externalAttributes;
+  record.localHeaderOffset = entry.localHeaderOffset;
+  record.appendTo(out);
   out += entry.name;
   out += entry.centralExtra;
   out += entry.comment;
@@ -50,14 +144,14 @@ void appendCentralRecord(Bytes& out, const ZipEntry& entry) {
 
 void appendEndRecord(Bytes& out, std::size_t entryCount, std::uint64_t directorySize, std::uint64_t directoryOffset,
                      std::string_view comment) {
-  append32(out, kEndSignature);
-  append16(out, 0);  // this disk
-  append16(out, 0);  // the disk where the central directory starts
-  append16(out, static_cast<std::uint16_t>(entryCount));
-  append16(out, static_cast<std::uint16_t>(entryCount));
-  append32(out, static_cast<std::uint32_t>(directorySize));
-  append32(out, static_cast<std::uint32_t>(directoryOffset));
-  append16(out, static_cast<std::uint16_t>(comment.size()));
+  EndOfCentralDirectoryRecord record;
+  record.signature = kEndSignature;
+  record.entriesOnDisk = static_cast<std::uint16_t>(entryCount);
+  record.entries = static_cast<std::uint16_t>(entryCount);
+  record.centralDirectorySize = static_cast<std::uint32_t>(directorySize);
+  record.centralDirectoryOffset = static_cast<std::uint32_t>(directoryOffset);
+  record.commentLength = static_cast<std::uint16_t>(comment.size());
+  record.appendTo(out);
   out += comment;
 }
 

@@ -432,9 +432,8 @@ PackageVerification verifySignedPackage(const Text& path, int minSdk, const Byte
   }
   // The end record as it was before the block came in front of the central directory.
   Bytes endForDigest = end;
-  Bytes offset;
-  append32(offset, static_cast<std::uint32_t>(layout->entriesEnd));
-  endForDigest.replace(16, 4, offset);
+  little_endian::write32(endForDigest.data() + zip::EndOfCentralDirectoryRecord::kCentralDirectoryOffsetAt,
+                         static_cast<std::uint32_t>(layout->entriesEnd));
   std::map<crypto::HashAlgorithm, std::optional<Bytes>> digests;  // one pass per algorithm for both schemes
   auto digestOf = [&](crypto::HashAlgorithm algorithm) -> std::optional<Bytes> {
     auto known = digests.find(algorithm);
