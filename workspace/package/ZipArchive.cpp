@@ -77,12 +77,12 @@ ZipOutcome parseCentralDirectory(const Bytes& directory, std::size_t expected, s
     entry.versionMadeBy = record.versionMadeBy;
     entry.versionNeeded = record.versionNeeded;
     entry.flags = record.flags;
-    entry.method = record.method;
-    entry.time = record.time;
-    entry.date = record.date;
-    entry.crc32 = record.crc32;
-    entry.compressedSize = record.compressedSize;
-    entry.size = record.size;
+    entry.method = record.data.method;
+    entry.time = record.data.time;
+    entry.date = record.data.date;
+    entry.crc32 = record.data.crc32;
+    entry.compressedSize = record.data.compressedSize;
+    entry.size = record.data.size;
     const std::uint16_t diskStart = record.diskStart;
     entry.internalAttributes = record.internalAttributes;
     entry.externalAttributes = record.externalAttributes;
@@ -181,16 +181,16 @@ std::optional<ZipLocalRecord> ZipArchive::localRecord(const ZipEntry& entry, Zip
   local.dataOffset = std::uint64_t{entry.localHeaderOffset} + LocalFileHeader::kSize + nameLength + extraLength;
   Bytes nameAndExtra(nameLength + extraLength, '\0');
   const bool consistent =
-      header.signature == kLocalHeaderSignature && header.method == entry.method &&
+      header.signature == kLocalHeaderSignature && header.data.method == entry.method &&
       local.dataOffset + entry.compressedSize <= centralDirectoryOffset_ &&
       read(std::uint64_t{entry.localHeaderOffset} + LocalFileHeader::kSize, nameAndExtra.data(), nameAndExtra.size()) &&
       BytesView(nameAndExtra).substr(0, nameLength) == entry.name;
   // With a data descriptor the local header may hold zeros for the checksum
   // and sizes; the central directory's are the ones that count.
   const bool describedAfterData = ((local.flags | entry.flags) & kFlagDataDescriptor) != 0;
-  const bool sameSums = describedAfterData || (header.crc32 == entry.crc32 &&
-                                               header.compressedSize == entry.compressedSize &&
-                                               header.size == entry.size);
+  const bool sameSums = describedAfterData || (header.data.crc32 == entry.crc32 &&
+                                               header.data.compressedSize == entry.compressedSize &&
+                                               header.data.size == entry.size);
   if (!consistent || !sameSums) {
     why = failure(ZipProblem::Damaged, entry.name);
     return std::nullopt;

@@ -2,17 +2,31 @@
 
 namespace pendrok::zip {
 
+EntryDataFields EntryDataFields::of(const ZipEntry& entry) {
+  return EntryDataFields{entry.method, entry.time, entry.date, entry.crc32, entry.compressedSize, entry.size};
+}
+
+EntryDataFields EntryDataFields::read(const char* bytes) {
+  return EntryDataFields{read16(bytes + kMethodAt),         read16(bytes + kTimeAt),
+                         read16(bytes + kDateAt),           read32(bytes + kCrc32At),
+                         read32(bytes + kCompressedSizeAt), read32(bytes + kSizeAt)};
+}
+
+void EntryDataFields::appendTo(Bytes& out) const {
+  append16(out, method);
+  append16(out, time);
+  append16(out, date);
+  append32(out, crc32);
+  append32(out, compressedSize);
+  append32(out, size);
+}
+
 LocalFileHeader LocalFileHeader::read(const char* bytes) {
   LocalFileHeader header;
   header.signature = read32(bytes + kSignatureAt);
   header.versionNeeded = read16(bytes + kVersionNeededAt);
   header.flags = read16(bytes + kFlagsAt);
-  header.method = read16(bytes + kMethodAt);
-  header.time = read16(bytes + kTimeAt);
-  header.date = read16(bytes + kDateAt);
-  header.crc32 = read32(bytes + kCrc32At);
-  header.compressedSize = read32(bytes + kCompressedSizeAt);
-  header.size = read32(bytes + kSizeAt);
+  header.data = EntryDataFields::read(bytes + kDataAt);
   header.nameLength = read16(bytes + kNameLengthAt);
   header.extraLength = read16(bytes + kExtraLengthAt);
   return header;
@@ -22,12 +36,7 @@ void LocalFileHeader::appendTo(Bytes& out) const {
   append32(out, signature);
   append16(out, versionNeeded);
   append16(out, flags);
-  append16(out, method);
-  append16(out, time);
-  append16(out, date);
-  append32(out, crc32);
-  append32(out, compressedSize);
-  append32(out, size);
+  data.appendTo(out);
   append16(out, nameLength);
   append16(out, extraLength);
 }
@@ -38,12 +47,7 @@ CentralDirectoryRecord CentralDirectoryRecord::read(const char* bytes) {
   record.versionMadeBy = read16(bytes + kVersionMadeByAt);
   record.versionNeeded = read16(bytes + kVersionNeededAt);
   record.flags = read16(bytes + kFlagsAt);
-  record.method = read16(bytes + kMethodAt);
-  record.time = read16(bytes + kTimeAt);
-  record.date = read16(bytes + kDateAt);
-  record.crc32 = read32(bytes + kCrc32At);
-  record.compressedSize = read32(bytes + kCompressedSizeAt);
-  record.size = read32(bytes + kSizeAt);
+  record.data = EntryDataFields::read(bytes + kDataAt);
   record.nameLength = read16(bytes + kNameLengthAt);
   record.extraLength = read16(bytes + kExtraLengthAt);
   record.commentLength = read16(bytes + kCommentLengthAt);
@@ -59,12 +63,7 @@ void CentralDirectoryRecord::appendTo(Bytes& out) const {
   append16(out, versionMadeBy);
   append16(out, versionNeeded);
   append16(out, flags);
-  append16(out, method);
-  append16(out, time);
-  append16(out, date);
-  append32(out, crc32);
-  append32(out, compressedSize);
-  append32(out, size);
+  data.appendTo(out);
   append16(out, nameLength);
   append16(out, extraLength);
   append16(out, commentLength);
@@ -104,12 +103,7 @@ void appendLocalHeader(Bytes& out, const ZipEntry& entry, std::uint16_t versionN
   header.signature = kLocalHeaderSignature;
   header.versionNeeded = versionNeeded;
   header.flags = flags;
-  header.method = entry.method;
-  header.time = entry.time;
-  header.date = entry.date;
-  header.crc32 = entry.crc32;
-  header.compressedSize = entry.compressedSize;
-  header.size = entry.size;
+  header.data = EntryDataFields::of(entry);
   header.nameLength = static_cast<std::uint16_t>(entry.name.size());
   header.extraLength = static_cast<std::uint16_t>(extra.size());
   header.appendTo(out);
@@ -123,12 +117,7 @@ void appendCentralRecord(Bytes& out, const ZipEntry& entry) {
   record.versionMadeBy = entry.versionMadeBy;
   record.versionNeeded = entry.versionNeeded;
   record.flags = entry.flags;
-  record.method = entry.method;
-  record.time = entry.time;
-  record.date = entry.date;
-  record.crc32 = entry.crc32;
-  record.compressedSize = entry.compressedSize;
-  record.size = entry.size;
+  record.data = EntryDataFields::of(entry);
   record.nameLength = static_cast<std::uint16_t>(entry.name.size());
   record.extraLength = static_cast<std::uint16_t>(entry.centralExtra.size());
   record.commentLength = static_cast<std::uint16_t>(entry.comment.size());

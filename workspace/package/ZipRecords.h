@@ -15,17 +15,36 @@
 
 namespace pendrok::zip {
 
+// The fields that describe an entry's data, the same in a local header and
+// in a central record.
+struct EntryDataFields {
+  static constexpr std::size_t kMethodAt = 0;
+  static constexpr std::size_t kTimeAt = 2;  // MS-DOS time and date
+  static constexpr std::size_t kDateAt = 4;
+  static constexpr std::size_t kCrc32At = 6;
+  static constexpr std::size_t kCompressedSizeAt = 10;
+  static constexpr std::size_t kSizeAt = 14;
+  static constexpr std::size_t kSize = 18;
+
+  std::uint16_t method = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  std::uint32_t crc32 = 0;
+  std::uint32_t compressedSize = 0;
+  std::uint32_t size = 0;
+
+  static EntryDataFields of(const ZipEntry& entry);
+  // From kSize bytes at `bytes`.
+  static EntryDataFields read(const char* bytes);
+  void appendTo(Bytes& out) const;
+};
+
 // The fixed part of a local header; the name and the extra field follow it.
 struct LocalFileHeader {
   static constexpr std::size_t kSignatureAt = 0;
   static constexpr std::size_t kVersionNeededAt = 4;
   static constexpr std::size_t kFlagsAt = 6;
-  static constexpr std::size_t kMethodAt = 8;
-  static constexpr std::size_t kTimeAt = 10;
-  static constexpr std::size_t kDateAt = 12;
-  static constexpr std::size_t kCrc32At = 14;
-  static constexpr std::size_t kCompressedSizeAt = 18;
-  static constexpr std::size_t kSizeAt = 22;
+  static constexpr std::size_t kDataAt = 8;
   static constexpr std::size_t kNameLengthAt = 26;
   static constexpr std::size_t kExtraLengthAt = 28;
   static constexpr std::size_t kSize = 30;
@@ -33,12 +52,7 @@ struct LocalFileHeader {
   std::uint32_t signature = 0;
   std::uint16_t versionNeeded = 0;
   std::uint16_t flags = 0;
-  std::uint16_t method = 0;
-  std::uint16_t time = 0;
-  std::uint16_t date = 0;
-  std::uint32_t crc32 = 0;
-  std::uint32_t compressedSize = 0;
-  std::uint32_t size = 0;
+  EntryDataFields data;
   std::uint16_t nameLength = 0;
   std::uint16_t extraLength = 0;
 
@@ -54,12 +68,7 @@ struct CentralDirectoryRecord {
   static constexpr std::size_t kVersionMadeByAt = 4;
   static constexpr std::size_t kVersionNeededAt = 6;
   static constexpr std::size_t kFlagsAt = 8;
-  static constexpr std::size_t kMethodAt = 10;
-  static constexpr std::size_t kTimeAt = 12;
-  static constexpr std::size_t kDateAt = 14;
-  static constexpr std::size_t kCrc32At = 16;
-  static constexpr std::size_t kCompressedSizeAt = 20;
-  static constexpr std::size_t kSizeAt = 24;
+  static constexpr std::size_t kDataAt = 10;
   static constexpr std::size_t kNameLengthAt = 28;
   static constexpr std::size_t kExtraLengthAt = 30;
   static constexpr std::size_t kCommentLengthAt = 32;
@@ -73,12 +82,7 @@ struct CentralDirectoryRecord {
   std::uint16_t versionMadeBy = 0;
   std::uint16_t versionNeeded = 0;
   std::uint16_t flags = 0;
-  std::uint16_t method = 0;
-  std::uint16_t time = 0;
-  std::uint16_t date = 0;
-  std::uint32_t crc32 = 0;
-  std::uint32_t compressedSize = 0;
-  std::uint32_t size = 0;
+  EntryDataFields data;
   std::uint16_t nameLength = 0;
   std::uint16_t extraLength = 0;
   std::uint16_t commentLength = 0;
@@ -93,6 +97,9 @@ struct CentralDirectoryRecord {
   // The size of the whole record, name, extra field and comment included.
   std::size_t wholeSize() const { return kSize + nameLength + extraLength + commentLength; }
 };
+
+static_assert(LocalFileHeader::kDataAt + EntryDataFields::kSize == LocalFileHeader::kNameLengthAt &&
+              CentralDirectoryRecord::kDataAt + EntryDataFields::kSize == CentralDirectoryRecord::kNameLengthAt);
 
 // The fixed part of the end record; the comment follows it.
 struct EndOfCentralDirectoryRecord {
