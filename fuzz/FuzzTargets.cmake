@@ -13,7 +13,8 @@ set(PENDROK_FUZZ_TARGETS
   package_alignment fuzzPackageAlignment
   binary_xml fuzzBinaryXml
   resource_table fuzzResourceTable
-  keystore_reader fuzzKeystoreReader)
+  keystore_reader fuzzKeystoreReader
+  split_set fuzzSplitSet)
 
 set(PENDROK_FUZZ_CORPUS_DIR ${CMAKE_CURRENT_LIST_DIR}/corpus)
 
@@ -38,6 +39,7 @@ function(pendrok_fuzz_entries library)
     ${dir}/targets/BinaryXmlFuzz.cpp
     ${dir}/targets/ResourceTableFuzz.cpp
     ${dir}/targets/SettingsReaderFuzz.cpp
+    ${dir}/targets/SplitSetFuzz.cpp
     ${dir}/targets/TextOperationsFuzz.cpp)
   target_link_libraries(${library} PUBLIC pendrok_core)
 endfunction()

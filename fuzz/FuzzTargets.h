@@ -38,13 +38,16 @@ void fuzzResourceTable(BytesView input);
 // Reading a signing key from an arbitrary keystore (PKCS12 or JKS): a key
 // with its certificate, or a failure with its reason.
 void fuzzKeystoreReader(BytesView input);
+// Opening an arbitrary split-set container (as an .apks and as an .xapk): a
+// refusal has a reason; a set read is one client; the container is unchanged.
+void fuzzSplitSet(BytesView input);
 
 struct FuzzTarget {
   const char* name;  // also the name of its corpus and regression directories
   void (*entry)(BytesView input);
 };
 
-inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 11> kFuzzTargets{{
     {"text_operations", &fuzzTextOperations},
     {"ini_profile", &fuzzIniProfile},
     {"line_file", &fuzzLineFile},
@@ -55,6 +58,7 @@ inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
     {"binary_xml", &fuzzBinaryXml},
     {"resource_table", &fuzzResourceTable},
     {"keystore_reader", &fuzzKeystoreReader},
+    {"split_set", &fuzzSplitSet},
 }};
 
 }  // namespace pendrok::fuzz

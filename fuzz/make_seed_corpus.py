@@ -125,6 +125,22 @@ def compiled_resources(fixtures):
                 write(target, name, archive.read(entry))
 
 
+def split_set_seeds(fixtures):
+    """The split set of the fixtures (make_split_set.py) as an .apks, and as
+    an .xapk with an expansion file of a few bytes."""
+    sets = fixtures / "split-set"
+    if not (sets / "client.xapk").exists():
+        print("no split set in the fixtures: the split_set seeds stay as they are")
+        return
+    write("split_set", "apks", (sets / "client.apks").read_bytes())
+    out = io.BytesIO()
+    with zipfile.ZipFile(sets / "client.xapk") as source, zipfile.ZipFile(out, "w") as xapk:
+        for info in source.infolist():
+            data = b"obb" if info.filename.endswith(".obb") else source.read(info.filename)
+            xapk.writestr(info, data)
+    write("split_set", "xapk-with-expansion", out.getvalue())
+
+
 def keystore_seeds():
     if not shutil.which("keytool"):
         print("keytool is not installed: the keystore_reader seeds stay as they are")
@@ -140,4 +156,5 @@ if __name__ == "__main__":
     main()
     if len(sys.argv) > 2:
         compiled_resources(pathlib.Path(sys.argv[2]))
+        split_set_seeds(pathlib.Path(sys.argv[2]))
     keystore_seeds()
