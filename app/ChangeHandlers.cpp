@@ -29,6 +29,12 @@ void MainForm::runChange(SettingChange change) {
   for (const SettingInfo& info : settingsTable()) {
     if (info.change == change) set.ask(info.setting, askedValue(info.setting));
   }
+  // An empty name would leave the launcher showing none and cut the old name
+  // from every other text: the change is refused before it touches anything.
+  if (const std::optional<Text>& name = set.asked(Setting::AppName); name && name->empty() && !currentAppName().empty()) {
+    log_.appendFailure(u"\r\n应用名字修改失败：名字不能为空，应用名字和应用包都未修改\r\n");
+    return;
+  }
   ClientSettings current;
   current.setValue(Setting::AppName, currentAppName());
   current.setValue(Setting::RegistrationAddress, currentRegistrationAddress());

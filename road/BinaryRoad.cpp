@@ -9,6 +9,7 @@
 #include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
 #include "road/CodeConstants.h"
+#include "settings/DefaultDevice.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
 #include "settings/TextOperations.h"
@@ -405,17 +406,18 @@ Text applicationName(const CompiledResources& resources) {
   if (!label->value.isReference()) return manifest.stringValue(*label).value_or(Text());
   if (!resources.table) return {};
   const std::vector<ConfigString> strings = resources.table->strings(label->value.data);
-  for (const ConfigString& value : strings) {
-    if (value.config->isDefault()) return value.text;
-  }
-  return strings.empty() ? Text() : strings.front().text;
+  std::vector<ResourceQualifiers> configurations;
+  for (const ConfigString& value : strings) configurations.push_back(configQualifiers(*value.config));
+  const std::optional<std::size_t> shown = defaultDeviceChoice(configurations);
+  return shown ? strings[*shown].text : Text();
 }
 
 BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::optional<Text>& newName,
                                     const std::optional<Text>& newPackage) {
   BinaryIdentityOutcome outcome{{ChangeStatus::NothingToChange}, {ChangeStatus::NothingToChange}, {}, {}};
   const Text oldPackage = manifestPackage(resources.manifest);
-  if (newPackage && !isValidPackageName(*newPackage)) {
+  const bool emptiesName = newName && newName->empty() && !applicationName(resources).empty();
+  if ((newPackage && !isValidPackageName(*newPackage)) || emptiesName) {
     return {{ChangeStatus::RefusedValue}, {ChangeStatus::RefusedValue}, {}, {}};
   }
   if (newName && *newName != applicationName(resources)) outcome.name = renameApplication(resources, *newName);

@@ -73,8 +73,9 @@ std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPat
 // The manifest's package attribute; empty when it has none.
 Text manifestPackage(const BinaryXml& manifest);
 // The application's name as the launcher shows it: <application>'s literal
-// label, or its string in the table's default configuration (else the first
-// that has one); empty when there is none.
+// label, or its string in the configuration Android picks on the default
+// device (DefaultDevice.h: the default configuration when it has the string,
+// else mdpi-v4 before zh-rCN, ...); empty when there is none.
 Text applicationName(const CompiledResources& resources);
 
 // What the identity edit did.
@@ -99,7 +100,8 @@ struct BinaryIdentityOutcome {
 //   compiled XML resource) moves that string in every configuration that
 //   has it, and a literal contentAuthority or searchSuggestAuthority of a
 //   compiled XML resource moves in place (that resource then marked edited).
-// A value equal to the current one changes nothing.
+// A value equal to the current one changes nothing. A package that is not
+// one, or an empty new name, refuses both halves (RefusedValue).
 BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::optional<Text>& newName,
                                     const std::optional<Text>& newPackage);
 

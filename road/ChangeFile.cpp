@@ -101,6 +101,12 @@ std::optional<std::vector<Change>> readChangeFile(const Text& path, std::string*
     *error = "the change file has no entry in its " + std::string(kSectionHeader) + " section";
     return std::nullopt;
   }
+  // An empty label shows no name, and the old name would be cut from every text.
+  if (const std::optional<Text> name = valueOf(changes, settingInfo(Setting::AppName).key); name && name->empty()) {
+    *error = std::string(settingInfo(Setting::AppName).key) + " in " + std::string(kSectionHeader) +
+             " is empty: the application needs a name";
+    return std::nullopt;
+  }
   return changes;
 }
 

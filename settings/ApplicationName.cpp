@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "settings/DefaultDevice.h"
+#include "settings/FileAccess.h"
 #include "settings/ResourceTextEscapes.h"
 #include "settings/TextOperations.h"
 #include "settings/XmlTags.h"
@@ -82,6 +84,21 @@ std::optional<Text> stringResourceValue(TextView strings, TextView name) {
   const std::optional<TextSpan> content = stringContent(layout, strings, name);
   if (!content) return std::nullopt;
   return Text(content->in(strings));
+}
+
+std::optional<Text> shownStringResource(const ResourceIndex& resources, TextView name) {
+  std::vector<ResourceQualifiers> folders;
+  std::vector<Text> values;
+  for (const ResourceFile& file : resources.files({u"values", u"strings"})) {
+    if (file.extension != u".xml" || file.isDirectory) continue;
+    std::optional<Text> value = stringResourceValue(readTextFile(file.path), name);
+    if (!value) continue;
+    folders.push_back(folderQualifiers(file.folder));
+    values.push_back(std::move(*value));
+  }
+  const std::optional<std::size_t> shown = defaultDeviceChoice(folders);
+  if (!shown) return std::nullopt;
+  return values[*shown];
 }
 
 bool renameInStrings(Text& strings, const std::optional<Text>& labelString, TextView fallbackOldName,

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/Text.h"
+#include "workspace/ResourceIndex.h"
 
 namespace pendrok {
 
@@ -20,6 +21,13 @@ std::optional<ApplicationLabel> applicationLabel(TextView manifest);
 // The content of <string name="`name`"> as written (entities not decoded);
 // nullopt when the file does not define that string.
 std::optional<Text> stringResourceValue(TextView strings, TextView name);
+
+// The string `name` as Android shows it on the default device
+// (DefaultDevice.h): its content as written in the strings.xml of the values
+// folder that device picks among those defining it (res/values when that
+// does, else values-mdpi-v4 before values-zh-rCN, ...); nullopt when no
+// strings.xml defines it.
+std::optional<Text> shownStringResource(const ResourceIndex& resources, TextView name);
 
 // A strings.xml file for a new name: the label's string, when the file
 // defines it, gets `newName` as its whole content, escaped so that the

@@ -42,18 +42,19 @@ Text textAfterAnchor(TextView text, TextView anchor, TextView opening, TextView 
   return subText(text, start, closingAt - start);
 }
 
-// The name the launcher shows: the label of <application>, as the default
-// language's strings.xml defines it when it names a string. Without a
-// manifest, the string app_name.
-Text applicationName(const ProjectLayout& project, TextView manifest) {
-  const Text strings = readTextFile(project.file(ProjectFile::StringsXml));
+// The name the launcher shows: the label of <application>, as Android
+// resolves it on the default device when it names a string (DefaultDevice.h:
+// res/values when it defines the string, else the qualified folder that
+// device picks). Without a manifest, the string app_name.
+Text applicationName(const ProjectLayout& project, TextView manifest, const ResourceIndex& resources) {
   if (!fileExists(project.file(ProjectFile::AndroidManifest))) {
+    const Text strings = readTextFile(project.file(ProjectFile::StringsXml));
     return stringResourceValueOf(textAfterAnchor(strings, kAppNameAnchor, u">", u"<"));
   }
   const std::optional<ApplicationLabel> label = applicationLabel(manifest);
   if (!label) return {};
   if (!label->stringName) return manifestAttributeValueOf(label->value);
-  return stringResourceValueOf(stringResourceValue(strings, *label->stringName).value_or(Text()));
+  return stringResourceValueOf(shownStringResource(resources, *label->stringName).value_or(Text()));
 }
 
 // What the readers read, each file once: the manifest, the hot-update INI
@@ -71,7 +72,9 @@ struct ProjectSources {
   ResourceIndex resources;
 };
 
-Text readAppName(const ProjectSources& sources) { return applicationName(sources.project, sources.manifest); }
+Text readAppName(const ProjectSources& sources) {
+  return applicationName(sources.project, sources.manifest, sources.resources);
+}
 
 // The whole file, line end included.
 Text readVersion(const ProjectSources& sources) {

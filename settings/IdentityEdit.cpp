@@ -123,6 +123,12 @@ ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, co
   if (!label) return {ChangeStatus::AnchorNotFound};
   Text oldName = label->stringName ? currentName : manifestAttributeValueOf(label->value);
   if (label->stringName) {
+    // The name the launcher shows now (the default device's configuration
+    // of the string): what the other texts of a folder without its own
+    // value, and literal labels, may repeat.
+    const std::optional<Text> shown = shownStringResource(ResourceIndex::of(project), *label->stringName);
+    const Text shownName = shown ? stringResourceValueOf(*shown) : Text();
+    if (oldName.empty()) oldName = shownName;
     bool defined = false;
     bool unreadable = false;
     std::vector<PendingText> rewritten;
@@ -143,12 +149,7 @@ ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, co
       return {missing ? ChangeStatus::MissingFile : ChangeStatus::AnchorNotFound};
     }
     std::move(rewritten.begin(), rewritten.end(), std::back_inserter(writes));
-    // The default language's old value is what literal labels may repeat.
-    if (std::optional<Text> written = stringResourceValue(readTextFile(project.file(ProjectFile::StringsXml)),
-                                                          *label->stringName)) {
-      const Text value = stringResourceValueOf(*written);
-      if (!value.empty() && value != newName) oldName = value;
-    }
+    if (!shownName.empty() && shownName != newName) oldName = shownName;
   } else {
     for (const Text& path : stringsFiles(project)) {
       std::optional<Text> strings = readTextForRewrite(path);
@@ -168,7 +169,9 @@ IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& current
                                const Text& newPackage) {
   // A package name that is not one would corrupt the manifest (a quote) or
   // make the package unbuildable: nothing changes.
-  if (!isValidPackageName(newPackage)) {
+  // Nor does an empty name: the launcher would show none, and the old name
+  // would be cut from every other text.
+  if (!isValidPackageName(newPackage) || (newName.empty() && newName != currentName)) {
     return {{ChangeStatus::RefusedValue}, {ChangeStatus::RefusedValue}, {}};
   }
   const Text manifestPath = project.file(ProjectFile::AndroidManifest);

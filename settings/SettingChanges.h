@@ -24,7 +24,8 @@ namespace pendrok {
 // becomes the new name. In the manifest only labels change (never class
 // names, actions or other attributes). A new name equal to `currentName`
 // (what the reader or the last change saw) is nothing to change; a client
-// without a label refuses any other name (AnchorNotFound).
+// without a label refuses any other name (AnchorNotFound). An empty new name
+// refuses both halves (RefusedValue), and nothing changes.
 //
 // The package is the manifest's package attribute and apktool's
 // renameManifestPackage line; with it move the identifiers Android requires

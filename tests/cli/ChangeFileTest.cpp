@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedFile{"UnknownKey", "[rebrand]\nappName=a\nserverName=b\n", "unknown key in [rebrand]: serverName"},
         RefusedFile{"EmptyFileName", "[rebrand]\nicon =   \n", "icon in [rebrand] needs a file name"},
+        RefusedFile{"EmptyAppName", "[rebrand]\nappName =  \npackageName = com.a.b\n",
+                    "appName in [rebrand] is empty: the application needs a name"},
+        RefusedFile{"EmptyQuotedAppName", "[rebrand]\nAPPNAME = \"\"\nappName = Later\n",
+                    "appName in [rebrand] is empty: the application needs a name"},
         RefusedFile{"NoRebrandSection", "appName=a\n[Android]\nport=1\n", "no entry in its [rebrand]"},
         RefusedFile{"EmptyRebrandSection", "[rebrand]\n; nothing yet\n", "no entry in its [rebrand]"},
         RefusedFile{"Gbk", "[rebrand]\nappName=\xC1\xFA\xB3\xC7\n", "not UTF-8"},

@@ -214,5 +214,52 @@ TEST_F(IdentityChange, ANameIsWrittenSoThatItReadsBackExactlyAsTyped) {
   EXPECT_NE(read("AndroidManifest.xml").find("android:label=\"Tom's 龙\\\\城\""), std::string::npos);
 }
 
+
+// A client whose name exists only in qualified folders (values-mdpi-v4 and
+// languages, nothing in res/values): its name is what an English mdpi
+// device shows, read and changed in every folder; the texts of res/values
+// hold that name, those of a language its own.
+TEST_F(IdentityChange, ANameOnlyInQualifiedFoldersIsTheOneAnEnglishDeviceShows) {
+  for (const std::string& current : {std::string("Dragon Town"), std::string()}) {
+    SCOPED_TRACE("the name the change replaces: '" + current + "'");
+    put("res/values/strings.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
+        "    <string name=\"welcome\">Welcome to Dragon Town</string>\n</resources>\n");
+    put("res/values-fr/strings.xml", stringsFile("Ville du Dragon"));
+    put("res/values-ldpi-v4/strings.xml", stringsFile("Dragon"));
+    put("res/values-mdpi-v4/strings.xml", stringsFile("Dragon Town"));
+    put("res/values-zh-rCN/strings.xml", stringsFile("龙城霸业", "    <string name=\"welcome\">欢迎来到龙城霸业</string>\n"));
+    ASSERT_EQ(test::utf8(readClientSettings(project.layout()).value(Setting::AppName)), "Dragon Town");
+
+    const IdentityOutcome outcome = change("North & \"Co\"", kOldPackage, current);
+    EXPECT_EQ(outcome.name.status, ChangeStatus::Changed);
+    EXPECT_EQ(test::utf8(readClientSettings(project.layout()).value(Setting::AppName)), "North & \"Co\"");
+    for (const char* folder : {"values-fr", "values-ldpi-v4", "values-mdpi-v4"}) {
+      EXPECT_EQ(read(std::string("res/") + folder + "/strings.xml"), stringsFile("North &amp; \\\"Co\\\"")) << folder;
+    }
+    EXPECT_EQ(read("res/values-zh-rCN/strings.xml"),
+              stringsFile("North &amp; \\\"Co\\\"", "    <string name=\"welcome\">欢迎来到North &amp; \\\"Co\\\"</string>\n"));
+    EXPECT_NE(read("res/values/strings.xml").find("<string name=\"welcome\">Welcome to North &amp; \\\"Co\\\"</string>"),
+              std::string::npos)
+        << read("res/values/strings.xml");
+  }
+}
+
+// An empty name would leave the launcher showing none and cut the old name
+// from every text: both halves are refused, and nothing changes.
+TEST_F(IdentityChange, AnEmptyNameIsRefusedAndNothingChanges) {
+  const auto before = treeContent(project.directory());
+  const IdentityOutcome outcome = change("", "com.other.game");
+  EXPECT_EQ(outcome.name.status, ChangeStatus::RefusedValue);
+  EXPECT_EQ(outcome.package.status, ChangeStatus::RefusedValue);
+  EXPECT_EQ(treeDifferences(before, treeContent(project.directory())), "");
+
+  ChangeSet set;
+  set.ask(Setting::AppName, u"");
+  const ChangeSetOutcome applied = applyChangeSet(project.layout(), readClientSettings(project.layout()), set);
+  EXPECT_FALSE(applied.succeeded());
+  EXPECT_EQ(treeDifferences(before, treeContent(project.directory())), "");
+}
+
 }  // namespace
 }  // namespace pendrok::core

@@ -146,6 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                         fixture.type(u"编辑框EX_包名", u"com.other.game");
                       },
                       u"按钮EX_名称包名修改", u"\r\n应用包修改失败\r\n"},
+        // An empty name would leave the launcher showing none and cut the
+        // old name from every text: neither half is made.
+        RefusedChange{"AppNameEmpty",
+                      [](auto& fixture) {
+                        fixture.type(u"编辑框EX_app名称", u"");
+                        fixture.type(u"编辑框EX_包名", u"com.other.game");
+                      },
+                      u"按钮EX_名称包名修改", u"\r\n应用名字修改失败：名字不能为空，应用名字和应用包都未修改\r\n"},
         invalidPackage("PackageWithAQuote", u"com.sample\"x=\"y"),
         invalidPackage("PackageWithABlank", u"com.sample game"),
         invalidPackage("PackageOfOneSegment", u"longcheng"),
