@@ -101,8 +101,10 @@ ZipOutcome assemble(const Text& apkPath, const ProjectLayout& project, PackageCo
 
 }  // namespace
 
-ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes) {
+ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes,
+                              std::function<bool()> stopped) {
   PackageCopyPlan plan;
+  plan.stopped = std::move(stopped);
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
     if (!changes.asks(change)) continue;
@@ -141,12 +143,18 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
                                             KeystoreInAdvance* keystore, const StepListener& onStep) {
   RoadOutcome outcome;
   if (onStep) onStep(RoadStep::Changes);
-  if (!applyStep(context.log, project, current, changes).succeeded()) {
+  if (!applyStep(context.log, project, current, changes).succeeded() || jobCancelled(context)) {
     outcome.failedStep = RoadStep::Changes;
     return outcome;
   }
   context.log.append(Text(kAssetsOnlyRoadLine));
-  const ZipOutcome assembled = assembleAssetsOnly(apkPath, project, changes);
+  const ZipOutcome assembled =
+      assembleAssetsOnly(apkPath, project, changes, [&context] { return jobCancelled(context); });
+  if (assembled.problem == ZipProblem::Stopped) {
+    context.log.appendFailure(cancelledLine(Text(roadStepTitle(RoadStep::Build))));
+    outcome.failedStep = RoadStep::Build;
+    return outcome;
+  }
   if (!assembled.ok()) {
     logFullRoadInstead(context.log, assembled);
     return std::nullopt;

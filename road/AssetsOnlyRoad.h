@@ -8,6 +8,7 @@
 // compressed bytes, so the package holds what the full road would give.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,9 @@ bool copyAssetFiles(const Text& unpackedDirectory, const ProjectLayout& project)
 // The project's package (dist/<package>) made from `apkPath`: the files that
 // the asked changes wrote, stored in their entries' places, the old
 // signature left out, the rest copied untouched and aligned.
-ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes);
+// `stopped` is asked before each entry (PackageCopyPlan::stopped).
+ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes,
+                              std::function<bool()> stopped = {});
 
 // The build of a project that differs from the package it was unpacked from
 // only under assets/ (see UnpackRecord.h): that package, with the asset

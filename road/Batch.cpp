@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "road/AssetsOnlyRoad.h"
+#include "road/BatchClient.h"
 #include "road/BinaryRoad.h"
 #include "road/ChangeFile.h"
 #include "road/KeystoreInAdvance.h"
@@ -34,17 +35,18 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The batch's cancel: the context's own, or the process-wide one (Ctrl-C).
-bool cancelled(const JobContext& context) {
-  return (context.control.cancel && context.control.cancel->cancelled()) || platform::processCancel().cancelled();
-}
+bool cancelled(const JobContext& context) { return jobCancelled(context); }
 
 // What every variant shares, fixed before the first one starts.
 struct SharedWork {
   const JobContext& context;
   const BatchPaths& paths;
   const BatchRequest& request;
-  ClientSettings clientSettings;    // as the reader found them in the prepared client
-  bool clientFullyUnpacked = true;  // false: work/client holds only the asset files
+  // The client made ready once (BatchClient.h says how the workers share it).
+  BatchClient& client;
+  // The processors, shared out between the workers (threadsOfWorker).
+  unsigned processors = 1;
+  unsigned jobs = 1;
   BatchObserver& observer;
   // The v1 digests of the client's entries, hashed by the first variant that
   // signs them (EntryDigestCache.h says how the variants share it).
@@ -76,7 +78,19 @@ bool makeVariantTree(const Text& client, const ProjectLayout& project) {
 
 // One variant from its tree to its package; runs on a worker thread and
 // touches nothing of other variants. `result` is the variant's own slot.
-void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_t index, VariantStatus& result) {
+// The threads the work in the process of worker `worker` may keep busy at
+// once (the signer's hashing): the processors shared out between the
+// workers, the first ones taking one more each where they do not divide
+// evenly, at least one. A worker runs one variant at a time, so the variants
+// at once and their hashing threads stay within the processors (unless more
+// variants than processors were asked to run at once).
+unsigned threadsOfWorker(const SharedWork& shared, unsigned worker) {
+  const unsigned share = shared.processors / shared.jobs + (worker < shared.processors % shared.jobs ? 1 : 0);
+  return std::max(1u, share);
+}
+
+void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_t index, unsigned threads,
+                 VariantStatus& result) {
   const Clock::time_point start = Clock::now();
   const Text& name = ready.variant.name;
   const BatchPaths& paths = shared.paths;
@@ -97,8 +111,8 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   if (!log.isOpen()) return fail();
   CommandRunner runner;
   runner.bindOutput(outputInto(log));
-  const JobContext context{runner, log, shared.context.programDirectory, shared.context.control,
-                           &shared.knownDigests};
+  const JobContext context{runner,        log, shared.context.programDirectory, shared.context.control,
+                           &shared.knownDigests, threads};
   // The variant's build gets the variant's name, so its package is dist/new_<variant>.apk.
   const ProjectLayout project(paths.tree(name), name + u".apk");
   const StepListener onStep = [&](RoadStep step) {
@@ -109,48 +123,65 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   // does not run keytool again.
   SigningKey key = shared.request.key;
   key.madeWhenMissing = false;
+  BatchClient& client = shared.client;
+  // The work in the process watches the cancel between its steps (and the
+  // copy and the hashing within theirs), as each tool run does.
+  auto copyAssetFilesOrFail = [&] {
+    at(VariantStep::Copy);
+    if (cancelled(shared.context)) return false;
+    if (copyAssetFiles(client.assetFiles(), project)) return true;
+    log.appendFailure(u"\r\n复制资源文件失败：" + project.projectDirectory() + u"\r\n");
+    return false;
+  };
 
   log.append(u"变体：" + name + u"（" + ready.variant.changeFile + u"）\r\n");
   // A variant that changes only assets needs no tree: the few asset files,
   // changed, then the client's package copied with them in their places.
   std::optional<RoadOutcome> road;
   if (changesOnlyAssets(ready.changes)) {
-    at(VariantStep::Copy);
-    if (!copyAssetFiles(paths.client, project)) {
-      log.appendFailure(u"\r\n复制资源文件失败：" + project.projectDirectory() + u"\r\n");
-      return fail();
-    }
-    road = repackAssetsOnly(context, shared.request.clientPackage, project, shared.clientSettings, ready.changes, key,
-                            nullptr, onStep);
-  }
-  // Any other variant is made from the client's package in place when it can.
-  if (!road && !changesOnlyAssets(ready.changes)) {
+    if (!copyAssetFilesOrFail()) return fail();
+    road = repackAssetsOnly(context, shared.request.clientPackage, project, client.assetSettings(), ready.changes,
+                            key, nullptr, onStep);
+  } else if (const ClientInPlace* inPlace = client.inPlace()) {
+    // Any other variant is made from the client's package in place when it
+    // can, from the package the batch opened once.
+    if (!copyAssetFilesOrFail()) return fail();
+    at(VariantStep::Changes);
+    road = rebrandInPlace(context, *inPlace, project, ready.changes, key, nullptr, onStep);
+  } else if (client.unpackedAtOnce()) {
     at(VariantStep::Changes);
     road = rebrandInPlace(context, shared.request.clientPackage, project, ready.changes, key, nullptr, onStep);
+  } else {
+    client.explainNoInPlace(log);
   }
   if (!road) {
+    if (cancelled(shared.context)) return fail();
     // A tree left by an earlier batch (or by the road above) gives way to a
-    // fresh tree of the unpacked client's files, or to an unpack of its own
-    // when the batch took out only the asset files.
-    if (shared.clientFullyUnpacked) {
-      at(VariantStep::Copy);
-      if (!makeVariantTree(paths.client, project)) {
-        log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
-        return fail();
-      }
-      road = repackWithChanges(context, project, shared.clientSettings, ready.changes, key, nullptr, onStep);
-    } else {
-      at(VariantStep::Unpack);
-      if (!unpackStep(context, shared.request.clientPackage, project).succeeded) return fail();
-      road = repackWithChanges(context, project, readClientSettings(project), ready.changes, key, nullptr, onStep);
+    // fresh tree of the unpacked client's files; the first variant here
+    // has the client unpacked.
+    at(VariantStep::Unpack);
+    const ClientSettings* unpacked = client.unpacked(name);
+    if (!unpacked) {
+      log.appendFailure(u"\r\n客户端反编译失败，见 " + paths.batchLog + u"\r\n");
+      return fail();
     }
+    at(VariantStep::Copy);
+    if (cancelled(shared.context)) return fail();
+    if (!makeVariantTree(client.unpackedDirectory(), project)) {
+      log.appendFailure(u"\r\n复制反编译目录失败：" + project.projectDirectory() + u"\r\n");
+      return fail();
+    }
+    road = repackWithChanges(context, project, *unpacked, ready.changes, key, nullptr, onStep);
   }
   if (road->failedStep) {
     // The check runs within the signing step: the row names the step that failed.
     result.step = variantStepOf(*road->failedStep);
     return fail();
   }
+  // A cancel that came while the variant's last steps ran in the process
+  // keeps its package out of OUTDIR, however late: the variant is cancelled.
   at(VariantStep::Move);
+  if (cancelled(shared.context)) return fail();
   if (!platform::moveFileReplacing(project.signedOutput(), paths.package(name))) {
     log.appendFailure(u"\r\n移动签名后的apk失败：" + paths.package(name) + u"\r\n");
     return fail();
@@ -194,11 +225,11 @@ void makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantSt
   const std::vector<ReadyVariant>& variants = shared.request.variants;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> noKeystore{false};
-  auto work = [&] {
+  auto work = [&](unsigned worker) {
     for (std::size_t i = next.fetch_add(1); i < variants.size() && !cancelled(shared.context) && !noKeystore;
          i = next.fetch_add(1)) {
       try {
-        makeVariant(shared, variants[i], i, results[i]);
+        makeVariant(shared, variants[i], i, threadsOfWorker(shared, worker), results[i]);
       } catch (const std::exception&) {  // memory ran out, a thread could not be made
         results[i].state = VariantState::Failed;
         results[i].step = VariantStep::Internal;
@@ -215,12 +246,12 @@ void makeVariants(const SharedWork& shared, unsigned jobs, std::vector<VariantSt
   std::vector<std::thread> workers;
   for (unsigned k = 1; k < jobs; ++k) {
     try {
-      workers.emplace_back(work);
+      workers.emplace_back(work, k);
     } catch (const std::system_error&) {  // no more threads: the ones there take every variant
       break;
     }
   }
-  work();  // this thread is a worker too
+  work(0u);  // this thread is a worker too
   for (std::thread& worker : workers) worker.join();
 }
 
@@ -266,6 +297,7 @@ BatchPaths::BatchPaths(const Text& outputDirectory)
       logs(joined(output, u"logs")),
       work(joined(output, u"work")),
       client(joined(work, u"client")),
+      clientAssets(joined(work, u"client-assets")),
       variants(joined(work, u"variants")),
       batchLog(joined(output, u"batch.log")) {}
 
@@ -320,20 +352,19 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   // and the keystore goes on while the first variants copy the client; its
   // lines join the batch log after the client's once the variants are done.
   KeystoreInAdvance keystore(onceContext, request.key);
-  const ProjectLayout client(paths.client, deriveFromApkPath(request.clientPackage).apkFileName);
-  // When every variant changes only assets, the client's asset files are all
-  // the variants need of it; else (or when they cannot be read so) apktool
-  // unpacks it.
+  const Text apkFileName = deriveFromApkPath(request.clientPackage).apkFileName;
+  // The client's asset files are taken out of its package, and, when some
+  // variant changes more than assets, the package is opened for the
+  // in-place road; apktool unpacks it only for a variant that needs it.
+  BatchClient client(onceContext, request.clientPackage, ProjectLayout(paths.clientAssets, apkFileName),
+                     ProjectLayout(paths.client, apkFileName));
   const bool everyVariantAssetsOnly =
       std::all_of(request.variants.begin(), request.variants.end(),
                   [](const ReadyVariant& ready) { return changesOnlyAssets(ready.changes); });
-  const ClientPrepared prepared = prepareClient(onceContext, request.clientPackage, client, everyVariantAssetsOnly);
-  if (prepared == ClientPrepared::AssetFiles) {
-    batchLog.append(u"\r\n各变体仅改动资源文件，已从安装包取出资源文件（未调用apktool）\r\n");
-  }
+  const BatchClient::Prepared prepared = client.prepare(!everyVariantAssetsOnly);
   if (cancelled(context)) {
     outcome.preparation = BatchOutcome::Preparation::Cancelled;
-  } else if (prepared == ClientPrepared::Failed) {
+  } else if (prepared == BatchClient::Prepared::Failed) {
     outcome.preparation = BatchOutcome::Preparation::NotUnpacked;
   }
   if (outcome.preparation != BatchOutcome::Preparation::Ready) {
@@ -350,10 +381,10 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   }
 
   EntryDigestCache knownDigests;
-  SharedWork shared{context,  paths,        request, readClientSettings(client), prepared != ClientPrepared::AssetFiles,
-                    observer, knownDigests, keystore};
   const unsigned jobs = static_cast<unsigned>(
       std::min<std::size_t>(request.jobs ? request.jobs : defaultBatchJobs(), request.variants.size()));
+  // Each variant's signer hashes on its worker's share of the processors.
+  SharedWork shared{context, paths, request, client, defaultBatchJobs(), jobs, observer, knownDigests, keystore};
   observer.variantsBegin();
   makeVariants(shared, jobs, outcome.variants);
   const bool keystoreReady = keystore.finish(batchLog);
@@ -370,6 +401,7 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   }
   // The prepared client is no longer needed; the trees of failed variants stay.
   platform::removeDirectoryTree(paths.client);
+  platform::removeDirectoryTree(paths.clientAssets);
   if (outcome.everyVariantProduced()) platform::removeDirectoryTree(paths.work);
 
   std::size_t produced = 0;

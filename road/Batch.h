@@ -1,28 +1,37 @@
 // A batch: many variants of one client, one signed package per change file.
-// The client is made ready once into OUTDIR/work/client (unpacked, or only
-// its asset files when every variant changes only assets); each variant gets
-// a tree of its own (OUTDIR/work/variants/<variant>: links to the client's
-// files, or the few asset files), its changes, the repack, alignment,
-// signing and verification, and leaves OUTDIR/<variant>.apk and its log
+// The client is made ready once, and only as far as its variants need it
+// (BatchClient.h): its asset files in OUTDIR/work/client-assets, its package
+// opened for the in-place road when some variant changes more than assets,
+// and apktool's unpack into OUTDIR/work/client only once a variant must take
+// apktool's road. Each variant gets a tree of its own
+// (OUTDIR/work/variants/<variant>: the few asset files, or links to the
+// unpacked client's files), its changes, the repack, alignment, signing and
+// verification, and leaves OUTDIR/<variant>.apk and its log
 // OUTDIR/logs/<variant>.log. A variant that fails keeps its tree and does not
 // stop the others. The steps done once write OUTDIR/batch.log.
 //
 // Every front end runs this: pendrok-cli batch and the window's 批量. The
 // batch's cancel is the context's (JobContext::control, beside the
 // process-wide one): once it is cancelled the running variants end their
-// tools and fail as cancelled, no package of theirs is moved to OUTDIR, and
-// no further variant starts.
+// tools, and their work in the process stops at its next step (the package
+// copy and the signer's hashing look at it within theirs too); they fail as
+// cancelled, no package of theirs is moved to OUTDIR, and no further variant
+// starts.
 //
 // Threads: the variants run on up to `jobs` worker threads (the calling
 // thread is one of them). A worker owns everything of its variant: tree,
 // runner, log file and result slot. The workers share what is fixed before
-// they start (the prepared client, only read; the signing key; the client's
-// settings), the next variant to take (an atomic), the context's log and
+// they start (the client's asset files, its opened package and its settings,
+// only read; the signing key), apktool's unpack of the client, made once by
+// the first worker that needs it (BatchClient.h), the next variant to take
+// (an atomic), the context's log and
 // observer (both callable from any thread), the keystore that is made while
 // the first variants copy the client (each waits for it before it signs;
 // KeystoreInAdvance.h), and the v1 digests of the client's entries
-// (EntryDigestCache.h). The results are read after every worker has been
-// joined.
+// (EntryDigestCache.h). Each variant's signer hashes on its worker's share
+// of the processors (shared out between the workers, at least one each), so
+// that variants times hashing threads stay within the processors. The
+// results are read after every worker has been joined.
 #pragma once
 
 #include <cstddef>
@@ -88,7 +97,8 @@ struct BatchPaths {
   Text output;
   Text logs;
   Text work;
-  Text client;    // the client, made ready once
+  Text client;        // the client unpacked by apktool, once, when a variant needs it
+  Text clientAssets;  // the client's asset files, taken out of its package once
   Text variants;  // a tree per variant
   Text batchLog;  // the steps done once for all variants
 };

@@ -506,11 +506,16 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
     return isSignatureEntry(entry.name) || leftOut.contains(entry.name);
   };
   plan.storedFiles = std::move(stored);
+  plan.stopped = [&context] { return jobCancelled(context); };
   if (!platform::createDirectoryChain(platform::withoutTrailingSeparator(project.distDirectory()))) {
     context.log.appendFailure(u"\r\n编译失败\r\n");
     return InPlaceAssembly::Failed;
   }
   const ZipOutcome copied = copyPackage(apkPath, project.buildOutput(), plan);
+  if (copied.problem == ZipProblem::Stopped) {
+    context.log.appendFailure(cancelledLine(Text(roadStepTitle(RoadStep::Build))));
+    return InPlaceAssembly::Failed;
+  }
   if (!copied.ok()) {
     logBinaryRoadRefused(context.log, describeZipOutcome(copied));
     return InPlaceAssembly::Refused;
@@ -519,14 +524,26 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
   return InPlaceAssembly::Built;
 }
 
-std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
-                                          const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore,
-                                          const StepListener& onStep) {
-  std::optional<PackageInPlace> opened = openPackageInPlace(context.log, apkPath);
-  if (!opened) return std::nullopt;
-  ZipArchive& archive = opened->archive;
-  CompiledResources& resources = opened->resources;
+namespace {
+
+// The client's settings on this road: those its asset files in the project
+// hold, the name and package as its manifest and table give them.
+ClientSettings settingsInPlace(const ProjectLayout& assetFiles, const CompiledResources& resources) {
+  ClientSettings current = readClientSettings(assetFiles);
+  current.setValue(Setting::AppName, applicationName(resources));
+  current.setValue(Setting::PackageName, manifestPackage(resources.manifest));
+  return current;
+}
+
+// The re-brand in place of an opened package, with `resources` as the
+// re-brand's own copy to edit. Without `shared` settings the project's asset
+// files are taken out of the package first, and the archive (then this
+// re-brand's own, `owned`) is let go before the copy; with them the project
+// holds the asset files already.
+std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& apkPath, const ZipArchive& archive,
+                                       ZipArchive* owned, CompiledResources resources, const ClientSettings* shared,
+                                       const ProjectLayout& project, const ChangeSet& changes, const SigningKey& key,
+                                       KeystoreInAdvance* keystore, const StepListener& onStep) {
   Text why;
   // The settings kept in the code: only the dex files that hold them are decoded.
   std::optional<CodeConstants> code;
@@ -544,14 +561,14 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       return std::nullopt;
     }
   }
-  const ZipOutcome extracted = extractAssetFiles(apkPath, project);
-  if (!extracted.ok()) {
-    logBinaryRoadRefused(context.log, describeZipOutcome(extracted));
-    return std::nullopt;
+  if (!shared) {
+    const ZipOutcome extracted = extractAssetFiles(apkPath, project);
+    if (!extracted.ok()) {
+      logBinaryRoadRefused(context.log, describeZipOutcome(extracted));
+      return std::nullopt;
+    }
   }
-  ClientSettings current = readClientSettings(project);
-  current.setValue(Setting::AppName, applicationName(resources));
-  current.setValue(Setting::PackageName, manifestPackage(resources.manifest));
+  const ClientSettings current = shared ? *shared : settingsInPlace(project, resources);
 
   // Identity, pictures: here; the asset files: by their own changes.
   std::vector<StoredFileEntry> stored;
@@ -601,7 +618,7 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
     }
   }
   reportChangeSet(context.log, outcome);
-  if (!outcome.succeeded()) {
+  if (!outcome.succeeded() || jobCancelled(context)) {
     road.failedStep = RoadStep::Changes;
     return road;
   }
@@ -622,7 +639,7 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
       if (!listed && platform::isFile(project.file(file))) stored.push_back({name, project.file(file)});
     }
   }
-  archive.close();
+  if (owned) owned->close();
   switch (assembleInPlace(context, apkPath, project, resources, project.projectDirectory(), std::move(stored), {},
                           codeRebuilt)) {
     case InPlaceAssembly::Built:
@@ -638,6 +655,33 @@ std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text&
   road.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
   road.failedStep = failedStepOf(*road.signing);
   return road;
+}
+
+}  // namespace
+
+std::optional<ClientInPlace> openClientInPlace(JobLog& log, const Text& apkPath, const ProjectLayout& assetFiles) {
+  std::optional<PackageInPlace> opened = openPackageInPlace(log, apkPath);
+  if (!opened) return std::nullopt;
+  ClientSettings settings = settingsInPlace(assetFiles, opened->resources);
+  return ClientInPlace{apkPath, std::move(*opened), std::move(settings)};
+}
+
+std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
+                                          const ProjectLayout& project, const ChangeSet& changes,
+                                          const SigningKey& key, KeystoreInAdvance* keystore,
+                                          const StepListener& onStep) {
+  std::optional<PackageInPlace> opened = openPackageInPlace(context.log, apkPath);
+  if (!opened) return std::nullopt;
+  return editInPlace(context, apkPath, opened->archive, &opened->archive, std::move(opened->resources), nullptr,
+                     project, changes, key, keystore, onStep);
+}
+
+std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const ClientInPlace& client,
+                                          const ProjectLayout& project, const ChangeSet& changes,
+                                          const SigningKey& key, KeystoreInAdvance* keystore,
+                                          const StepListener& onStep) {
+  return editInPlace(context, client.apkPath, client.package.archive, nullptr, client.package.resources,
+                     &client.settings, project, changes, key, keystore, onStep);
 }
 
 }  // namespace pendrok

@@ -30,6 +30,7 @@
 #include "road/KeystoreInAdvance.h"
 #include "road/ProjectRoad.h"
 #include "settings/ChangeSet.h"
+#include "settings/ClientSettings.h"
 #include "settings/SettingChanges.h"
 #include "workspace/ProjectLayout.h"
 #include "workspace/package/BinaryXml.h"
@@ -149,6 +150,30 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
 // `onStep` is told of the build (apktool assembling changed code) and of the
 // signing as they begin.
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
+                                          const ProjectLayout& project, const ChangeSet& changes,
+                                          const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                                          const StepListener& onStep = {});
+
+// A client read once for the re-brands in place of many variants (a batch):
+// its package opened, its compiled resources read, and its settings as its
+// asset files, its manifest and its table give them. Only read once made, so
+// that the variants' threads may share one: each re-brand edits a copy of the
+// resources, and the archive is read at offsets of its own (no file position
+// is shared).
+struct ClientInPlace {
+  Text apkPath;
+  PackageInPlace package;
+  ClientSettings settings;
+};
+
+// The client opened for the road (openPackageInPlace, whose refusal goes to
+// `log`), its settings read from `assetFiles`, a project that holds the asset
+// files taken out of that package (extractAssetFiles).
+std::optional<ClientInPlace> openClientInPlace(JobLog& log, const Text& apkPath, const ProjectLayout& assetFiles);
+
+// rebrandInPlace on a client opened once: `project` already holds the
+// client's asset files (copyAssetFiles), and the package is not read again.
+std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const ClientInPlace& client,
                                           const ProjectLayout& project, const ChangeSet& changes,
                                           const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
                                           const StepListener& onStep = {});

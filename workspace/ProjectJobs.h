@@ -39,7 +39,16 @@ struct JobContext {
   // sign packages made from the same client (a batch's variants); none: each
   // signing hashes every entry.
   EntryDigestCache* knownDigests = nullptr;
+  // The threads the job's own work in the process (the signer's hashing) may
+  // keep busy at once; 0: one per processor. A batch hands each variant its
+  // share of the processors.
+  unsigned threads = 0;
 };
+
+// Whether the job is cancelled: its own cancel or the process-wide one
+// (Ctrl-C). The work in the process asks between its steps, and inside its
+// long loops where that is cheap, as the tool runs watch it.
+bool jobCancelled(const JobContext& context);
 
 // One tool run of a job with the context's control; a run ended early (a
 // limit, a cancel) or whose program could not be started gets its line in

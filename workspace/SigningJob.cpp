@@ -153,6 +153,12 @@ SigningKey keyForSigning(const JobContext& context, const SigningKey& key) {
   return own;
 }
 
+// The processors the signer's hashing may use, and the job's cancel, which
+// stops it between pieces.
+WorkShare signingShare(const JobContext& context) {
+  return WorkShare{context.threads, [&context] { return jobCancelled(context); }};
+}
+
 // The end of a signing that put the signed package in its place.
 SigningResult finishSigned(const JobContext& context, const ProjectLayout& project) {
   context.log.append(u"\r\n==========完成==========\r\n");
@@ -174,7 +180,8 @@ std::optional<SigningResult> signWhereItLies(const JobContext& context, const Pr
                                              int minSdk) {
   const Text buildOutput = project.buildOutput();
   const bool alignedCopy = aligned != buildOutput;
-  const InPlaceSigning signing = signPackageInPlace(aligned, signerKey, minSdk, context.knownDigests);
+  const InPlaceSigning signing =
+      signPackageInPlace(aligned, signerKey, minSdk, context.knownDigests, signingShare(context));
   if (!signing.ok && signing.signAsCopy) return std::nullopt;
   auto failure = [&](TextView reason, TextView line, SigningResult result) {
     if (!reason.empty()) context.log.append(u"\r\n" + Text(reason) + u"\r\n");
@@ -192,7 +199,8 @@ std::optional<SigningResult> signWhereItLies(const JobContext& context, const Pr
     return result;
   };
   if (!signing.ok) return failure(signing.failure, u"\r\n签名失败，未签名的apk已保留\r\n", SigningResult::SignFailed);
-  const PackageVerification verification = verifySignedPackage(aligned, minSdk, signerKey.certificates.front());
+  const PackageVerification verification =
+      verifySignedPackage(aligned, minSdk, signerKey.certificates.front(), signingShare(context));
   if (!verification.ok) return failure(verification.failure, u"\r\n签名校验失败\r\n", SigningResult::VerifyFailed);
   logVerifiedSchemes(context, verification.schemes, u"");
   if (key.verifyWithApksigner && platform::isFile(programPath(context.programDirectory, ProgramFile::Apksigner)) &&
@@ -245,6 +253,10 @@ bool ensureKeystore(const JobContext& context, const SigningKey& key) {
 SigningResult signPackage(const JobContext& context, const ProjectLayout& project, const SigningKey& key) {
   const Text buildOutput = project.buildOutput();
   if (!platform::pathExists(buildOutput)) return SigningResult::MissingBuildOutput;
+  if (jobCancelled(context)) {
+    context.log.appendFailure(u"\r\n签名已取消，未签名的apk已保留\r\n");
+    return SigningResult::SignFailed;
+  }
 
   // Aligning must come before signing: it would break a signature.
   const Text aligned =
@@ -277,7 +289,8 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
     platform::removeFile(partial + u".idsig");  // what an apksigner of an older Pendrok left
   };
   removePartial();  // a leftover of a run that was killed with Pendrok
-  const PackageSigning signing = signPackageWithKey(aligned, partial, *read.key, minSdk, context.knownDigests);
+  const PackageSigning signing =
+      signPackageWithKey(aligned, partial, *read.key, minSdk, context.knownDigests, signingShare(context));
   if (aligned != buildOutput) platform::removeFile(aligned);
 
   // The unsigned package is the only copy of the build: it goes only once a
@@ -288,7 +301,8 @@ SigningResult signPackage(const JobContext& context, const ProjectLayout& projec
     context.log.appendFailure(u"\r\n签名失败，未签名的apk已保留\r\n");
     return SigningResult::SignFailed;
   }
-  const PackageVerification verification = verifySignedPackage(partial, minSdk, read.key->certificates.front());
+  const PackageVerification verification =
+      verifySignedPackage(partial, minSdk, read.key->certificates.front(), signingShare(context));
   if (!verification.ok) {
     removePartial();
     context.log.append(u"\r\n" + verification.failure + u"\r\n");

@@ -1,6 +1,8 @@
 // One tool run of a job, and the name a product is written under until it is whole.
 #include "workspace/ProjectJobs.h"
 
+#include "platform/CancelSource.h"
+
 namespace pendrok {
 
 RunOutcome runTool(const JobContext& context, TextView tool, const CommandLine& command) {
@@ -8,6 +10,10 @@ RunOutcome runTool(const JobContext& context, TextView tool, const CommandLine& 
   if (const Text line = earlyEndLine(tool, outcome); !line.empty()) context.log.appendFailure(line);
   if (const Text line = startFailureLine(tool, command, outcome); !line.empty()) context.log.appendFailure(line);
   return outcome;
+}
+
+bool jobCancelled(const JobContext& context) {
+  return (context.control.cancel && context.control.cancel->cancelled()) || platform::processCancel().cancelled();
 }
 
 Text partialProduct(const Text& product) { return product + u".part"; }

@@ -31,6 +31,8 @@
 #include "ui/qt/ActivityStatusBar.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/QtUiKit.h"
+#include "workspace/KeptJobLog.h"
+#include "workspace/ProjectJobs.h"
 
 namespace pendrok::road {
 namespace {
@@ -163,6 +165,46 @@ TEST_F(BatchWindowTest, AFolderOfChangeFilesTakesItsIniFilesAndAWrongOneStopsThe
   EXPECT_NE(log.find("notASetting"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(output));
   EXPECT_TRUE(road.kit().rows(u"列表EX_批量").empty());
+}
+
+// ---- a cancel while the variants' work runs in the process -------------------
+
+// Variants that run no tool (the keystore is there, every variant goes into
+// the package in place): 取消 while the first one signs ends it there, its
+// package stays out of the output folder, and no other variant starts.
+TEST_F(BatchWindowTest, ACancelWhileAVariantSignsInTheProcessKeepsItsPackageOutAndTheRowsSayCancelled) {
+  {
+    CommandRunner runner;
+    KeptJobLog log;
+    ASSERT_TRUE(ensureKeystore(JobContext{runner, log, programDirectory.text()},
+                               SigningKey::own(programDirectory.text(), kKeystorePassword)));
+  }
+  const fs::path files = work.path() / "in-place";
+  fs::create_directories(files);
+  for (const char* name : {"east", "north", "west"}) {
+    test::writeRaw(files / (std::string(name) + ".ini"),
+                   "[rebrand]\nappName = " + std::string(name) + "\npackageName = com.example." + name + "\n");
+  }
+  road.kit().setRowObserver([this](ui::Handle, std::size_t row, const std::vector<Text>& cells) {
+    // On the variant's own thread: the cancel comes before its signing goes on.
+    if (row == 0 && cells.size() > 1 && cells[1] == u"正在签名") road.kit().requestCancel();
+  });
+  road.pickApk(test::textPath(apk));
+  road.form().setBatchChangeFiles(changeFilesIn(test::textPath(files)));
+  road.type(u"编辑框EX_批量输出", test::textPath(output));
+  road.type(u"编辑框EX_批量同时", u"1");
+  ASSERT_TRUE(road.press(u"按钮EX_批量开始"));
+  road.waitForJobs();
+  road.kit().setRowObserver({});
+
+  const auto shown = rows();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown.at("east")[1], "已取消（签名）");
+  EXPECT_EQ(shown.at("north")[1], "已取消");
+  EXPECT_EQ(shown.at("west")[1], "已取消");
+  EXPECT_EQ(test::packagesIn(output), std::set<std::string>{});
+  EXPECT_TRUE(road.kit().lastActivityCancelled());
+  EXPECT_EQ(test::readRaw(output / "logs" / "east.log").find("开始反编译"), std::string::npos);
 }
 
 // ---- a cancel in the middle, through the Qt window ---------------------------

@@ -322,8 +322,13 @@ TEST(SetAsideAssets, ABatchVariantBuiltByApktoolCarriesTheBundles) {
   test::TempDir work;
   CliProgram program;
   const fs::path apk = work.path() / "client.apk";
-  ASSERT_EQ(runTool("python3", {PENDROK_GAME_CLIENT_MAKER, PENDROK_SAMPLE_CLIENT_APK, utf8Path(apk), "24", "4"}), 0);
-  test::writeRaw(work.path() / "named.ini", "[rebrand]\nappName=北方 一服\nversion=4.0.0\n");
+  // A batch unpacks the client only for a variant of apktool's road: a new
+  // package on a client whose code names its own permission.
+  const fs::path client = work.path() / "naming.apk";
+  ASSERT_TRUE(makeClientForApktoolsRoad(program, client, work.path() / "scratch"));
+  ASSERT_EQ(runTool("python3", {PENDROK_GAME_CLIENT_MAKER, utf8Path(client), utf8Path(apk), "24", "4"}), 0);
+  test::writeRaw(work.path() / "named.ini",
+                 "[rebrand]\nappName=北方 一服\npackageName=com.north.named\nversion=4.0.0\n");
   test::writeRaw(work.path() / "north.ini", "[rebrand]\nhotUpdateIp=north.example.com\n");
   const fs::path out = work.path() / "out";
   const CliRun batch = program.run({"batch", utf8Path(apk), utf8Path(out), utf8Path(work.path() / "named.ini"),

@@ -603,6 +603,89 @@ TEST_F(CliBatchLinkedTrees, LeaveTheUnpackedClientAsItWasUnpackedWhateverTheVari
 }
 
 
+// ---- apktool only for the variants that need it -----------------------------------
+
+// The batch with a java first in the search path that writes down each run;
+// what it ran, one line per run.
+struct RecordedBatch {
+  CliRun run;
+  std::string javaRuns;
+};
+
+RecordedBatch batchRecordingJava(const CliProgram& program, const fs::path& work, std::vector<std::string> arguments) {
+  const fs::path tools = work / "tools";
+  const fs::path record = work / "java-runs.txt";
+  placeRecordingJava(tools, record);
+  const char* const searchPath = std::getenv("PATH");
+  RecordedBatch batch;
+  arguments.insert(arguments.begin(), "batch");
+  batch.run = program.run(arguments, {{"PATH", utf8Path(tools) + ":" + (searchPath ? searchPath : "")}});
+  batch.javaRuns = fs::exists(record) ? test::readRaw(record) : std::string();
+  return batch;
+}
+
+constexpr char kInPlaceLine[] = "直接修改安装包的清单、资源表和文件（未调用apktool）";
+
+// Variants that all go into the package in place or change only assets: the
+// client is read once and never unpacked, and no java runs at all (the
+// keystore's keytool is no java run).
+TEST_F(BatchWork, OfVariantsInPlaceRunsNoJavaAndUnpacksNothing) {
+  const fs::path icon = fs::path(PENDROK_SAMPLE_CHANGES_DIR) / "sample-icon.png";
+  const std::vector<std::string> files{
+      writeChangeFile(changes, "branded", "[rebrand]\nappName = 品牌 一\npackageName = com.example.branded\nicon = " +
+                                              utf8Path(icon) + "\n"),
+      writeChangeFile(changes, "named", "[rebrand]\nappName = 只改名字\n"),
+      writeChangeFile(changes, "north", "[rebrand]\nhotUpdateIp = north.example.com\nport = 9101\n")};
+  std::vector<std::string> arguments{"--jobs", "2", utf8Path(apk), utf8Path(output)};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  const RecordedBatch batch = batchRecordingJava(program, work.path(), arguments);
+  ASSERT_EQ(batch.run.exitStatus, 0) << batch.run.out << batch.run.err;
+
+  EXPECT_EQ(batch.javaRuns, "") << "no apktool, no apksigner";
+  EXPECT_EQ(test::packagesIn(output), (std::set<std::string>{"branded.apk", "named.apk", "north.apk"}));
+  EXPECT_FALSE(fs::exists(output / "work"));
+  const std::string batchLog = test::readRaw(output / "batch.log");
+  EXPECT_EQ(batchLog.find("开始反编译"), std::string::npos) << batchLog;
+  EXPECT_NE(batchLog.find("读取清单和资源表，供各变体直接修改"), std::string::npos) << batchLog;
+  for (const char* variant : {"branded", "named"}) {
+    const std::string log = test::readRaw(output / "logs" / (std::string(variant) + ".log"));
+    EXPECT_NE(log.find(kInPlaceLine), std::string::npos) << variant << "\n" << log;
+  }
+}
+
+// Variants that must take apktool's road (a new package on a client whose
+// code names its own permission) have the client unpacked, once for all of
+// them; the variants beside them still go in place.
+TEST_F(BatchWork, UnpacksTheClientOnceAndOnlyForTheVariantsOfApktoolsRoad) {
+  fs::remove(apk);
+  ASSERT_TRUE(makeClientForApktoolsRoad(program, apk, work.path() / "scratch"));
+  const std::vector<std::string> files{
+      writeChangeFile(changes, "moved-east", "[rebrand]\npackageName = com.example.east\n"),
+      writeChangeFile(changes, "moved-west", "[rebrand]\npackageName = com.example.west\n"),
+      writeChangeFile(changes, "named", "[rebrand]\nappName = 只改名字\n"),
+      writeChangeFile(changes, "north", "[rebrand]\nhotUpdateIp = north.example.com\n")};
+  std::vector<std::string> arguments{"--jobs", "2", utf8Path(apk), utf8Path(output)};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  const RecordedBatch batch = batchRecordingJava(program, work.path(), arguments);
+  ASSERT_EQ(batch.run.exitStatus, 0) << batch.run.out << batch.run.err;
+
+  EXPECT_EQ(test::packagesIn(output),
+            (std::set<std::string>{"moved-east.apk", "moved-west.apk", "named.apk", "north.apk"}));
+  const std::vector<std::string> unpacks = linesHolding(batch.javaRuns, " d ");
+  ASSERT_EQ(unpacks.size(), 1u) << batch.javaRuns;
+  EXPECT_NE(unpacks[0].find(utf8Path(output / "work" / "client") + ".unpacking"), std::string::npos) << unpacks[0];
+  EXPECT_EQ(linesHolding(batch.javaRuns, " b ").size(), 2u) << "a build for each moved package:\n" << batch.javaRuns;
+  const std::string batchLog = test::readRaw(output / "batch.log");
+  EXPECT_EQ(linesHolding(batchLog, "需经apktool，反编译客户端").size(), 1u) << batchLog;
+  const std::string named = test::readRaw(output / "logs" / "named.log");
+  EXPECT_NE(named.find(kInPlaceLine), std::string::npos) << named;
+  EXPECT_EQ(named.find("开始编译"), std::string::npos) << named;
+  for (const char* variant : {"moved-east", "moved-west"}) {
+    const std::string log = test::readRaw(output / "logs" / (std::string(variant) + ".log"));
+    EXPECT_NE(log.find("开始编译"), std::string::npos) << variant << "\n" << log;
+  }
+}
+
 // ---- a batch whose keystore cannot be made ------------------------------------
 
 // The keystore is made while the first variants copy the client: when keytool

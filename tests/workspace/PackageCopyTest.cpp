@@ -3,6 +3,7 @@
 // the original package, with the old signature left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +90,29 @@ TEST_F(PackageCopyTest, AFileThatCannotBeReadLeavesNoPackage) {
   EXPECT_EQ(outcome.problem, ZipProblem::AddedFileUnreadable);
   EXPECT_EQ(outcome.entry, "assets/version.dat");
   EXPECT_FALSE(fs::exists(directory.path() / "out.apk"));
+}
+
+// A copy given up midway (a cancel) leaves the output as it was: an earlier
+// package there stays, and no partial copy is left beside it.
+TEST_F(PackageCopyTest, ACopyStoppedMidwayLeavesTheOutputAsItWas) {
+  test::writeRaw(directory.path() / "out.apk", "the earlier package");
+  int asked = 0;
+  PackageCopyPlan plan;
+  plan.storedFiles = {{"assets/version.dat", directory.file("version.dat")}};
+  plan.stopped = [&asked] { return ++asked > 3; };  // after three entries
+  const ZipOutcome outcome = copy(plan);
+  EXPECT_EQ(outcome.problem, ZipProblem::Stopped);
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(test::readRaw(directory.path() / "out.apk"), "the earlier package");
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"in.apk", "out.apk", "version.dat", "新的.png"}));
+
+  plan.stopped = [] { return false; };
+  EXPECT_TRUE(copy(plan).ok());
 }
 
 // Signing takes a package as it is only when alignPackage would change

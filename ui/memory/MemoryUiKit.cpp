@@ -153,13 +153,20 @@ void MemoryUiKit::SetRowCount_ListEx(Handle list, std::size_t count) {
 }
 
 void MemoryUiKit::SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) {
-  std::lock_guard lock(mutex_);
-  Control* found = find(list);
-  if (!found || found->design.kind != ControlKind::List) return;
-  const std::size_t columns = listColumns(found->design).size();
-  if (found->rows.size() <= row) found->rows.resize(row + 1, std::vector<Text>(columns));
-  std::vector<Text>& shown = found->rows[row];
-  for (std::size_t column = 0; column < columns; ++column) shown[column] = column < cells.size() ? cells[column] : Text();
+  RowObserver observer;
+  {
+    std::lock_guard lock(mutex_);
+    Control* found = find(list);
+    if (!found || found->design.kind != ControlKind::List) return;
+    const std::size_t columns = listColumns(found->design).size();
+    if (found->rows.size() <= row) found->rows.resize(row + 1, std::vector<Text>(columns));
+    std::vector<Text>& shown = found->rows[row];
+    for (std::size_t column = 0; column < columns; ++column) {
+      shown[column] = column < cells.size() ? cells[column] : Text();
+    }
+    observer = rowObserver_;
+  }
+  if (observer) observer(list, row, cells);
 }
 
 bool MemoryUiKit::activateRow(TextView list, std::size_t row) {
@@ -269,6 +276,11 @@ void MemoryUiKit::setAppendObserver(AppendObserver observer) {
 void MemoryUiKit::setMessageBoxObserver(MessageBoxObserver observer) {
   std::lock_guard lock(mutex_);
   messageBoxObserver_ = std::move(observer);
+}
+
+void MemoryUiKit::setRowObserver(RowObserver observer) {
+  std::lock_guard lock(mutex_);
+  rowObserver_ = std::move(observer);
 }
 
 }  // namespace pendrok::ui

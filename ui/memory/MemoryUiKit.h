@@ -32,6 +32,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   };
   using AppendObserver = std::function<void(Handle editBox, const Text& appended)>;
   using MessageBoxObserver = std::function<void(const MessageBox&)>;
+  using RowObserver = std::function<void(Handle list, std::size_t row, const std::vector<Text>& cells)>;
 
   void CallInternalFunction_Ex(EventSink* entry) override;
   // Builds the controls, reports them in design order and returns at once.
@@ -103,6 +104,9 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   // calling thread, in the order the kit records them.
   void setAppendObserver(AppendObserver observer);
   void setMessageBoxObserver(MessageBoxObserver observer);
+  // Called on every row a list is given, on the calling thread, once the
+  // kit has recorded it.
+  void setRowObserver(RowObserver observer);
 
  private:
   struct Control {
@@ -129,6 +133,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   bool lastActivityCancelled_ = false;
   AppendObserver appendObserver_;
   MessageBoxObserver messageBoxObserver_;
+  RowObserver rowObserver_;
 
   std::recursive_mutex deliveryMutex_;
 };

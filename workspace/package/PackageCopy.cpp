@@ -35,7 +35,9 @@ ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyP
   }
   std::set<std::string_view> names;  // what the output holds, when a second archive adds to it
   std::vector<bool> placed(plan.storedFiles.size(), false);
+  auto stopped = [&plan] { return plan.stopped && plan.stopped(); };
   for (const ZipEntry& entry : source->entries()) {
+    if (stopped()) return {ZipProblem::Stopped, {}};
     if (plan.leaveOut && plan.leaveOut(entry)) continue;
     if (second) names.insert(entry.name);
     const auto replacement = std::find_if(plan.storedFiles.begin(), plan.storedFiles.end(),
@@ -57,6 +59,7 @@ ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyP
       if (plan.alsoFrom->take(entry) && names.insert(entry.name).second) writer->copyEntry(*second, entry);
     }
   }
+  if (stopped()) return {ZipProblem::Stopped, {}};
   writer->finish(source->comment());
   // The inputs are let go first: on Windows an open file cannot be replaced.
   source->close();

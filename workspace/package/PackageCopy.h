@@ -39,6 +39,9 @@ struct PackageCopyPlan {
   // Copied last, with their data bytes untouched: the entries of the second
   // archive that `take` accepts and whose names the output does not hold yet.
   std::optional<EntriesFromArchive> alsoFrom;
+  // Asked before each entry; true gives the copy up (ZipProblem::Stopped),
+  // the output as it was. None when empty.
+  std::function<bool()> stopped;
 };
 
 ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyPlan& plan);

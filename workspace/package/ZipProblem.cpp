@@ -19,6 +19,7 @@ TextView problemText(ZipProblem problem) {
     case ZipProblem::CannotWrite: return u"无法写入对齐后的安装包";
     case ZipProblem::CheckFailed: return u"对齐后的安装包校验不通过";
     case ZipProblem::AddedFileUnreadable: return u"无法读取要加入安装包的文件";
+    case ZipProblem::Stopped: return u"已取消";
   }
   return u"未知问题";
 }

@@ -22,6 +22,7 @@ enum class ZipProblem {
   CannotWrite,      // the copy could not be written beside the output
   CheckFailed,      // the copy, read again, is not what was written
   AddedFileUnreadable,  // a file to add as an entry could not be read
+  Stopped,          // the copy was given up midway (a cancel): nothing was written at the output
 };
 
 struct ZipOutcome {

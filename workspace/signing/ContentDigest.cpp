@@ -49,7 +49,8 @@ bool readChunk(const Chunk& chunk, Bytes& buffer) {
 }  // namespace
 
 std::optional<Bytes> contentDigest(crypto::HashAlgorithm algorithm, const DigestSection& entries,
-                                   const DigestSection& centralDirectory, const DigestSection& end) {
+                                   const DigestSection& centralDirectory, const DigestSection& end,
+                                   const WorkShare& share) {
   std::vector<Chunk> chunks;
   for (const DigestSection* section : {&entries, &centralDirectory, &end}) {
     const std::uint64_t length = sectionLength(*section);
@@ -70,8 +71,9 @@ std::optional<Bytes> contentDigest(crypto::HashAlgorithm algorithm, const Digest
       const Bytes prefix = '\xa5' + littleEndian32(static_cast<std::uint32_t>(chunks[index].length));
       const Bytes digest = crypto::hash(algorithm, {prefix, buffer});
       digest.copy(digests.data() + index * digestLength, digestLength);
-    });
+    }, share);
     work.wait();
+    if (work.stopped()) failed = true;
   }
   if (failed) return std::nullopt;
   const Bytes prefix = '\x5a' + littleEndian32(static_cast<std::uint32_t>(chunks.size()));

@@ -3,7 +3,7 @@
 // directory's offset as it would be without a signing block), each cut into
 // pieces of 1 MiB; each piece hashed with its length behind 0xa5, then all
 // the pieces' digests with their count behind 0x5a. The pieces are hashed on
-// every processor.
+// every processor (or on the share of them the caller was given).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "workspace/signing/Crypto.h"
+#include "workspace/signing/ParallelWork.h"
 
 namespace pendrok {
 
@@ -23,8 +24,10 @@ struct DigestSection {
   BytesView tail;  // after the file's bytes
 };
 
-// The digest of the three sections; nullopt when the file cannot be read.
+// The digest of the three sections, hashed on the share's threads; nullopt
+// when the file cannot be read or the share was stopped.
 std::optional<Bytes> contentDigest(crypto::HashAlgorithm algorithm, const DigestSection& entries,
-                                   const DigestSection& centralDirectory, const DigestSection& end);
+                                   const DigestSection& centralDirectory, const DigestSection& end,
+                                   const WorkShare& share = {});
 
 }  // namespace pendrok

@@ -107,7 +107,7 @@ std::optional<Bytes> entryDigest(const ZipArchive& archive, const ZipEntry& entr
 // those `known` holds are taken from there.
 std::optional<std::vector<JarEntryDigest>> entryDigests(const ZipArchive& archive, crypto::HashAlgorithm algorithm,
                                                         std::vector<const ZipEntry*> entries,
-                                                        EntryDigestCache* known) {
+                                                        EntryDigestCache* known, const WorkShare& share) {
   std::vector<std::uint64_t> offsets;
   for (const ZipEntry* entry : entries) {
     ZipOutcome why;
@@ -126,8 +126,9 @@ std::optional<std::vector<JarEntryDigest>> entryDigests(const ZipArchive& archiv
         return;
       }
       digests[i] = JarEntryDigest{entries[i]->name, std::move(*digest)};
-    });
+    }, share);
     work.wait();
+    if (work.stopped()) failed = true;
   }
   if (failed) return std::nullopt;
   return digests;
@@ -220,7 +221,7 @@ struct SignedEnd {
 // Hashes the package's entries on every processor and signs them; nullopt,
 // with the reason in `failure`, when the package cannot be signed so.
 std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layout, const SignerKey& key, int minSdk,
-                                   EntryDigestCache* knownDigests, Text& failure) {
+                                   EntryDigestCache* knownDigests, const WorkShare& share, Text& failure) {
   auto fail = [&failure](Text why) {
     failure = std::move(why);
     return std::nullopt;
@@ -260,8 +261,9 @@ std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layo
     for (const ZipEntry* entry : entries) {
       if (jarEntryNeedsDigest(entry->name)) digested.push_back(entry);
     }
-    std::optional<std::vector<JarEntryDigest>> digests = entryDigests(archive, v1Digest, digested, knownDigests);
-    if (!digests) return fail(u"无法读取安装包的条目");
+    std::optional<std::vector<JarEntryDigest>> digests =
+        entryDigests(archive, v1Digest, digested, knownDigests, share);
+    if (!digests) return fail(share.stopRequested() ? Text(kSigningStopped) : Text(u"无法读取安装包的条目"));
     std::optional<JarSignatureFiles> files =
         makeJarSignature(key, jarSignerName(key.alias), v1Digest, std::move(*digests));
     if (!files) return fail(u"v1 签名失败");
@@ -300,8 +302,8 @@ std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layo
 
   std::optional<Bytes> digest =
       contentDigest(algorithm->digest, DigestSection{&archive.file(), 0, layout.entriesEnd, tail},
-                    DigestSection{nullptr, 0, 0, central}, DigestSection{nullptr, 0, 0, endForDigest});
-  if (!digest) return fail(u"无法读取安装包的条目");
+                    DigestSection{nullptr, 0, 0, central}, DigestSection{nullptr, 0, 0, endForDigest}, share);
+  if (!digest) return fail(share.stopRequested() ? Text(kSigningStopped) : Text(u"无法读取安装包的条目"));
   std::optional<Bytes> block = makeSigningBlock(key, *algorithm, *digest);
   if (!block) return fail(u"v2/v3 签名失败");
   if (centralOffset + block->size() > kZip64Marker32 - 1) return fail(u"签名后的安装包过大，需要 zip64 格式，不支持");
@@ -316,7 +318,7 @@ std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layo
 }  // namespace
 
 PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk,
-                                  EntryDigestCache* knownDigests) {
+                                  EntryDigestCache* knownDigests, const WorkShare& share) {
   ZipOutcome why;
   std::optional<ZipArchive> archive = ZipArchive::open(input, why);
   if (!archive) return failed(u"无法读取安装包：" + describeZipOutcome(why));
@@ -336,7 +338,7 @@ PackageSigning signPackageWithKey(const Text& input, const Text& output, const S
   } join{copier};
 
   Text failure;
-  std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, knownDigests, failure);
+  std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, knownDigests, share, failure);
   if (!end) return failed(std::move(failure));
   copier.join();
   if (!copied || !replacement->write(end->bytes) || !replacement->commit()) {
@@ -359,7 +361,7 @@ bool endIsUnchanged(const Text& package, const InPlaceSigning& signing) {
 }  // namespace
 
 InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk,
-                                  EntryDigestCache* knownDigests) {
+                                  EntryDigestCache* knownDigests, const WorkShare& share) {
   InPlaceSigning signing;
   signing.unsignedAsItWas = true;  // until the package is written
   Bytes newEnd;
@@ -376,7 +378,7 @@ InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int
       signing.failure = u"安装包的签名块已损坏";
       return signing;
     }
-    std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, knownDigests, signing.failure);
+    std::optional<SignedEnd> end = signedEnd(*archive, *layout, key, minSdk, knownDigests, share, signing.failure);
     if (!end) return signing;
     signing.entriesEnd = end->entriesEnd;
     signing.unsignedEnd.resize(static_cast<std::size_t>(static_cast<std::uint64_t>(size) - end->entriesEnd));
@@ -402,7 +404,9 @@ bool restoreUnsignedPackage(const Text& package, const InPlaceSigning& signing) 
   return platform::rewriteFileEnd(package, signing.entriesEnd, signing.unsignedEnd);
 }
 
-PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate) {
+namespace {
+
+PackageVerification verifyWithShare(const Text& path, int minSdk, const Bytes& certificate, const WorkShare& share) {
   PackageVerification result;
   ZipOutcome why;
   std::optional<ZipArchive> archive = ZipArchive::open(path, why);
@@ -440,7 +444,7 @@ PackageVerification verifySignedPackage(const Text& path, int minSdk, const Byte
     if (known != digests.end()) return known->second;
     std::optional<Bytes> digest =
         contentDigest(algorithm, DigestSection{&archive->file(), 0, layout->entriesEnd, {}},
-                      DigestSection{nullptr, 0, 0, central}, DigestSection{nullptr, 0, 0, endForDigest});
+                      DigestSection{nullptr, 0, 0, central}, DigestSection{nullptr, 0, 0, endForDigest}, share);
     digests.emplace(algorithm, digest);
     return digest;
   };
@@ -479,7 +483,7 @@ PackageVerification verifySignedPackage(const Text& path, int minSdk, const Byte
     }
     // Every entry hashed from what was written: no digest known from elsewhere.
     std::optional<std::vector<JarEntryDigest>> entryDigestList =
-        entryDigests(*archive, algorithm, digested, /*known=*/nullptr);
+        entryDigests(*archive, algorithm, digested, /*known=*/nullptr, share);
     std::optional<Bytes> manifestBytes = manifest ? archive->content(*manifest) : std::nullopt;
     std::optional<Bytes> signatureFileBytes = signatureFile ? archive->content(*signatureFile) : std::nullopt;
     std::optional<Bytes> signatureBlockBytes = signatureBlock ? archive->content(*signatureBlock) : std::nullopt;
@@ -495,6 +499,19 @@ PackageVerification verifySignedPackage(const Text& path, int minSdk, const Byte
     result.schemes.insert(result.schemes.begin(), "v1");
   }
   result.ok = true;
+  return result;
+}
+
+}  // namespace
+
+PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate,
+                                        const WorkShare& share) {
+  PackageVerification result = verifyWithShare(path, minSdk, certificate, share);
+  // A verification stopped midway has found nothing wrong with the package.
+  if (!result.ok && share.stopRequested()) {
+    result.failure = Text(kSigningStopped);
+    result.schemes.clear();
+  }
   return result;
 }
 

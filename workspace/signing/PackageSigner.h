@@ -11,9 +11,12 @@
 // output, made durable, and takes the output's place only when whole: a
 // failure leaves no output and the input as it was.
 //
-// Threads: the entries are hashed on every processor (ParallelWork.h) while
-// the copy is written on one thread of its own; each writes only its own
-// slots and the caller reads them after joining.
+// Threads: the entries are hashed on every processor, or on the share of them
+// the caller gives (WorkShare, ParallelWork.h), while the copy is written on
+// one thread of its own; each writes only its own slots and the caller reads
+// them after joining. A share that is stopped (a cancel) ends the hashing
+// between pieces: the signing or verification then fails with "已取消", and
+// nothing is written.
 #pragma once
 
 #include <optional>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "workspace/signing/ParallelWork.h"
 #include "workspace/signing/SignerKeystore.h"
 
 namespace pendrok {
@@ -32,11 +36,14 @@ struct PackageSigning {
 
 class EntryDigestCache;
 
+// The failure of a signing or verification whose share was stopped.
+inline constexpr TextView kSigningStopped = u"已取消";
+
 // v1 is written when `minSdk` < 24; the v1 files are named after the key's
 // alias (jarSignerName). The v1 digests of entries that `knownDigests` holds
 // are taken from there, and those hashed here are added to it.
 PackageSigning signPackageWithKey(const Text& input, const Text& output, const SignerKey& key, int minSdk,
-                                  EntryDigestCache* knownDigests = nullptr);
+                                  EntryDigestCache* knownDigests = nullptr, const WorkShare& share = {});
 
 // Signs `package` where it lies: only its end (after the entries) is
 // rewritten, so a large package is not written again. For a package of this
@@ -55,7 +62,7 @@ struct InPlaceSigning : PackageSigning {
   bool signAsCopy = false;
 };
 InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk,
-                                  EntryDigestCache* knownDigests = nullptr);
+                                  EntryDigestCache* knownDigests = nullptr, const WorkShare& share = {});
 bool restoreUnsignedPackage(const Text& package, const InPlaceSigning& signing);
 
 struct PackageVerification {
@@ -69,7 +76,8 @@ struct PackageVerification {
 // every entry's digest. `ok` only when every scheme that must be there
 // verifies. An empty `certificate` takes any signer, provided every scheme
 // names the same one.
-PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate);
+PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate,
+                                        const WorkShare& share = {});
 
 // The package's minSdkVersion from its AndroidManifest.xml (1 when it names none).
 int packageMinSdk(const Text& path);
