@@ -44,7 +44,7 @@ TEST_F(CliCheck, ASoundRebrandOfEachFixtureClientPasses) {
     const CliRun check = program.run({"check", rebrand.lastLine(), utf8Path(apk), "--name", "星辰 霸业",
                                       "--package=com.brand.check"});
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
-    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.out, "检查通过\n");
     // Asked for another name, the same package has one finding per
     // configuration of its label.
     const CliRun otherName = program.run({"check", rebrand.lastLine(), utf8Path(apk), "--name", "月亮"});

@@ -19,6 +19,7 @@
 #include "workspace/CommandRunner.h"
 #include "workspace/KeptJobLog.h"
 #include "workspace/package/BinaryXml.h"
+#include "workspace/package/ManifestClassNames.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
@@ -215,7 +216,7 @@ TEST_F(VariantCheckTest, RelativeClassNamesUnderANewPackageAreFoundByTheirClass)
   // leave them, the same names are sound.
   const AttributeEdit expanded = [](const Text& element, std::uint32_t id, const Text& value) -> std::optional<Text> {
     if (id == android_attr::kName && (value == u".Unlock" || value == u"UnlockApplication")) {
-      return resolveClassName(kOldPackage, value);
+      return wholeClassName(value, kOldPackage);
     }
     return std::nullopt;
   };
