@@ -682,16 +682,17 @@ class Comparison {
   }
 
   // The support library's parent of an activity, resolved as it does: a
-  // leading dot against the package.
-  bool sameParentActivity(const Element& element, const Attribute& o, const Attribute& v) const {
-    if (element.tag != u"meta-data" || !o.text || !v.text) return false;
-    if (o.id != 0 ? o.id != kMetaDataValue : o.display != u"android:value") return false;
+  // leading dot against the package. nullopt for any other attribute.
+  std::optional<std::pair<Text, Text>> parentActivities(const Element& element, const Attribute& o,
+                                                        const Attribute& v) const {
+    if (element.tag != u"meta-data" || !o.text || !v.text) return std::nullopt;
+    if (o.id != 0 ? o.id != kMetaDataValue : o.display != u"android:value") return std::nullopt;
     const Attribute* name = element.find(android_attr::kName, u"name");
-    if (!name || name->text != Text(kParentActivityMetaData)) return false;
+    if (!name || name->text != Text(kParentActivityMetaData)) return std::nullopt;
     auto resolved = [](const Text& value, const Text& package) {
       return value.starts_with(u".") ? package + value : value;
     };
-    return resolved(*o.text, original_.package) == resolved(*v.text, variant_.package);
+    return std::pair{resolved(*o.text, original_.package), resolved(*v.text, variant_.package)};
   }
 
   void compareAttributes(const Element& original, const Element& variant) {
@@ -710,13 +711,20 @@ class Comparison {
       }
       variantAttributes.erase(found);
       if (isLabel(o)) compareLabelString(variant, o, *v);
+      if (const auto parents = parentActivities(original, o, *v)) {
+        if (parents->first != parents->second) {
+          add(variant.describe() + u" 的 " + o.display + u" \"" + *v->text + u"\" 指向 " + parents->second +
+              u"，原包是 " + parents->first);
+        }
+        continue;
+      }
       if (sameValue(o, *v)) {
         if (keptOldName(original, o)) {
           add(variant.describe() + u" 的 android:label 仍是 " + valueText(*v) + u"，应为 \"" + *expected_.name + u"\"");
         }
         continue;
       }
-      if (acceptedLabel(original, o, *v) || followsRename(o, *v) || sameParentActivity(original, o, *v)) continue;
+      if (acceptedLabel(original, o, *v) || followsRename(o, *v)) continue;
       add(variant.describe() + u" 的 " + o.display + u" 是 " + valueText(*v) + u"，原包是 " + valueText(o));
     }
     for (const auto& [key, v] : variantAttributes) {
