@@ -883,5 +883,50 @@ TEST_F(CheckAfterSigningTest, RealClientsCheckCleanAgainstThemselvesResigned) {
   }
 }
 
+// A plain apktool round trip (unpack, build) of old clients, signed: aapt
+// moves <uses-sdk> to the front of the one packed here from its sources,
+// and writes 64-byte configurations where the real one fetched from the npm
+// registry had 48. Both check clean; the real one, named alike in every
+// configuration, with its name asked too.
+TEST_F(CheckAfterSigningTest, OldClientsRoundTrippedByApktoolCheckClean) {
+  struct Client {
+    std::string name;
+    std::optional<fs::path> apk;
+    std::optional<Text> label;  // the name to ask
+  };
+  std::vector<Client> clients;
+  {
+    const fs::path packed = work.path() / "old" / "packed.apk";
+    fs::create_directories(packed.parent_path());
+    std::string why;
+    ASSERT_TRUE(test::packOldClient(test::oldClientSource(), packed, why)) << why;
+    clients.push_back({"packed by aapt", packed, std::nullopt});
+  }
+  std::string fetchFailure;
+  if (std::optional<fs::path> real = fetchedClient(work.path() / "npm", "io.appium.settings@2.0.0", fetchFailure)) {
+    clients.push_back({"io.appium.settings@2.0.0", *real, Text(u"Appium Settings")});
+  }
+  const std::string apktool = (programDirectory->path() / "apktool.jar").string();
+  for (const Client& client : clients) {
+    SCOPED_TRACE(client.name);
+    const fs::path tree = work.path() / "tree";
+    fs::remove_all(tree);
+    const fs::path built = work.path() / "built.apk";
+    const std::string command = "java -jar '" + apktool + "' d -f -o '" + tree.string() + "' '" + client.apk->string() +
+                                "' >'" + (work.path() / "apktool.log").string() + "' 2>&1 && java -jar '" + apktool +
+                                "' b -o '" + built.string() + "' '" + tree.string() + "' >>'" +
+                                (work.path() / "apktool.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::readRaw(work.path() / "apktool.log");
+    const SignStepResult result = sign(built, {test::textPath(*client.apk), {client.label, std::nullopt}});
+    const std::string logged = test::utf8(logText());
+    EXPECT_EQ(result, SignStepResult::Signed) << logged;
+    EXPECT_NE(logged.rfind("\r\n检查通过\r\n"), std::string::npos) << logged;
+    const std::vector<Text> findings =
+        checkVariant(project.signedOutput(), test::textPath(*client.apk), {client.label, std::nullopt}, inProcessVerifier());
+    EXPECT_TRUE(findings.empty()) << joined(findings);
+  }
+  if (clients.size() < 2) GTEST_SKIP() << fetchFailure;
+}
+
 }  // namespace
 }  // namespace pendrok::road
