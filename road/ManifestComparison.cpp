@@ -331,9 +331,37 @@ class Comparison {
     compareComponents(kAliasName, false);
   }
 
+  // The variant's components in the order of the original's they name
+  // (Android ignores their order), the others where the original's that
+  // found none are; as they are when there are more or fewer of them.
+  static std::vector<Component> inOrderOf(const std::vector<Component>& original, std::vector<Component> variant) {
+    if (original.size() != variant.size()) return variant;
+    std::vector<std::optional<std::size_t>> match(original.size());
+    std::vector<bool> used(variant.size(), false);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      for (std::size_t j = 0; j < variant.size() && !match[i]; ++j) {
+        if (!used[j] && variant[j].resolved == original[i].resolved) {
+          match[i] = j;
+          used[j] = true;
+        }
+      }
+    }
+    std::vector<Component> ordered;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      if (!match[i]) {
+        while (used[next]) ++next;
+        used[next] = true;
+        match[i] = next;
+      }
+      ordered.push_back(variant[*match[i]]);
+    }
+    return ordered;
+  }
+
   void compareComponents(const NamedAttribute& named, bool namesClass) {
     const std::vector<Component> original = componentsOf(original_, named);
-    const std::vector<Component> variant = componentsOf(variant_, named);
+    const std::vector<Component> variant = inOrderOf(original, componentsOf(variant_, named));
     const Text what = u"<" + Text(named.tag) + u"> android:" + named.name;
     if (original.size() != variant.size()) {
       add(what + u" 的数目是 " + decimalText(static_cast<long long>(variant.size())) + u"，原包是 " +

@@ -571,6 +571,16 @@ TEST_F(VariantCheckTest, ManifestElementsAreComparedAsAndroidReadsThem) {
                    "        <service android:name=\".sync.SyncService\"/>\n        <activity android:name=\".Main\"");
        },
        {}},
+      {"the help activity before the launcher",
+       [](test::OldClientSource& s) {
+         const std::string help =
+             "        <activity android:name=\"Help\" android:label=\"Old Game Help\" android:parentActivityName=\".Main\">\n"
+             "            <meta-data android:name=\"android.support.PARENT_ACTIVITY\" android:value=\".Main\"/>\n"
+             "        </activity>\n";
+         s.replace(help, "");
+         s.replace("        <activity android:name=\".Main\"", help + "        <activity android:name=\".Main\"");
+       },
+       {}},
       {"uses-sdk moved and changed",
        [](test::OldClientSource& s) {
          usesSdkFirst(s, "    <uses-sdk android:minSdkVersion=\"9\" android:targetSdkVersion=\"21\"/>\n");
