@@ -13,6 +13,7 @@
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
 #include "settings/TextOperations.h"
+#include "workspace/package/ManifestClassNames.h"
 #include "workspace/package/PackageCopy.h"
 
 namespace pendrok {
@@ -26,8 +27,6 @@ constexpr int kDeepestIconXml = 4;
 // Attributes of the android namespace the road reads or rewrites, beyond
 // those BinaryXml names.
 constexpr std::uint32_t kPermissionGroup = 0x0101000a;
-constexpr std::uint32_t kManageSpaceActivity = 0x01010004;
-constexpr std::uint32_t kParentActivityName = 0x010103a7;
 
 const ZipEntry* findEntry(const ZipArchive& archive, std::string_view name) {
   for (const ZipEntry& entry : archive.entries()) {
@@ -43,36 +42,6 @@ const BinaryXmlAttribute* androidAttribute(const BinaryXml& xml, std::size_t nod
   const std::optional<std::size_t> found = xml.findAndroidAttribute(xml.nodes()[node], id, name);
   return found ? &xml.nodes()[node].attributes[*found] : nullptr;
 }
-
-// A class name as Android resolves it against the manifest's package.
-Text absoluteClassName(const Text& name, TextView package) {
-  if (name.empty()) return name;
-  if (name.front() == u'.') return Text(package) + name;
-  if (name.find(u'.') == Text::npos) return Text(package) + u"." + name;
-  return name;
-}
-
-// The component names of each element that Android resolves against the
-// package, as (element, attribute id, attribute name).
-struct ClassAttribute {
-  const char16_t* element;
-  std::uint32_t id;
-  const char16_t* name;
-};
-constexpr ClassAttribute kClassAttributes[] = {
-    {u"application", android_attr::kName, u"name"},
-    {u"application", android_attr::kBackupAgent, u"backupAgent"},
-    {u"application", kManageSpaceActivity, u"manageSpaceActivity"},
-    {u"application", android_attr::kAppComponentFactory, u"appComponentFactory"},
-    {u"activity", android_attr::kName, u"name"},
-    {u"activity", kParentActivityName, u"parentActivityName"},
-    {u"activity-alias", android_attr::kName, u"name"},
-    {u"activity-alias", android_attr::kTargetActivity, u"targetActivity"},
-    {u"service", android_attr::kName, u"name"},
-    {u"receiver", android_attr::kName, u"name"},
-    {u"provider", android_attr::kName, u"name"},
-    {u"instrumentation", android_attr::kName, u"name"},
-};
 
 bool definesPermission(TextView element) {
   return element == u"permission" || element == u"permission-group" || element == u"permission-tree";
@@ -142,18 +111,16 @@ std::optional<Text> moveAuthorities(const Text& list, const Text& oldPackage, co
                                     std::map<Text, Text>& moved, PackageIdentifierCounts& counts) {
   Text result;
   int count = 0;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t end = std::min(list.find(u';', start), list.size());
-    const Text part = list.substr(start, end - start);
+  const std::vector<TextView> parts = splitAuthorities(list);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Text part(parts[i]);
     std::optional<Text> under = identifierUnderPackage(part, oldPackage, newPackage);
     if (under) {
       ++count;
       moved.emplace(part, *under);
     }
+    if (i > 0) result += u';';
     result += under.value_or(part);
-    if (end < list.size()) result += u';';
-    start = end + 1;
   }
   if (count == 0) return std::nullopt;
   counts.authorities += count;
@@ -197,14 +164,28 @@ void renamePackage(CompiledResources& resources, std::size_t root, std::size_t p
   for (const BinaryXmlElement& element : manifest.startElements()) {
     const std::size_t n = element.node;
     const BinaryXmlNode& node = manifest.nodes()[n];
-    for (const ClassAttribute& wanted : kClassAttributes) {
+    auto qualify = [&](std::size_t index) {
+      const std::optional<Text> name = manifest.stringValue(manifest.nodes()[n].attributes[index]);
+      if (!name) return;
+      const Text whole = wholeClassName(*name, oldPackage);
+      if (whole != *name) manifest.setStringValue(n, index, whole);
+    };
+    if (element.name == u"meta-data") {
+      // The support library resolves only a leading dot against the package.
+      const BinaryXmlAttribute* name = androidAttribute(manifest, n, android_attr::kName, u"name");
+      const std::optional<std::size_t> value = manifest.findAndroidAttribute(node, android_attr::kValue, u"value");
+      const std::optional<Text> valueText = value ? manifest.stringValue(node.attributes[*value]) : std::nullopt;
+      if (name && manifest.stringValue(*name) == Text(kParentActivityMetaData) && valueText &&
+          valueText->starts_with(u".")) {
+        qualify(*value);
+      }
+      continue;
+    }
+    for (const ClassNameAttribute& wanted : kClassNameAttributes) {
       if (element.name != wanted.element) continue;
-      const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, wanted.id, wanted.name);
-      if (!index) continue;
-      const std::optional<Text> name = manifest.stringValue(manifest.nodes()[n].attributes[*index]);
-      if (!name) continue;
-      const Text absolute = absoluteClassName(*name, oldPackage);
-      if (absolute != *name) manifest.setStringValue(n, *index, absolute);
+      if (const std::optional<std::size_t> index = manifest.findAndroidAttribute(node, wanted.id, wanted.name)) {
+        qualify(*index);
+      }
     }
   }
   manifest.setStringValue(root, packageAttribute, newPackage);

@@ -92,9 +92,10 @@ struct BinaryIdentityOutcome {
 //   configuration's old name replaced inside every other text string of it,
 //   as in strings.xml), a literal label of <application> replaced, the old
 //   name replaced inside the other literal labels;
-// - a new package: the package attribute; every component name relative to
-//   the package (".Main", "Main") made absolute with the old package first,
-//   so that each still names its class; each provider authority, and each
+// - a new package: the package attribute; every class name relative to the
+//   package (".Main", "Main"; kClassNameAttributes of ManifestClassNames.h
+//   and the PARENT_ACTIVITY meta-data) made absolute with the old package
+//   first, so that each still names its class; each provider authority, and each
 //   permission, permission group and tree the client defines, under the old
 //   package, moved under the new one with every place that names it; an
 //   authority named through a string resource (in the manifest or in a

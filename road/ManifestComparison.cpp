@@ -1,9 +1,12 @@
 #include "road/ManifestComparison.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
 #include "platform/CodePages.h"
+#include "settings/TextOperations.h"
+#include "workspace/package/ManifestClassNames.h"
 
 namespace pendrok {
 
@@ -22,6 +25,7 @@ struct Element {
   Text tag;
   int depth = 0;
   std::vector<Attribute> attributes;
+  std::vector<std::size_t> children;  // indexes of the elements directly below, in their order
 
   const Attribute* find(std::uint32_t id, TextView androidName) const {
     for (const Attribute& attribute : attributes) {
@@ -57,6 +61,7 @@ Text hex(std::uint32_t value) {
 
 std::vector<Element> elementsOf(const BinaryXml& xml) {
   std::vector<Element> elements;
+  std::vector<std::size_t> open;  // the elements enclosing the next one, by depth
   for (const BinaryXmlElement& walked : xml.startElements()) {
     const BinaryXmlNode& node = xml.nodes()[walked.node];
     Element element;
@@ -73,6 +78,9 @@ std::vector<Element> elementsOf(const BinaryXml& xml) {
       attribute.text = xml.stringValue(raw);
       element.attributes.push_back(std::move(attribute));
     }
+    open.resize(std::min<std::size_t>(open.size(), static_cast<std::size_t>(std::max(walked.depth, 0))));
+    if (!open.empty() && walked.depth > 0) elements[open.back()].children.push_back(elements.size());
+    open.push_back(elements.size());
     elements.push_back(std::move(element));
   }
   return elements;
@@ -146,17 +154,10 @@ std::vector<std::pair<Text, ConfigString>> xmlAuthorities(const ManifestSide& si
   return out;
 }
 
-std::vector<Text> splitAuthorities(const Text& list) {
+std::vector<Text> authoritiesOf(const Text& list) {
   std::vector<Text> authorities;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(u';', start);
-    if (end == Text::npos) end = list.size();
-    Text one = list.substr(start, end - start);
-    while (!one.empty() && one.front() == u' ') one.erase(0, 1);
-    while (!one.empty() && one.back() == u' ') one.pop_back();
-    if (!one.empty()) authorities.push_back(std::move(one));
-    start = end + 1;
+  for (const TextView one : splitAuthorities(list)) {
+    if (!one.empty()) authorities.emplace_back(one);
   }
   return authorities;
 }
@@ -169,13 +170,19 @@ struct NamedAttribute {
   const char16_t* name;
 };
 
+// The check's own list, kept apart from the edits' table
+// (ManifestClassNames.h) so that it judges them.
 constexpr NamedAttribute kClassAttributes[] = {
     {u"instrumentation", android_attr::kName, u"name"},
     {u"application", android_attr::kName, u"name"},
     {u"application", android_attr::kBackupAgent, u"backupAgent"},
+    {u"application", 0x01010004, u"manageSpaceActivity"},
     {u"application", android_attr::kAppComponentFactory, u"appComponentFactory"},
+    {u"application", 0x0101059d, u"zygotePreloadName"},
     {u"activity", android_attr::kName, u"name"},
+    {u"activity", 0x010103a7, u"parentActivityName"},
     {u"activity-alias", android_attr::kTargetActivity, u"targetActivity"},
+    {u"activity-alias", 0x010103a7, u"parentActivityName"},
     {u"service", android_attr::kName, u"name"},
     {u"receiver", android_attr::kName, u"name"},
     {u"provider", android_attr::kName, u"name"},
@@ -186,6 +193,7 @@ constexpr NamedAttribute kAliasName = {u"activity-alias", android_attr::kName, u
 constexpr const char16_t* kPermissionDefinitions[] = {u"permission", u"permission-group", u"permission-tree"};
 
 constexpr std::uint32_t kPermissionGroupId = 0x0101000a;
+constexpr std::uint32_t kMetaDataValue = 0x01010024;
 constexpr NamedAttribute kPermissionUses[] = {
     {u"uses-permission", android_attr::kName, u"name"},
     {u"uses-permission-sdk-23", android_attr::kName, u"name"},
@@ -250,6 +258,7 @@ class Comparison {
       add(u"包名是 " + variant_.package + u"，应为 " + *expected_.packageName);
     }
     collectOwnIdentifiers();
+    collectNames();
     compareComponents();
     if (moved_) compareMovedIdentifiers();
     compareLabel();
@@ -267,7 +276,7 @@ class Comparison {
       if (element.tag == u"provider") {
         if (const Attribute* attribute = element.find(android_attr::kAuthorities, u"authorities")) {
           for (const ConfigString& list : resolvedTexts(attribute->text, attribute->value, original_.parts.table)) {
-            for (Text& authority : splitAuthorities(list.text)) {
+            for (Text& authority : authoritiesOf(list.text)) {
               if (scopedTo(authority, original_.package)) ownAuthorities_.insert(std::move(authority));
             }
           }
@@ -275,7 +284,7 @@ class Comparison {
       }
     }
     for (const auto& [where, list] : xmlAuthorities(original_.parts)) {
-      for (Text& authority : splitAuthorities(list.text)) {
+      for (Text& authority : authoritiesOf(list.text)) {
         if (scopedTo(authority, original_.package)) ownXmlAuthorities_.insert(std::move(authority));
       }
     }
@@ -312,7 +321,7 @@ class Comparison {
       if (element.tag != named.tag) continue;
       const Attribute* attribute = element.find(named.id, named.name);
       if (!attribute || !attribute->text) continue;
-      components.push_back({&element, *attribute->text, resolveClassName(side.package, *attribute->text)});
+      components.push_back({&element, *attribute->text, wholeClassName(*attribute->text, side.package)});
     }
     return components;
   }
@@ -322,9 +331,37 @@ class Comparison {
     compareComponents(kAliasName, false);
   }
 
+  // The variant's components in the order of the original's they name
+  // (Android ignores their order), the others where the original's that
+  // found none are; as they are when there are more or fewer of them.
+  static std::vector<Component> inOrderOf(const std::vector<Component>& original, std::vector<Component> variant) {
+    if (original.size() != variant.size()) return variant;
+    std::vector<std::optional<std::size_t>> match(original.size());
+    std::vector<bool> used(variant.size(), false);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      for (std::size_t j = 0; j < variant.size() && !match[i]; ++j) {
+        if (!used[j] && variant[j].resolved == original[i].resolved) {
+          match[i] = j;
+          used[j] = true;
+        }
+      }
+    }
+    std::vector<Component> ordered;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      if (!match[i]) {
+        while (used[next]) ++next;
+        used[next] = true;
+        match[i] = next;
+      }
+      ordered.push_back(variant[*match[i]]);
+    }
+    return ordered;
+  }
+
   void compareComponents(const NamedAttribute& named, bool namesClass) {
     const std::vector<Component> original = componentsOf(original_, named);
-    const std::vector<Component> variant = componentsOf(variant_, named);
+    const std::vector<Component> variant = inOrderOf(original, componentsOf(variant_, named));
     const Text what = u"<" + Text(named.tag) + u"> android:" + named.name;
     if (original.size() != variant.size()) {
       add(what + u" 的数目是 " + decimalText(static_cast<long long>(variant.size())) + u"，原包是 " +
@@ -349,7 +386,7 @@ class Comparison {
     // The authorities of the compiled XML resources that were the
     // original's own (or named one of its providers).
     for (const auto& [where, list] : xmlAuthorities(variant_.parts)) {
-      for (const Text& authority : splitAuthorities(list.text)) {
+      for (const Text& authority : authoritiesOf(list.text)) {
         if (ownXmlAuthorities_.contains(authority) || ownAuthorities_.contains(authority)) {
           add(where + u" " + authority + whereReached(list) + u"没有随包名修改");
         }
@@ -359,7 +396,7 @@ class Comparison {
       if (element.tag == u"provider") {
         if (const Attribute* attribute = element.find(android_attr::kAuthorities, u"authorities")) {
           for (const ConfigString& list : resolvedTexts(attribute->text, attribute->value, variant_.parts.table)) {
-            for (const Text& authority : splitAuthorities(list.text)) {
+            for (const Text& authority : authoritiesOf(list.text)) {
               if (ownAuthorities_.contains(authority)) {
                 add(element.describe() + u" 的 authority " + authority + whereReached(list) + u"没有随包名修改");
               }
@@ -381,6 +418,61 @@ class Comparison {
         }
       }
     }
+  }
+
+  // The application's label in one configuration (null: the default or a
+  // literal label), or nullopt when it has none there.
+  static std::optional<Text> applicationLabelIn(const Side& side, const ResTableConfig* config) {
+    const Attribute* label = side.application ? side.application->find(android_attr::kLabel, u"label") : nullptr;
+    if (!label) return std::nullopt;
+    if (!label->value.isReference()) return label->text;
+    if (!side.parts.table) return std::nullopt;
+    const std::vector<ConfigString> values = side.parts.table->strings(label->value.data);
+    const ConfigString* fallback = nullptr;
+    for (const ConfigString& value : values) {
+      if (sameConfig(value.config, config)) return value.text;
+      if (!fallback && (!value.config || value.config->isDefault())) fallback = &value;
+    }
+    if (fallback) return fallback->text;
+    return values.empty() ? std::nullopt : std::optional<Text>(values.front().text);
+  }
+
+  static bool sameConfig(const ResTableConfig* a, const ResTableConfig* b) {
+    const bool aDefault = !a || a->isDefault();
+    const bool bDefault = !b || b->isDefault();
+    if (aDefault || bDefault) return aDefault == bDefault;
+    return *a == *b;
+  }
+
+  // What the application was called, in each configuration that named it,
+  // and what it is called now (the asked name, or the variant's label in
+  // that configuration): every label that held an old name holds the new
+  // one alike.
+  void collectNames() {
+    const Attribute* label =
+        original_.application ? original_.application->find(android_attr::kLabel, u"label") : nullptr;
+    if (!label) return;
+    std::vector<ConfigString> had;
+    if (!label->value.isReference()) {
+      if (label->text) had.push_back({nullptr, *label->text});
+    } else if (original_.parts.table) {
+      had = original_.parts.table->strings(label->value.data);
+    }
+    for (const ConfigString& old : had) {
+      if (old.text.empty()) continue;
+      const std::optional<Text> now = expected_.name ? expected_.name : applicationLabelIn(variant_, old.config);
+      if (now && *now != old.text) names_.push_back({old.config, old.text, *now});
+    }
+  }
+
+  // The old name of that configuration, the default's where it had none.
+  const Text* oldNameIn(const ResTableConfig* config) const {
+    const Text* fallback = nullptr;
+    for (const NameChange& change : names_) {
+      if (sameConfig(change.config, config)) return &change.old;
+      if (!fallback && sameConfig(change.config, nullptr)) fallback = &change.old;
+    }
+    return fallback;
   }
 
   void compareLabel() {
@@ -417,8 +509,34 @@ class Comparison {
     }
     for (const ConfigString& value : had) {
       bool found = false;
-      for (const ConfigString& mine : now) found = found || (mine.config && value.config && *mine.config == *value.config);
+      for (const ConfigString& mine : now) found = found || sameConfig(mine.config, value.config);
       if (!found) add(u"变体的应用名称在配置 " + configName(value.config) + u" 中没有值（原包有）");
+    }
+  }
+
+  // Another element's label that named a string which held the old name (an
+  // activity's, which the launcher shows): with a name asked, the new name
+  // in every configuration where it held the old one.
+  void compareLabelString(const Element& element, const Attribute& o, const Attribute& v) {
+    if (!expected_.name || !original_.parts.table || !o.value.isReference() || !v.value.isReference()) return;
+    const Attribute* application =
+        original_.application ? original_.application->find(android_attr::kLabel, u"label") : nullptr;
+    if (application && application->value.isReference() && application->value.data == o.value.data) return;
+    const std::vector<ConfigString> now =
+        variant_.parts.table ? variant_.parts.table->strings(v.value.data) : std::vector<ConfigString>{};
+    for (const ConfigString& was : original_.parts.table->strings(o.value.data)) {
+      const Text* old = oldNameIn(was.config);
+      if (!old || was.text != *old) continue;
+      const ConfigString* mine = nullptr;
+      for (const ConfigString& value : now) {
+        if (!mine && sameConfig(value.config, was.config)) mine = &value;
+      }
+      if (!mine) {
+        add(element.describe() + u" 的 android:label 在配置 " + configName(was.config) + u" 中没有值（原包有）");
+      } else if (mine->text != *expected_.name) {
+        add(element.describe() + u" 的 android:label 在配置 " + configName(was.config) + u" 中是 \"" + mine->text +
+            u"\"，应为 \"" + *expected_.name + u"\"");
+      }
     }
   }
 
@@ -444,13 +562,31 @@ class Comparison {
     return attribute.id != 0 ? attribute.id == android_attr::kLabel : attribute.display == u"android:label";
   }
 
-  // A literal label may become the asked name; the application's literal
-  // label is the name itself, checked above (or, with no name asked, not
-  // known).
+  // A literal label may hold the new name where it held the old one (the
+  // old name within it replaced, as both roads do); the application's
+  // literal label is the name itself, checked above (or, with no name
+  // asked, not known).
   bool acceptedLabel(const Element& element, const Attribute& o, const Attribute& v) const {
-    if (!isLabel(o) || o.value.isReference() || v.value.isReference()) return false;
+    if (!isLabel(o) || o.value.isReference() || v.value.isReference() || !o.text || !v.text) return false;
     if (element.tag == u"application" && element.depth == 1) return true;
-    return expected_.name && v.text == *expected_.name;
+    for (const NameChange& change : names_) {
+      if (o.text->find(change.old) == Text::npos) continue;
+      Text renamed = *o.text;
+      replaceAll(renamed, change.old, change.now);
+      if (renamed == *v.text) return true;
+    }
+    return false;
+  }
+
+  // A literal label (not the application's) that was an old name and stayed
+  // it while a name was asked.
+  bool keptOldName(const Element& element, const Attribute& o) const {
+    if (!expected_.name || !isLabel(o) || o.value.isReference() || !o.text) return false;
+    if (element.tag == u"application" && element.depth == 1) return false;
+    for (const NameChange& change : names_) {
+      if (*o.text == change.old) return true;
+    }
+    return false;
   }
 
   // A use of an own permission that follows its rename.
@@ -460,19 +596,131 @@ class Comparison {
     return renamed != renamedPermissions_.end() && renamed->second == *v.text;
   }
 
+  // The elements compared as a tree: the children of a pair, tag by tag,
+  // each paired with the first of the other side that has the same tag and
+  // name, the rest in their order. Android reads neither how children of
+  // different tags interleave (aapt moves <uses-sdk> to the front) nor the
+  // order of those of one tag, but for an alias, which must follow its
+  // target activity.
   void compareOtherAttributes() {
     const std::vector<Element>& original = original_.elements;
     const std::vector<Element>& variant = variant_.elements;
-    for (std::size_t i = 0; i < original.size() || i < variant.size(); ++i) {
-      if (i >= original.size() || i >= variant.size() || original[i].tag != variant[i].tag ||
-          original[i].depth != variant[i].depth) {
-        const Text was = i < original.size() ? original[i].describe() : Text(u"（无）");
-        const Text is = i < variant.size() ? variant[i].describe() : Text(u"（无）");
-        add(u"清单的第 " + decimalText(static_cast<long long>(i + 1)) + u" 个元素是 " + is + u"，原包是 " + was);
-        return;  // the elements after it no longer pair up
-      }
-      compareAttributes(original[i], variant[i]);
+    if (original.empty() || variant.empty()) return;
+    if (original[0].tag != variant[0].tag) {
+      add(u"清单的根元素是 " + variant[0].describe() + u"，原包是 " + original[0].describe());
+      return;
     }
+    compareElements(0, 0);
+    compareAliasOrder();
+  }
+
+  void compareElements(std::size_t o, std::size_t v) {
+    const Element& original = original_.elements[o];
+    const Element& variant = variant_.elements[v];
+    compareAttributes(original, variant);
+    std::vector<Text> tags;
+    for (const std::size_t child : original.children) {
+      if (std::find(tags.begin(), tags.end(), original_.elements[child].tag) == tags.end()) {
+        tags.push_back(original_.elements[child].tag);
+      }
+    }
+    for (const std::size_t child : variant.children) {
+      if (std::find(tags.begin(), tags.end(), variant_.elements[child].tag) == tags.end()) {
+        tags.push_back(variant_.elements[child].tag);
+      }
+    }
+    for (const Text& tag : tags) {
+      std::vector<std::size_t> os;
+      std::vector<std::size_t> vs;
+      for (const std::size_t child : original.children) {
+        if (original_.elements[child].tag == tag) os.push_back(child);
+      }
+      for (const std::size_t child : variant.children) {
+        if (variant_.elements[child].tag == tag) vs.push_back(child);
+      }
+      pairChildren(variant, os, vs);
+    }
+  }
+
+  void pairChildren(const Element& parent, const std::vector<std::size_t>& os, const std::vector<std::size_t>& vs) {
+    std::vector<bool> oPaired(os.size(), false);
+    std::vector<bool> vPaired(vs.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < os.size(); ++i) {
+      const Text key = original_.elements[os[i]].describe();
+      for (std::size_t j = 0; j < vs.size(); ++j) {
+        if (!vPaired[j] && variant_.elements[vs[j]].describe() == key) {
+          oPaired[i] = vPaired[j] = true;
+          pairs.emplace_back(os[i], vs[j]);
+          break;
+        }
+      }
+    }
+    // The rest in their order (a renamed permission, a class name made
+    // whole), as long as both sides have as many left.
+    std::vector<std::size_t> oRest;
+    std::vector<std::size_t> vRest;
+    for (std::size_t i = 0; i < os.size(); ++i) {
+      if (!oPaired[i]) oRest.push_back(os[i]);
+    }
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+      if (!vPaired[j]) vRest.push_back(vs[j]);
+    }
+    if (oRest.size() == vRest.size()) {
+      for (std::size_t k = 0; k < oRest.size(); ++k) pairs.emplace_back(oRest[k], vRest[k]);
+    } else {
+      for (const std::size_t o : oRest) add(parent.describe() + u" 少了元素 " + original_.elements[o].describe());
+      for (const std::size_t v : vRest) add(parent.describe() + u" 多了元素 " + variant_.elements[v].describe());
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [o, v] : pairs) compareElements(o, v);
+  }
+
+  // An alias comes after the activity it targets, or Android refuses the
+  // package: an alias the original had after its target stays after it.
+  void compareAliasOrder() {
+    const std::set<Text> before = aliasesAfterTargets(original_);
+    const std::set<Text> after = aliasesAfterTargets(variant_);
+    for (const Element& element : original_.elements) {
+      if (element.tag != u"activity-alias") continue;
+      const Attribute* name = element.find(android_attr::kName, u"name");
+      if (!name || !name->text) continue;
+      const Text alias = wholeClassName(*name->text, original_.package);
+      if (before.contains(alias) && !after.contains(wholeClassName(*name->text, variant_.package)) &&
+          !after.contains(alias)) {
+        add(element.describe() + u" 在它的目标 activity 之前（原包在其后）");
+      }
+    }
+  }
+
+  static std::set<Text> aliasesAfterTargets(const Side& side) {
+    std::set<Text> activities;
+    std::set<Text> aliases;
+    for (const Element& element : side.elements) {
+      const Attribute* name = element.find(android_attr::kName, u"name");
+      if (!name || !name->text) continue;
+      if (element.tag == u"activity") activities.insert(wholeClassName(*name->text, side.package));
+      if (element.tag != u"activity-alias") continue;
+      const Attribute* target = element.find(android_attr::kTargetActivity, u"targetActivity");
+      if (target && target->text && activities.contains(wholeClassName(*target->text, side.package))) {
+        aliases.insert(wholeClassName(*name->text, side.package));
+      }
+    }
+    return aliases;
+  }
+
+  // The support library's parent of an activity, resolved as it does: a
+  // leading dot against the package. nullopt for any other attribute.
+  std::optional<std::pair<Text, Text>> parentActivities(const Element& element, const Attribute& o,
+                                                        const Attribute& v) const {
+    if (element.tag != u"meta-data" || !o.text || !v.text) return std::nullopt;
+    if (o.id != 0 ? o.id != kMetaDataValue : o.display != u"android:value") return std::nullopt;
+    const Attribute* name = element.find(android_attr::kName, u"name");
+    if (!name || name->text != Text(kParentActivityMetaData)) return std::nullopt;
+    auto resolved = [](const Text& value, const Text& package) {
+      return value.starts_with(u".") ? package + value : value;
+    };
+    return std::pair{resolved(*o.text, original_.package), resolved(*v.text, variant_.package)};
   }
 
   void compareAttributes(const Element& original, const Element& variant) {
@@ -490,7 +738,21 @@ class Comparison {
         continue;
       }
       variantAttributes.erase(found);
-      if (sameValue(o, *v) || acceptedLabel(original, o, *v) || followsRename(o, *v)) continue;
+      if (isLabel(o)) compareLabelString(variant, o, *v);
+      if (const auto parents = parentActivities(original, o, *v)) {
+        if (parents->first != parents->second) {
+          add(variant.describe() + u" 的 " + o.display + u" \"" + *v->text + u"\" 指向 " + parents->second +
+              u"，原包是 " + parents->first);
+        }
+        continue;
+      }
+      if (sameValue(o, *v)) {
+        if (keptOldName(original, o)) {
+          add(variant.describe() + u" 的 android:label 仍是 " + valueText(*v) + u"，应为 \"" + *expected_.name + u"\"");
+        }
+        continue;
+      }
+      if (acceptedLabel(original, o, *v) || followsRename(o, *v)) continue;
       add(variant.describe() + u" 的 " + o.display + u" 是 " + valueText(*v) + u"，原包是 " + valueText(o));
     }
     for (const auto& [key, v] : variantAttributes) {
@@ -498,6 +760,12 @@ class Comparison {
       add(variant.describe() + u" 多了属性 " + v->display + u"（" + valueText(*v) + u"）");
     }
   }
+
+  struct NameChange {
+    const ResTableConfig* config;  // null: a literal label
+    Text old;
+    Text now;
+  };
 
   Side variant_;
   Side original_;
@@ -507,16 +775,17 @@ class Comparison {
   std::set<Text> ownXmlAuthorities_;
   std::set<Text> ownPermissions_;
   std::map<Text, Text> renamedPermissions_;
+  std::vector<NameChange> names_;
   std::vector<Text> findings_;
 };
 
 }  // namespace
 
-Text resolveClassName(TextView package, TextView name) {
-  if (name.empty()) return {};
-  if (name.front() == u'.') return Text(package) + Text(name);
-  if (name.find(u'.') == TextView::npos) return Text(package) + u"." + Text(name);
-  return Text(name);
+std::vector<std::pair<Text, std::uint32_t>> checkedClassNameAttributes() {
+  std::vector<std::pair<Text, std::uint32_t>> out;
+  for (const NamedAttribute& named : kClassAttributes) out.emplace_back(named.tag, named.id);
+  out.emplace_back(kAliasName.tag, kAliasName.id);
+  return out;
 }
 
 std::vector<Text> compareManifests(const ManifestSide& variant, const ManifestSide& original,

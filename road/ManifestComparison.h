@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Text.h"
@@ -31,8 +32,8 @@ struct ManifestSide {
 std::vector<Text> compareManifests(const ManifestSide& variant, const ManifestSide& original,
                                    const VariantExpectations& expected);
 
-// A class name as Android resolves it against the manifest's package: one
-// beginning with a dot, or holding none, is relative to the package.
-Text resolveClassName(TextView package, TextView name);
+// The attributes the check resolves as class names, as (element, attribute
+// id): its own list, which must hold every one the edits make whole.
+std::vector<std::pair<Text, std::uint32_t>> checkedClassNameAttributes();
 
 }  // namespace pendrok

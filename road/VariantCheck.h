@@ -6,10 +6,11 @@
 //
 // - every component class (the application, activities and the targets of
 //   aliases, services, receivers, providers, instrumentation, the backup
-//   agent, the app component factory), its name resolved against its
-//   manifest's package (".Main" and "Main" are relative), is the original's
-//   class, and is in the variant's dex files wherever it was in the
-//   original's;
+//   agent, the manage-space activity, the app component factory, the zygote
+//   preload class, an activity's parent, the support library's
+//   PARENT_ACTIVITY meta-data), its name resolved against its manifest's
+//   package (".Main" and "Main" are relative), is the original's class, and
+//   is in the variant's dex files wherever it was in the original's;
 // - when the package changed (it must be the asked one, when one was asked):
 //   no provider authority and no permission, permission group or tree the
 //   original defines as its own (its package, or beginning with it and a
@@ -19,9 +20,16 @@
 //   resource names (a sync adapter's contentAuthority, a searchable's
 //   searchSuggestAuthority) that was the original's own keeps it;
 // - the application's label is the asked new name in every configuration
-//   that had one (when a name was asked);
-// - every other manifest attribute is the original's (the stamps a packer
-//   writes of its platform aside);
+//   that had one (when a name was asked), configurations being the same
+//   whatever size a packer wrote them in; so is every other label that held
+//   the old name there (a launcher activity's), and a literal one may change
+//   only by the old name within it becoming the new one (the asked name, or
+//   the variant's application label);
+// - every other manifest element and attribute is the original's (the
+//   stamps a packer writes of its platform aside), the elements compared as
+//   Android reads them: the children of an element tag by tag, each paired
+//   by its name, in whatever order (aapt moves <uses-sdk> to the front), but
+//   an alias still after the activity it targets;
 // - every stored entry is aligned (DataAlignment.h);
 // - the signature verifies.
 //

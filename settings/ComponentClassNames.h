@@ -8,21 +8,14 @@
 #pragma once
 
 #include "platform/Text.h"
+#include "workspace/package/ManifestClassNames.h"
 
 namespace pendrok {
 
-// The class `name` stands for in a manifest of package `package`: `name`
-// itself when it is already whole (holds a dot after its first character),
-// a reference ("@string/…") or empty.
-Text wholeClassName(TextView name, TextView package);
-
-// Every relative class name of the manifest made whole with `package`: the
-// names of <application> (and its backupAgent, manageSpaceActivity,
-// appComponentFactory and zygotePreloadName), of every activity, alias,
-// service, receiver, provider and instrumentation, an alias's targetActivity,
-// an activity's parentActivityName and the support library's
-// PARENT_ACTIVITY meta-data. Returns how many names changed; every other
-// byte of the text stays.
+// Every relative class name of the manifest made whole with `package`: each
+// attribute of kClassNameAttributes (ManifestClassNames.h) and the support
+// library's PARENT_ACTIVITY meta-data. Returns how many names changed; every
+// other byte of the text stays.
 int qualifyComponentClassNames(Text& manifest, TextView package);
 
 }  // namespace pendrok

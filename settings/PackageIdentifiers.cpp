@@ -2,6 +2,7 @@
 
 #include "settings/ProjectSettings.h"
 #include "settings/TextOperations.h"
+#include "workspace/package/ManifestClassNames.h"
 
 namespace pendrok {
 
@@ -45,10 +46,10 @@ class Renamer {
   std::optional<Text> renameList(TextView list, IdentifierRenames& renames) const {
     Text result;
     bool any = false;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t end = list.find(u';', start);
-      const TextView one = list.substr(start, end == TextView::npos ? TextView::npos : end - start);
+    const std::vector<TextView> parts = splitAuthorities(list);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const TextView one = parts[i];
+      if (i > 0) result += u';';
       if (std::optional<Text> renamed = rename(one, renames)) {
         result += *renamed;
         ++renames.authorities;
@@ -56,9 +57,6 @@ class Renamer {
       } else {
         result += one;
       }
-      if (end == TextView::npos) break;
-      result += u';';
-      start = end + 1;
     }
     if (!any) return std::nullopt;
     return result;

@@ -22,6 +22,8 @@ int runCheck(const Invocation& invocation, std::ostream& out, std::ostream& err)
   const std::vector<Text> findings =
       checkVariant(invocation.apk, invocation.original, expected, inProcessVerifier());
   for (const Text& finding : findings) out << platform::encodeUtf8(finding) << '\n';
+  // The road's own line for a variant without findings.
+  if (findings.empty()) out << platform::encodeUtf8(u"检查通过") << '\n';
   out << std::flush;
   return findings.empty() ? kExitSucceeded : kExitFailed;
 }

@@ -1,5 +1,5 @@
 // pendrok-cli check: a signed variant checked against the package it was
-// made from (road/VariantCheck.h), one line per finding.
+// made from (road/VariantCheck.h), one line per finding, or "检查通过".
 #pragma once
 
 #include <iosfwd>
@@ -8,8 +8,8 @@
 
 namespace pendrok::cli {
 
-// Prints each finding as a UTF-8 line to `out`; kExitSucceeded when there is
-// none, kExitFailed when there are findings or a package is not there (said
+// Prints each finding as a UTF-8 line to `out`, or the line "检查通过" when
+// there is none; kExitSucceeded when there is none, kExitFailed when there are findings or a package is not there (said
 // on `err`).
 int runCheck(const Invocation& invocation, std::ostream& out, std::ostream& err);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/cli/CliProgram.h"
+#include "tests/support/OldClient.h"
 #include "tests/support/TestSupport.h"
 
 namespace pendrok::cli_test {
@@ -44,7 +45,7 @@ TEST_F(CliCheck, ASoundRebrandOfEachFixtureClientPasses) {
     const CliRun check = program.run({"check", rebrand.lastLine(), utf8Path(apk), "--name", "星辰 霸业",
                                       "--package=com.brand.check"});
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
-    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.out, "检查通过\n");
     // Asked for another name, the same package has one finding per
     // configuration of its label.
     const CliRun otherName = program.run({"check", rebrand.lastLine(), utf8Path(apk), "--name", "月亮"});
@@ -66,6 +67,81 @@ TEST_F(CliCheck, AFaultyPackageGivesOneLinePerFinding) {
   const CliRun missing = program.run({"check", utf8Path(work.path() / "gone.apk"), PENDROK_SAMPLE_CLIENT_APK});
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_NE(missing.err.find("no such package"), std::string::npos) << missing.err;
+}
+
+// An old client packed by aapt from its sources (<uses-sdk> after a
+// permission, the launcher activity's label the application's name, the
+// name in four languages): a plain apktool round trip, a re-brand in place
+// and one through apktool's build each check clean, asked or not; asked for
+// another name, the check still finds the label in every configuration.
+TEST_F(CliCheck, AnOldClientChecksCleanOnEveryRoad) {
+  const fs::path apk = work.path() / "old" / "old.apk";
+  fs::create_directories(apk.parent_path());
+  std::string why;
+  ASSERT_TRUE(test::packOldClient(test::oldClientSource(), apk, why)) << why;
+  const fs::path project = work.path() / "old" / "old";
+  const fs::path signedApk = project / "dist" / "new_old.apk";
+  const std::string apktool = utf8Path(program.directory() / "apktool.jar");
+  auto expectSound = [&](const std::vector<std::string>& asked) {
+    std::vector<std::string> arguments = {"check", utf8Path(signedApk), utf8Path(apk)};
+    arguments.insert(arguments.end(), asked.begin(), asked.end());
+    const CliRun check = program.run(arguments);
+    EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "检查通过\n");
+  };
+
+  // Unpacked and built again by apktool alone, then signed.
+  {
+    SCOPED_TRACE("apktool round trip");
+    const CliRun unpack = program.run({"unpack", utf8Path(apk)});
+    ASSERT_EQ(unpack.exitStatus, 0) << unpack.out << unpack.err;
+    const CliRun build = runToolCapturing("java", {"-jar", apktool, "b", utf8Path(project), "-o",
+                                                   utf8Path(project / "dist" / "old.apk")});
+    ASSERT_EQ(build.exitStatus, 0) << build.out << build.err;
+    const CliRun sign = program.run({"sign", utf8Path(apk)});
+    ASSERT_EQ(sign.exitStatus, 0) << sign.out << sign.err;
+    EXPECT_NE(sign.out.find("\r\n检查通过\r\n"), std::string::npos) << sign.out;
+    expectSound({});
+  }
+  test::writeRaw(work.path() / "brand.ini", "[rebrand]\nappName = 新游戏\npackageName = com.brand.newgame\n");
+  const std::vector<std::string> asked = {"--name", "新游戏", "--package", "com.brand.newgame"};
+  {
+    SCOPED_TRACE("re-brand in place");
+    const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+    ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+    EXPECT_NE(rebrand.out.find("未调用apktool"), std::string::npos) << rebrand.out;
+    EXPECT_NE(rebrand.out.find("\r\n检查通过\r\n"), std::string::npos) << rebrand.out;
+    expectSound({});
+    expectSound(asked);
+  }
+  {
+    SCOPED_TRACE("re-brand through apktool's build");
+    ASSERT_EQ(program.run({"unpack", utf8Path(apk)}).exitStatus, 0);
+    ASSERT_EQ(program.run({"apply", utf8Path(apk), utf8Path(work.path() / "brand.ini")}).exitStatus, 0);
+    // One more string, which only apktool's build packs.
+    const fs::path strings = project / "res" / "values" / "strings.xml";
+    std::string text = test::readRaw(strings);
+    text.insert(text.find("</resources>"), "    <string name=\"notice\">北境</string>\n");
+    test::writeRaw(strings, text);
+    const CliRun build = program.run({"build", utf8Path(apk)});
+    ASSERT_EQ(build.exitStatus, 0) << build.out << build.err;
+    EXPECT_NE(build.out.find("由apktool编译"), std::string::npos) << build.out;
+    const CliRun sign = program.run({"sign", utf8Path(apk)});
+    ASSERT_EQ(sign.exitStatus, 0) << sign.out << sign.err;
+    EXPECT_NE(sign.out.find("\r\n检查通过\r\n"), std::string::npos) << sign.out;
+    expectSound({});
+    expectSound(asked);
+  }
+  const CliRun otherName = program.run({"check", utf8Path(signedApk), utf8Path(apk), "--name", "月亮"});
+  EXPECT_EQ(otherName.exitStatus, 1) << otherName.out << otherName.err;
+  for (const char* config : {"默认", "fr", "de", "zh-rTW"}) {
+    EXPECT_NE(otherName.out.find(std::string("应用名称在配置 ") + config + " 中是 \"新游戏\"，应为 \"月亮\"\n"),
+              std::string::npos)
+        << config << "\n" << otherName.out;
+  }
+  EXPECT_NE(otherName.out.find("<activity com.example.oldgame.Main> 的 android:label 是 \"新游戏\"，原包是 \"Old Game\""),
+            std::string::npos)
+      << otherName.out;
 }
 
 TEST_F(CliCheck, AWrongCommandLineIsAUsageError) {

@@ -4,6 +4,7 @@
 // fetched from the npm registry, re-signed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,10 +16,12 @@
 #include "road/ManifestComparison.h"
 #include "road/ProjectRoad.h"
 #include "tests/road/ProgramDirectory.h"
+#include "tests/support/OldClient.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/CommandRunner.h"
 #include "workspace/KeptJobLog.h"
 #include "workspace/package/BinaryXml.h"
+#include "workspace/package/ManifestClassNames.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
@@ -215,7 +218,7 @@ TEST_F(VariantCheckTest, RelativeClassNamesUnderANewPackageAreFoundByTheirClass)
   // leave them, the same names are sound.
   const AttributeEdit expanded = [](const Text& element, std::uint32_t id, const Text& value) -> std::optional<Text> {
     if (id == android_attr::kName && (value == u".Unlock" || value == u"UnlockApplication")) {
-      return resolveClassName(kOldPackage, value);
+      return wholeClassName(value, kOldPackage);
     }
     return std::nullopt;
   };
@@ -389,6 +392,380 @@ TEST_F(VariantCheckTest, AnUnreadablePackageIsAFinding) {
   EXPECT_NE(test::utf8(findings[0]).find("变体无法读取：安装包不是 zip 文件"), std::string::npos) << joined(findings);
 }
 
+// Little-endian fields of a resource table, read and written in place.
+std::uint32_t field32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+std::uint16_t field16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+void setField32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+void setField16(std::string& bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<char>(value & 0xff);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+// A resource table as another packer writes it: every configuration `size`
+// bytes long (a shorter one drops only fields that are zero), each chunk
+// around it grown or shrunk to match; and, when `dropped` names an entry
+// (0x7fTTEEEE), that entry gone from the configurations of `language`.
+std::string rewrittenTable(const std::string& table, std::uint32_t size, std::uint32_t dropped = 0,
+                           const std::string& language = {}) {
+  constexpr std::size_t kTypeHeader = 20;
+  std::string out = table.substr(0, field16(table, 2));
+  for (std::size_t at = field16(table, 2); at < field32(table, 4);) {
+    const std::uint32_t chunkSize = field32(table, at + 4);
+    std::string chunk = table.substr(at, chunkSize);
+    at += chunkSize;
+    if (field16(chunk, 0) != 0x0200) {
+      out += chunk;
+      continue;
+    }
+    std::string package = chunk.substr(0, field16(chunk, 2));
+    for (std::size_t in = field16(chunk, 2); in < chunk.size();) {
+      const std::uint32_t childSize = field32(chunk, in + 4);
+      std::string child = chunk.substr(in, childSize);
+      in += childSize;
+      if (field16(child, 0) == 0x0201) {
+        const std::uint16_t headerSize = field16(child, 2);
+        const std::uint32_t oldSize = field32(child, kTypeHeader);
+        std::string config = child.substr(kTypeHeader, oldSize);
+        for (std::size_t i = size; i < config.size(); ++i) EXPECT_EQ(config[i], '\0') << "field " << i << " is set";
+        config.resize(size, '\0');
+        setField32(config, 0, size);
+        const bool droppedHere = dropped != 0 && static_cast<std::uint8_t>(child[8]) == ((dropped >> 16) & 0xff) &&
+                                 config.substr(8, 2) == language;
+        std::string rest = child.substr(kTypeHeader + oldSize);
+        if (droppedHere) {
+          EXPECT_EQ(child[9], '\0') << "dense 32-bit offsets expected";
+          setField32(rest, headerSize - kTypeHeader - oldSize + 4 * (dropped & 0xffff), 0xffffffffu);
+        }
+        const std::int64_t delta = static_cast<std::int64_t>(size) - oldSize;
+        std::string resized = child.substr(0, kTypeHeader) + config + rest;
+        setField16(resized, 2, static_cast<std::uint16_t>(headerSize + delta));
+        setField32(resized, 4, static_cast<std::uint32_t>(childSize + delta));
+        setField32(resized, 16, static_cast<std::uint32_t>(field32(child, 16) + delta));
+        child = std::move(resized);
+      }
+      package += child;
+    }
+    setField32(package, 4, static_cast<std::uint32_t>(package.size()));
+    out += package;
+  }
+  setField32(out, 4, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
+// `from` with its resource table replaced by `table`, written to `to`
+// without the old signature.
+void withTable(const Text& from, const fs::path& to, const std::string& table) {
+  const fs::path file = to.parent_path() / (to.filename().string() + ".arsc");
+  test::writeRaw(file, table);
+  PackageCopyPlan plan;
+  plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+  plan.storedFiles.push_back({"resources.arsc", test::textPath(file)});
+  const ZipOutcome outcome = copyPackage(from, test::textPath(to), plan);
+  ASSERT_TRUE(outcome.ok()) << test::utf8(describeZipOutcome(outcome));
+}
+
+std::string tableOf(const Text& package) {
+  const std::optional<Bytes> bytes = entryContent(package, "resources.arsc");
+  EXPECT_TRUE(bytes);
+  return bytes ? std::string(*bytes) : std::string();
+}
+
+// aapt writes 64-byte configurations where a client had 56 (36, 48 and 52
+// occur too): the same configurations, whatever the size.
+TEST_F(VariantCheckTest, ConfigurationsOfAnotherSizeAreTheSameConfigurations) {
+  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName);
+  std::string why;
+  const std::optional<ResourceTable> table = ResourceTable::parse(tableOf(identity), why);
+  ASSERT_TRUE(table) << why;
+  const std::optional<std::uint32_t> appName = table->findId(u"string", u"app_name");
+  ASSERT_TRUE(appName);
+  for (const std::uint32_t size : {36u, 48u, 52u, 56u}) {
+    SCOPED_TRACE(size);
+    const std::string sized = std::to_string(size);
+    withTable(identity, work.path() / ("original-" + sized + ".apk"), rewrittenTable(tableOf(identity), size));
+    const std::vector<Text> sound = check("variant.apk", "original-" + sized + ".apk");
+    EXPECT_TRUE(sound.empty()) << joined(sound);
+    withTable(path("variant.apk"), work.path() / ("variant-" + sized + ".apk"),
+              rewrittenTable(tableOf(path("variant.apk")), size));
+    const std::vector<Text> reverse = checkVariant(path("variant-" + sized + ".apk"), identity,
+                                                   {kNewName, kNewPackage}, kNoSignatureCheck);
+    EXPECT_TRUE(reverse.empty()) << joined(reverse);
+    // The label really missing in one configuration is still found.
+    withTable(path("variant.apk"), work.path() / ("missing-" + sized + ".apk"),
+              rewrittenTable(tableOf(path("variant.apk")), size, *appName, "zh"));
+    const std::vector<Text> missing = check("missing-" + sized + ".apk", "original-" + sized + ".apk");
+    ASSERT_EQ(missing.size(), 1u) << joined(missing);
+    EXPECT_EQ(test::utf8(missing[0]), "变体的应用名称在配置 zh-rTW 中没有值（原包有）");
+  }
+  // A field a shorter configuration lacks is zero: one set beyond it is
+  // another configuration.
+  ResTableConfig short48{Bytes(48, '\0')};
+  ResTableConfig long64{Bytes(64, '\0')};
+  short48.raw[8] = long64.raw[8] = 'f';
+  short48.raw[9] = long64.raw[9] = 'r';
+  EXPECT_TRUE(short48 == long64);
+  long64.raw[52] = 1;
+  EXPECT_FALSE(short48 == long64);
+}
+
+// The old client packed from its source with `edit` made to it, and
+// aligned; nullopt (the test failed) when aapt failed.
+std::optional<Text> packedOldClient(const fs::path& apk, const std::function<void(test::OldClientSource&)>& edit = {}) {
+  test::OldClientSource source = test::oldClientSource();
+  if (edit) edit(source);
+  std::string why;
+  const fs::path packed = apk.parent_path() / ("packed-" + apk.filename().string());
+  if (!test::packOldClient(source, packed, why)) {
+    ADD_FAILURE() << why;
+    return std::nullopt;
+  }
+  const ZipOutcome aligned = alignPackage(test::textPath(packed), test::textPath(apk));
+  if (!aligned.ok()) {
+    ADD_FAILURE() << test::utf8(describeZipOutcome(aligned));
+    return std::nullopt;
+  }
+  return test::textPath(apk);
+}
+
+constexpr char kUsesSdk[] = "    <uses-sdk android:minSdkVersion=\"9\" android:targetSdkVersion=\"19\"/>\n";
+
+// <uses-sdk> at the front, as aapt puts it; `usesSdk` is the line it becomes.
+void usesSdkFirst(test::OldClientSource& source, const std::string& usesSdk = kUsesSdk) {
+  source.replace(kUsesSdk, "");
+  source.replace("    <uses-permission android:name=\"android.permission.INTERNET\"/>\n",
+                 usesSdk + "    <uses-permission android:name=\"android.permission.INTERNET\"/>\n");
+}
+
+// Android ignores the order of a parent's children (but an alias's after its
+// target): a manifest whose elements moved is the same manifest, one whose
+// elements or their content changed is not.
+TEST_F(VariantCheckTest, ManifestElementsAreComparedAsAndroidReadsThem) {
+  const std::optional<Text> original = packedOldClient(work.path() / "original.apk");
+  ASSERT_TRUE(original);
+  struct Case {
+    const char* name;
+    std::function<void(test::OldClientSource&)> edit;
+    std::vector<std::string> findings;  // empty: sound
+  };
+  const std::vector<Case> cases = {
+      {"uses-sdk moved to the front", [](test::OldClientSource& s) { usesSdkFirst(s); }, {}},
+      {"the launcher's category before its action",
+       [](test::OldClientSource& s) {
+         s.replace("                <action android:name=\"android.intent.action.MAIN\"/>\n", "");
+         s.replace("            </intent-filter>",
+                   "                <action android:name=\"android.intent.action.MAIN\"/>\n            </intent-filter>");
+       },
+       {}},
+      {"the service before the activities",
+       [](test::OldClientSource& s) {
+         s.replace("        <service android:name=\".sync.SyncService\"/>\n", "");
+         s.replace("        <activity android:name=\".Main\"",
+                   "        <service android:name=\".sync.SyncService\"/>\n        <activity android:name=\".Main\"");
+       },
+       {}},
+      {"the help activity before the launcher",
+       [](test::OldClientSource& s) {
+         const std::string help =
+             "        <activity android:name=\"Help\" android:label=\"Old Game Help\" android:parentActivityName=\".Main\">\n"
+             "            <meta-data android:name=\"android.support.PARENT_ACTIVITY\" android:value=\".Main\"/>\n"
+             "        </activity>\n";
+         s.replace(help, "");
+         s.replace("        <activity android:name=\".Main\"", help + "        <activity android:name=\".Main\"");
+       },
+       {}},
+      {"uses-sdk moved and changed",
+       [](test::OldClientSource& s) {
+         usesSdkFirst(s, "    <uses-sdk android:minSdkVersion=\"9\" android:targetSdkVersion=\"21\"/>\n");
+       },
+       {"<uses-sdk> 的 android:targetSdkVersion 是"}},
+      {"a permission removed",
+       [](test::OldClientSource& s) {
+         usesSdkFirst(s);
+         s.replace("    <uses-permission android:name=\"android.permission.VIBRATE\"/>\n", "");
+       },
+       {"<manifest> 少了元素 <uses-permission android.permission.VIBRATE>"}},
+      {"a service added",
+       [](test::OldClientSource& s) {
+         s.replace("        <service android:name=\".sync.SyncService\"/>\n",
+                   "        <service android:name=\".sync.SyncService\"/>\n        <service android:name=\".Spy\"/>\n");
+       },
+       {"<application .GameApplication> 多了元素 <service .Spy>", "<service> android:name 的数目是 2，原包是 1"}},
+      {"the parent's meta-data moved to another activity",
+       [](test::OldClientSource& s) {
+         const std::string metaData =
+             "            <meta-data android:name=\"android.support.PARENT_ACTIVITY\" android:value=\".Main\"/>\n";
+         s.replace(metaData, "");
+         s.replace("            <intent-filter>", metaData + "            <intent-filter>");
+       },
+       {"<activity .Main> 多了元素 <meta-data android.support.PARENT_ACTIVITY>",
+        "<activity Help> 少了元素 <meta-data android.support.PARENT_ACTIVITY>"}},
+      {"the alias before its target",
+       [](test::OldClientSource& s) {
+         const std::string alias =
+             "        <activity-alias android:name=\".Shortcut\" android:targetActivity=\".Main\" "
+             "android:label=\"@string/app_name\"/>\n";
+         s.replace(alias, "");
+         s.replace("        <activity android:name=\".Main\"", alias + "        <activity android:name=\".Main\"");
+       },
+       {"<activity-alias .Shortcut> 在它的目标 activity 之前（原包在其后）"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Text> variant =
+        packedOldClient(work.path() / ("case-" + std::to_string(&c - cases.data()) + ".apk"), c.edit);
+    ASSERT_TRUE(variant);
+    const std::vector<Text> findings = checkVariant(*variant, *original, {}, kNoSignatureCheck);
+    EXPECT_EQ(findings.size(), c.findings.size()) << joined(findings);
+    for (const std::string& finding : c.findings) {
+      EXPECT_EQ(findingsWith(findings, {finding}), 1u) << finding << "\n" << joined(findings);
+    }
+  }
+}
+
+// The launcher shows its activity's label: a literal one that was the old
+// name changes with the application's, on both roads. Such a change is the
+// name's change, asked or not; a label left behind, or changed to anything
+// else, is not.
+TEST_F(VariantCheckTest, EveryLabelThatHeldTheOldNameIsJudgedAlike) {
+  const std::optional<Text> original = packedOldClient(work.path() / "original.apk");
+  ASSERT_TRUE(original);
+  const Text newName = u"新游戏";
+  // The road's own edit in place.
+  {
+    ZipOutcome problem;
+    std::optional<ZipArchive> archive = ZipArchive::open(*original, problem);
+    ASSERT_TRUE(archive);
+    Text why;
+    std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
+    ASSERT_TRUE(resources) << test::utf8(why);
+    archive->close();
+    ASSERT_TRUE(renameInPlace(*resources, newName, std::nullopt).name.changed());
+    const fs::path parts = work.path() / "renamed.parts";
+    fs::create_directories(parts);
+    test::writeRaw(parts / "AndroidManifest.xml", resources->manifest.write());
+    test::writeRaw(parts / "resources.arsc", resources->table->write());
+    PackageCopyPlan plan;
+    plan.storedFiles.push_back({"AndroidManifest.xml", test::textPath(parts / "AndroidManifest.xml")});
+    plan.storedFiles.push_back({"resources.arsc", test::textPath(parts / "resources.arsc")});
+    ASSERT_TRUE(copyPackage(*original, path("renamed.apk"), plan).ok());
+  }
+  const std::string renamedLabel = test::utf8(newName);
+  // The application's name in every language, as a variant's source.
+  auto renamed = [&](test::OldClientSource& s) {
+    for (auto& [qualifier, name] : s.names) name = renamedLabel;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(test::OldClientSource&)> edit;  // null: the road's own variant
+    bool nameAsked;
+    std::vector<std::string> findings;  // empty: sound
+  };
+  const std::vector<Case> cases = {
+      {"the road's rename", nullptr, false, {}},
+      {"the road's rename, the name asked", nullptr, true, {}},
+      {"the launcher's label left behind",
+       [&](test::OldClientSource& s) {
+         renamed(s);
+         s.replace("android:label=\"Old Game Help\"", "android:label=\"" + renamedLabel + " Help\"");
+       },
+       true,
+       {"<activity .Main> 的 android:label 仍是 \"Old Game\"，应为 \"新游戏\""}},
+      {"the launcher's label changed to another name",
+       [&](test::OldClientSource& s) {
+         renamed(s);
+         s.replace("android:label=\"Old Game\"", "android:label=\"Other Game\"");
+       },
+       false,
+       {"<activity .Main> 的 android:label 是 \"Other Game\"，原包是 \"Old Game\""}},
+      {"the label missing in one language",
+       [&](test::OldClientSource& s) {
+         renamed(s);
+         s.replace("android:label=\"Old Game\"", "android:label=\"" + renamedLabel + "\"");
+         s.replace("android:label=\"Old Game Help\"", "android:label=\"" + renamedLabel + " Help\"");
+         std::erase_if(s.names, [](const auto& name) { return name.first == "de"; });
+       },
+       true,
+       {"变体的应用名称在配置 de 中没有值（原包有）"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text variant = path("renamed.apk");
+    if (c.edit) {
+      const std::optional<Text> packed =
+          packedOldClient(work.path() / ("case-" + std::to_string(&c - cases.data()) + ".apk"), c.edit);
+      ASSERT_TRUE(packed);
+      variant = *packed;
+    }
+    const VariantExpectations expected{c.nameAsked ? std::optional<Text>(newName) : std::nullopt, std::nullopt};
+    const std::vector<Text> findings = checkVariant(variant, *original, expected, kNoSignatureCheck);
+    EXPECT_EQ(findings.size(), c.findings.size()) << joined(findings);
+    for (const std::string& finding : c.findings) {
+      EXPECT_EQ(findingsWith(findings, {finding}), 1u) << finding << "\n" << joined(findings);
+    }
+  }
+}
+
+// The check keeps its own list of the attributes that name a class, apart
+// from the edits' table; it must know every one the edits make whole, and
+// it finds each of them left relative under a new package.
+TEST_F(VariantCheckTest, TheChecksClassNamesCoverEveryAttributeTheEditsMakeWhole) {
+  const std::vector<std::pair<Text, std::uint32_t>> checked = checkedClassNameAttributes();
+  for (const ClassNameAttribute& row : kClassNameAttributes) {
+    EXPECT_NE(std::find(checked.begin(), checked.end(), std::pair<Text, std::uint32_t>(row.element, row.id)),
+              checked.end())
+        << "<" << test::utf8(row.element) << "> android:" << test::utf8(row.name);
+  }
+  const std::optional<Text> original = packedOldClient(work.path() / "original.apk");
+  ASSERT_TRUE(original);
+  // Only the package attribute changed: every relative name now points into
+  // the new package.
+  const std::optional<Text> moved = packedOldClient(work.path() / "moved.apk", [](test::OldClientSource& s) {
+    s.replace("package=\"com.example.oldgame\"", "package=\"com.brand.newgame\"");
+  });
+  ASSERT_TRUE(moved);
+  const std::vector<Text> findings =
+      checkVariant(*moved, *original, {std::nullopt, Text(u"com.brand.newgame")}, kNoSignatureCheck);
+  for (const char* what :
+       {"<application> android:name \".GameApplication\"", "<application> android:backupAgent \"GameBackup\"",
+        "<application> android:manageSpaceActivity \".Main\"", "<application> android:zygotePreloadName \".Preload\"",
+        "<activity> android:name \".Main\"", "<activity> android:name \"Help\"",
+        "<activity> android:parentActivityName \".Main\"", "<activity-alias> android:targetActivity \".Main\"",
+        "<activity-alias> android:name \".Shortcut\"", "<service> android:name \".sync.SyncService\"",
+        "<meta-data android.support.PARENT_ACTIVITY> 的 android:value \".Main\" 指向 com.brand.newgame.Main，原包是 "
+        "com.example.oldgame.Main"}) {
+    EXPECT_EQ(findingsWith(findings, {what}), 1u) << what << "\n" << joined(findings);
+  }
+  EXPECT_EQ(findings.size(), 11u) << joined(findings);
+  // Made whole by the road's edit in place, the same names are sound.
+  ZipOutcome problem;
+  std::optional<ZipArchive> archive = ZipArchive::open(*original, problem);
+  ASSERT_TRUE(archive);
+  Text why;
+  std::optional<CompiledResources> resources = readCompiledResources(*archive, why);
+  ASSERT_TRUE(resources) << test::utf8(why);
+  archive->close();
+  ASSERT_TRUE(renameInPlace(*resources, std::nullopt, u"com.brand.newgame").package.changed());
+  const fs::path parts = work.path() / "whole.parts";
+  fs::create_directories(parts);
+  test::writeRaw(parts / "AndroidManifest.xml", resources->manifest.write());
+  test::writeRaw(parts / "resources.arsc", resources->table->write());
+  PackageCopyPlan plan;
+  plan.storedFiles.push_back({"AndroidManifest.xml", test::textPath(parts / "AndroidManifest.xml")});
+  plan.storedFiles.push_back({"resources.arsc", test::textPath(parts / "resources.arsc")});
+  ASSERT_TRUE(copyPackage(*original, path("whole.apk"), plan).ok());
+  const std::vector<Text> sound =
+      checkVariant(path("whole.apk"), *original, {std::nullopt, Text(u"com.brand.newgame")}, kNoSignatureCheck);
+  EXPECT_TRUE(sound.empty()) << joined(sound);
+}
+
 // The signing step of every road checks what it signed.
 class CheckAfterSigningTest : public ::testing::Test {
  protected:
@@ -514,6 +891,51 @@ TEST_F(CheckAfterSigningTest, RealClientsCheckCleanAgainstThemselvesResigned) {
     EXPECT_EQ(result, SignStepResult::Signed) << logged;
     EXPECT_NE(logged.rfind("\r\n检查通过\r\n"), std::string::npos) << logged;
   }
+}
+
+// A plain apktool round trip (unpack, build) of old clients, signed: aapt
+// moves <uses-sdk> to the front of the one packed here from its sources,
+// and writes 64-byte configurations where the real one fetched from the npm
+// registry had 48. Both check clean; the real one, named alike in every
+// configuration, with its name asked too.
+TEST_F(CheckAfterSigningTest, OldClientsRoundTrippedByApktoolCheckClean) {
+  struct Client {
+    std::string name;
+    std::optional<fs::path> apk;
+    std::optional<Text> label;  // the name to ask
+  };
+  std::vector<Client> clients;
+  {
+    const fs::path packed = work.path() / "old" / "packed.apk";
+    fs::create_directories(packed.parent_path());
+    std::string why;
+    ASSERT_TRUE(test::packOldClient(test::oldClientSource(), packed, why)) << why;
+    clients.push_back({"packed by aapt", packed, std::nullopt});
+  }
+  std::string fetchFailure;
+  if (std::optional<fs::path> real = fetchedClient(work.path() / "npm", "io.appium.settings@2.0.0", fetchFailure)) {
+    clients.push_back({"io.appium.settings@2.0.0", *real, Text(u"Appium Settings")});
+  }
+  const std::string apktool = (programDirectory->path() / "apktool.jar").string();
+  for (const Client& client : clients) {
+    SCOPED_TRACE(client.name);
+    const fs::path tree = work.path() / "tree";
+    fs::remove_all(tree);
+    const fs::path built = work.path() / "built.apk";
+    const std::string command = "java -jar '" + apktool + "' d -f -o '" + tree.string() + "' '" + client.apk->string() +
+                                "' >'" + (work.path() / "apktool.log").string() + "' 2>&1 && java -jar '" + apktool +
+                                "' b -o '" + built.string() + "' '" + tree.string() + "' >>'" +
+                                (work.path() / "apktool.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::readRaw(work.path() / "apktool.log");
+    const SignStepResult result = sign(built, {test::textPath(*client.apk), {client.label, std::nullopt}});
+    const std::string logged = test::utf8(logText());
+    EXPECT_EQ(result, SignStepResult::Signed) << logged;
+    EXPECT_NE(logged.rfind("\r\n检查通过\r\n"), std::string::npos) << logged;
+    const std::vector<Text> findings =
+        checkVariant(project.signedOutput(), test::textPath(*client.apk), {client.label, std::nullopt}, inProcessVerifier());
+    EXPECT_TRUE(findings.empty()) << joined(findings);
+  }
+  if (clients.size() < 2) GTEST_SKIP() << fetchFailure;
 }
 
 }  // namespace

@@ -62,6 +62,14 @@ bool ResTableConfig::isDefault() const {
   return std::all_of(raw.begin() + std::min<std::size_t>(4, raw.size()), raw.end(), [](char c) { return c == 0; });
 }
 
+bool ResTableConfig::operator==(const ResTableConfig& other) const {
+  const std::size_t end = std::max(raw.size(), other.raw.size());
+  for (std::size_t at = 4; at < end; ++at) {
+    if (configByte(raw, at) != configByte(other.raw, at)) return false;
+  }
+  return true;
+}
+
 std::uint16_t ResTableConfig::density() const { return config16(raw, 14); }
 std::uint16_t ResTableConfig::sdkVersion() const { return config16(raw, 24); }
 

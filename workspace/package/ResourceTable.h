@@ -28,7 +28,9 @@
 
 namespace pendrok {
 
-// A configuration as the type chunk holds it (its size first).
+// A configuration as the type chunk holds it (its size first). Packers write
+// it in several sizes (36, 48, 52, 56, 64 bytes): the fields a shorter one
+// lacks are zero.
 struct ResTableConfig {
   Bytes raw;
 
@@ -39,7 +41,9 @@ struct ResTableConfig {
   // "anydpi-v26", "" for the default (the fields the readers look at: mcc,
   // mnc, language and region, orientation, smallest width, density, version).
   std::string qualifiers() const;
-  bool operator==(const ResTableConfig&) const = default;
+  // The same configuration: every field equal, whatever the sizes (a field
+  // beyond one's size is zero there), the size itself aside.
+  bool operator==(const ResTableConfig& other) const;
 };
 
 // One configuration's value of a resource.
