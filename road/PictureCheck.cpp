@@ -1,0 +1,119 @@
+#include "road/PictureCheck.h"
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/CodePages.h"
+#include "road/ShownPictures.h"
+#include "workspace/package/BinaryXml.h"
+#include "workspace/package/ResourceTable.h"
+#include "workspace/package/ZipArchive.h"
+
+namespace pendrok {
+
+namespace {
+
+// One package as the check of its pictures reads it.
+struct Pictures {
+  std::optional<ZipArchive> archive;
+  std::optional<BinaryXml> manifest;
+  std::optional<ResourceTable> table;
+
+  static Pictures read(const Text& path) {
+    Pictures out;
+    ZipOutcome problem;
+    out.archive = ZipArchive::open(path, problem);
+    if (!out.archive) return out;
+    std::string why;
+    if (const std::optional<Bytes> bytes = out.content("AndroidManifest.xml")) out.manifest = BinaryXml::parse(*bytes, why);
+    if (const std::optional<Bytes> bytes = out.content("resources.arsc")) out.table = ResourceTable::parse(*bytes, why);
+    return out;
+  }
+
+  bool readable() const { return archive && manifest && table; }
+
+  std::optional<Bytes> content(std::string_view name) const {
+    for (const ZipEntry& entry : archive->entries()) {
+      if (entry.name == name) return archive->content(entry);
+    }
+    return std::nullopt;
+  }
+
+  // The resource an attribute of <application> names.
+  std::optional<std::uint32_t> applicationResource(std::uint32_t id, TextView name) const {
+    const std::optional<std::size_t> application = manifest->findElement(u"application", 1);
+    if (!application) return std::nullopt;
+    const BinaryXmlNode& node = manifest->nodes()[*application];
+    const std::optional<std::size_t> at = manifest->findAndroidAttribute(node, id, name);
+    if (!at || !node.attributes[*at].value.isReference()) return std::nullopt;
+    return node.attributes[*at].value.data;
+  }
+};
+
+struct CheckedResource {
+  const char16_t* word;
+  std::optional<std::uint32_t> variant;
+  std::optional<std::uint32_t> original;
+  bool asked;
+};
+
+Text resourceName(const ResourceTable& table, std::uint32_t id) {
+  const std::optional<ResourceName> name = table.nameOf(id);
+  return name ? name->type + u"/" + name->entry : Text();
+}
+
+Text configurationName(const std::string& qualifiers) {
+  return qualifiers.empty() ? Text(u"默认配置") : u"配置 " + platform::decodeUtf8(qualifiers);
+}
+
+}  // namespace
+
+std::vector<Text> checkPictures(const Text& variant, const Text& original, const VariantExpectations& expected) {
+  std::vector<Text> findings;
+  const Pictures now = Pictures::read(variant);
+  const Pictures then = Pictures::read(original);
+  if (!now.readable() || !then.readable()) return findings;
+
+  std::vector<CheckedResource> checked;
+  for (const auto& [id, name, word] : {std::tuple{android_attr::kIcon, u"icon", u"图标"},
+                                       std::tuple{android_attr::kRoundIcon, u"roundIcon", u"圆形图标"}}) {
+    checked.push_back({word, now.applicationResource(id, name), then.applicationResource(id, name), expected.icon});
+  }
+  checked.push_back({u"背景", now.table->findId(u"drawable", u"myloadingbg"),
+                     then.table->findId(u"drawable", u"myloadingbg"), expected.background});
+
+  for (const CheckedResource& resource : checked) {
+    if (!resource.variant) continue;
+    // What the original showed of it, as bytes.
+    std::set<Bytes> old;
+    if (resource.original) {
+      for (const ShownPicture& shown : shownPictures(*then.table, *then.archive, *resource.original)) {
+        if (std::optional<Bytes> bytes = then.content(shown.entry)) old.insert(std::move(*bytes));
+      }
+    }
+    struct Drawn {
+      ShownPicture shown;
+      std::optional<Bytes> bytes;
+    };
+    std::vector<Drawn> drawn;
+    bool changed = resource.asked;
+    for (ShownPicture& shown : shownPictures(*now.table, *now.archive, *resource.variant)) {
+      std::optional<Bytes> bytes = now.content(shown.entry);
+      if (shown.picture && bytes && !old.contains(*bytes)) changed = true;
+      drawn.push_back({std::move(shown), std::move(bytes)});
+    }
+    if (!changed) continue;
+    const Text name = resourceName(*now.table, *resource.variant);
+    for (const Drawn& one : drawn) {
+      const bool isOld = !one.bytes || old.contains(*one.bytes);
+      if (one.shown.picture && !isOld) continue;
+      findings.push_back(Text(resource.word) + u" " + name + u" 在" + configurationName(one.shown.configuration) +
+                         (one.shown.picture ? u"中仍是原来的图片：" : u"中仍由 XML 图形绘制，不是新图片：") +
+                         platform::decodeUtf8(one.shown.entry));
+    }
+  }
+  return findings;
+}
+
+}  // namespace pendrok
