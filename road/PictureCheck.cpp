@@ -63,8 +63,9 @@ Text resourceName(const ResourceTable& table, std::uint32_t id) {
   return name ? name->type + u"/" + name->entry : Text();
 }
 
-Text configurationName(const std::string& qualifiers) {
-  return qualifiers.empty() ? Text(u"默认配置") : u"配置 " + platform::decodeUtf8(qualifiers);
+// "在默认配置中", "在配置 anydpi-v26 中".
+Text inConfiguration(const std::string& qualifiers) {
+  return qualifiers.empty() ? Text(u"在默认配置中") : u"在配置 " + platform::decodeUtf8(qualifiers) + u" 中";
 }
 
 }  // namespace
@@ -108,8 +109,8 @@ std::vector<Text> checkPictures(const Text& variant, const Text& original, const
     for (const Drawn& one : drawn) {
       const bool isOld = !one.bytes || old.contains(*one.bytes);
       if (one.shown.picture && !isOld) continue;
-      findings.push_back(Text(resource.word) + u" " + name + u" 在" + configurationName(one.shown.configuration) +
-                         (one.shown.picture ? u"中仍是原来的图片：" : u"中仍由 XML 图形绘制，不是新图片：") +
+      findings.push_back(Text(resource.word) + u" " + name + u" " + inConfiguration(one.shown.configuration) +
+                         (one.shown.picture ? u"仍是原来的图片：" : u"仍由 XML 图形绘制，不是新图片：") +
                          platform::decodeUtf8(one.shown.entry));
     }
   }
