@@ -459,9 +459,18 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
   const Text word(kSettingsTable[static_cast<std::size_t>(picture)].word);
   const std::vector<PictureFile> files = pictureFiles(resources, picture);
   std::vector<std::string> entries = picturePaths(files);
-  if (entries.empty()) {
-    why = files.empty() ? u"资源表中找不到" + word : word + u"没有位图，只有 XML 图形";
+  if (files.empty()) {
+    why = u"资源表中找不到" + word;
     return std::nullopt;
+  }
+  // Each resource (the icon, the round icon) keeps a picture of its own.
+  for (const std::uint32_t id : pictureResources(resources, picture)) {
+    std::vector<PictureFile> own;
+    collectPictureFiles(*resources.table, id, 0, own);
+    if (!own.empty() && picturePaths(own).empty()) {
+      why = word + u"没有位图，只有 XML 图形";
+      return std::nullopt;
+    }
   }
   for (const PictureFile& file : files) {
     if (file.path.ends_with(".xml") && !resources.table->removeValue(file.id, *file.config)) {

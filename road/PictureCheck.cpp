@@ -98,13 +98,24 @@ std::vector<Text> checkPictures(const Text& variant, const Text& original, const
       std::optional<Bytes> bytes;
     };
     std::vector<Drawn> drawn;
-    bool changed = resource.asked;
+    std::set<Bytes> fresh;
     for (ShownPicture& shown : shownPictures(*now.table, *now.archive, *resource.variant)) {
       std::optional<Bytes> bytes = now.content(shown.entry);
-      if (shown.picture && bytes && !old.contains(*bytes)) changed = true;
+      if (shown.picture && bytes && !old.contains(*bytes)) fresh.insert(*bytes);
       drawn.push_back({std::move(shown), std::move(bytes)});
     }
-    if (!changed) continue;
+    if (drawn.empty()) {
+      // Android would find nothing to show.
+      if (!old.empty()) {
+        findings.push_back(Text(resource.word) + u" " + resourceName(*then.table, *resource.original) +
+                           u" 在变体中没有任何配置的图片");
+      }
+      continue;
+    }
+    // Unasked, a change shows as one new picture: the change copies the
+    // picked file into every configuration, while a packer that encodes
+    // the old pictures anew gives each density pictures of its own.
+    if (!resource.asked && fresh.size() != 1) continue;
     const Text name = resourceName(*now.table, *resource.variant);
     for (const Drawn& one : drawn) {
       const bool isOld = !one.bytes || old.contains(*one.bytes);

@@ -7,9 +7,11 @@
 // resource showed. An XML drawable that draws itself (a vector, a shape)
 // cannot be the new picture either, which is always a picture file.
 //
-// A change is seen where it was asked (`VariantExpectations`), or where one
-// of the resource's pictures is new: a change of some configurations only
-// is the fault this finds.
+// A change is seen where it was asked (`VariantExpectations`), or where the
+// resource shows one new picture (the change copies the picked file into
+// every configuration; a packer that encodes the old pictures anew makes
+// several new ones): a change of some configurations only is the fault
+// this finds.
 #pragma once
 
 #include <vector>

@@ -147,6 +147,38 @@ TEST_P(CliAdaptiveIcon, OnlyThePicturesReplacedIsCaught) {
   EXPECT_NE(check.out.find("仍由 XML 图形绘制，不是新图片：" + foreground), std::string::npos) << check.out;
 }
 
+// A launcher icon that is only an adaptive icon, without a picture in any
+// configuration: the road in place cannot give Android a picture for it, so
+// apktool's road takes it, whose change writes the density folders and
+// removes the XML. Every configuration then draws the new picture too.
+TEST(CliVectorOnlyIcon, TakesApktoolsRoadAndDrawsTheNewPictureEverywhere) {
+  CliProgram program;
+  test::TempDir work;
+  const fs::path apk = work.path() / "client" / "client.apk";
+  fs::create_directories(apk.parent_path());
+  fs::copy_file(PENDROK_ADAPTIVE_ONLY_CLIENT_APK, apk);
+  std::string error;
+  const std::vector<test::DrawnFile> before = test::drawnFiles(apk, "mipmap/ic_launcher", error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(before.size(), 2u);  // the vector foreground and monochrome layers, nothing else
+  for (const test::DrawnFile& file : before) EXPECT_TRUE(file.xml) << file.entry;
+
+  // A picture aapt encoded once: apktool's build keeps its bytes.
+  const fs::path icon = work.path() / "icon.png";
+  test::writeRaw(icon, test::entryOf(PENDROK_AAPT1_CLIENT_APK, "res/drawable-xxxhdpi-v4/ic_launcher.png"));
+  ASSERT_GT(fs::file_size(icon), 0u);
+  test::writeRaw(work.path() / "brand.ini", "[rebrand]\nicon = " + utf8Path(icon) + "\n");
+  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+  EXPECT_NE(rebrand.out.find("无法直接修改安装包：图标没有位图，只有 XML 图形，改用apktool"), std::string::npos)
+      << rebrand.out;
+  EXPECT_NE(rebrand.out.find("检查通过"), std::string::npos) << rebrand.out;
+  const fs::path variant = apk.parent_path() / "client" / "dist" / "new_client.apk";
+  for (const std::string& resource : test::launcherIcons(variant)) {
+    EXPECT_EQ(test::notShowing(variant, resource, test::readRaw(icon)), std::vector<std::string>{}) << resource;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Clients, CliAdaptiveIcon,
                          ::testing::Values(Case{"VectorLayers", PENDROK_VECTOR_ICON_CLIENT_APK, true},
                                            Case{"DebianTextStyling", nullptr, false}),

@@ -17,24 +17,11 @@
 #include "tests/road/RoadForm.h"
 #include "tests/support/ShownIcons.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ZipArchive.h"
 
 namespace pendrok::road {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A picture as it comes out of a package aapt packed: aapt encodes such a
-// PNG to the same bytes again, so the repacked package holds these bytes.
-std::string packedPicture(const char* apk, const std::string& entry) {
-  ZipOutcome problem;
-  const std::optional<ZipArchive> archive = ZipArchive::open(test::textPath(apk), problem);
-  if (!archive) return {};
-  for (const ZipEntry& zipEntry : archive->entries()) {
-    if (zipEntry.name == entry) return archive->content(zipEntry).value_or(Bytes());
-  }
-  return {};
-}
 
 enum class Build { InPlace, Apktool };
 
@@ -50,8 +37,8 @@ class AdaptiveIconRoadTest : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     icon = work.path() / "new-icon.png";
     loading = work.path() / "new-background.png";
-    iconBytes = packedPicture(PENDROK_AAPT1_CLIENT_APK, "res/drawable-xxxhdpi-v4/ic_launcher.png");
-    backgroundBytes = packedPicture(PENDROK_AAPT1_CLIENT_APK, "res/drawable-mdpi-v4/myloadingbg.png");
+    iconBytes = test::entryOf(PENDROK_AAPT1_CLIENT_APK, "res/drawable-xxxhdpi-v4/ic_launcher.png");
+    backgroundBytes = test::entryOf(PENDROK_AAPT1_CLIENT_APK, "res/drawable-mdpi-v4/myloadingbg.png");
     ASSERT_FALSE(iconBytes.empty());
     ASSERT_FALSE(backgroundBytes.empty());
     std::ofstream(icon, std::ios::binary) << iconBytes;

@@ -236,6 +236,8 @@ std::vector<std::string> notShowing(const fs::path& apk, const std::string& reso
   return out;
 }
 
+std::string entryOf(const fs::path& apk, const std::string& entry) { return entryBytes(apk, entry).value_or(""); }
+
 fs::path debianClient(const fs::path& directory, const std::string& name, std::string& why) {
   std::ifstream list(directory / "clients.txt");
   std::string line;

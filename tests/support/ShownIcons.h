@@ -32,6 +32,11 @@ std::vector<DrawnFile> drawnFiles(const std::filesystem::path& apk, const std::s
 std::vector<std::string> notShowing(const std::filesystem::path& apk, const std::string& resource,
                                     const std::string& picture);
 
+// An entry of a package (a picture out of a package aapt packed: aapt
+// encodes such a PNG to the same bytes again, so a package repacked with
+// it holds these very bytes); empty when there is none.
+std::string entryOf(const std::filesystem::path& apk, const std::string& entry);
+
 // The client `name` that fetch_debian_clients.py listed in `directory`;
 // empty, with the reason in `why`, when it could not fetch it.
 std::filesystem::path debianClient(const std::filesystem::path& directory, const std::string& name, std::string& why);
