@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kManifestEntry[] = "AndroidManifest.xml";
 constexpr char kTableEntry[] = "resources.arsc";
-constexpr int kDeepestIconXml = 4;
+constexpr int kDeepestPictureAlias = 4;
 
 // Attributes of the android namespace the road reads or rewrites, beyond
 // those BinaryXml names.
@@ -268,7 +268,7 @@ struct PictureFile {
   std::string path;
 };
 void collectPictureFiles(const ResourceTable& table, std::uint32_t id, int depth, std::vector<PictureFile>& out) {
-  if (depth > kDeepestIconXml) return;
+  if (depth > kDeepestPictureAlias) return;
   for (const ResourceValue& value : table.values(id)) {
     if (value.complex) continue;
     if (value.value.isReference()) {
@@ -472,8 +472,10 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
       return std::nullopt;
     }
   }
+  std::set<std::pair<std::uint32_t, const ResTableConfig*>> removed;
   for (const PictureFile& file : files) {
-    if (file.path.ends_with(".xml") && !resources.table->removeValue(file.id, *file.config)) {
+    if (!file.path.ends_with(".xml") || !removed.emplace(file.id, file.config).second) continue;
+    if (!resources.table->removeValue(file.id, *file.config)) {
       why = u"无法从资源表中去掉" + word + u"的 XML 图形（" + platform::decodeUtf8(file.path) + u"）";
       return std::nullopt;
     }
@@ -645,7 +647,8 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
       outcome.changes.push_back({Setting::PackageName, identity->package});
       outcome.packageIdentifiers = identity->identifiers;
     } else if (change == SettingChange::Icon) {
-      outcome.changes.push_back({Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon], stored)});
+      outcome.changes.push_back(
+          {Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon], stored)});
     } else if (change == SettingChange::Background) {
       outcome.changes.push_back(
           {Setting::Background, pictureChange(changes.asked(Setting::Background), pictureEntries[Setting::Background], stored)});

@@ -31,6 +31,7 @@ class Walk {
 
   std::vector<ShownPicture> of(std::uint32_t id) {
     for (const ResourceValue& value : table_.values(id)) {
+      config_ = value.config;
       configuration_ = value.config->qualifiers();
       seen_.clear();
       follow(value, 0);
@@ -106,11 +107,12 @@ class Walk {
     const bool known = std::any_of(shown_.begin(), shown_.end(), [&](const ShownPicture& shown) {
       return shown.configuration == configuration_ && shown.entry == entry;
     });
-    if (!known) shown_.push_back({configuration_, entry, picture});
+    if (!known) shown_.push_back({config_, configuration_, entry, picture});
   }
 
   const ResourceTable& table_;
   const ZipArchive& archive_;
+  const ResTableConfig* config_ = nullptr;
   std::string configuration_;
   std::set<std::uint32_t> seen_;
   std::vector<ShownPicture> shown_;

@@ -20,7 +20,8 @@
 namespace pendrok {
 
 struct ShownPicture {
-  std::string configuration;  // the qualifiers of the resource's configuration ("anydpi-v26", "" for the default)
+  const ResTableConfig* config = nullptr;  // the resource's configuration
+  std::string configuration;  // its qualifiers ("anydpi-v26", "" for the default)
   std::string entry;          // the package entry that draws
   bool picture = false;       // a picture file; false: an XML drawable that draws itself
 };

@@ -51,8 +51,8 @@ namespace pendrok {
 struct VariantExpectations {
   std::optional<Text> name;         // the application's new name
   std::optional<Text> packageName;  // the new package
-  bool icon = false;                // a new launcher icon (PictureCheck.h)
-  bool background = false;          // a new loading background
+  std::optional<Text> icon;         // the picture of a new launcher icon (PictureCheck.h)
+  std::optional<Text> background;   // the picture of a new loading background
 };
 
 // Whether a package's signature verifies: nullopt when it does, else the
