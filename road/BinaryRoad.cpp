@@ -455,7 +455,8 @@ std::vector<std::string> backgroundEntries(const CompiledResources& resources) {
   return picturePaths(pictureFiles(resources, Setting::Background));
 }
 
-std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why) {
+std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
+                                                           std::vector<Text>* removedXml) {
   const Text word(kSettingsTable[static_cast<std::size_t>(picture)].word);
   const std::vector<PictureFile> files = pictureFiles(resources, picture);
   std::vector<std::string> entries = picturePaths(files);
@@ -478,6 +479,10 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
     if (!resources.table->removeValue(file.id, *file.config)) {
       why = u"无法从资源表中去掉" + word + u"的 XML 图形（" + platform::decodeUtf8(file.path) + u"）";
       return std::nullopt;
+    }
+    if (removedXml) {
+      const std::string_view path(file.path);
+      removedXml->push_back(platform::decodeUtf8(path.starts_with("res/") ? path.substr(4) : path));
     }
   }
   return entries;
@@ -586,6 +591,7 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
     }
   }
   std::map<Setting, std::optional<std::vector<std::string>>> pictureEntries;
+  std::vector<Text> removedIconXml;
   for (const Setting picture : {Setting::Icon, Setting::Background}) {
     const std::optional<Text>& source = changes.asked(picture);
     if (source && platform::isFile(*source) && !isPicture(*source)) {
@@ -593,7 +599,8 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
       return std::nullopt;
     }
     if (source && resources.table) {
-      std::optional<std::vector<std::string>> entries = takePictureEntries(resources, picture, why);
+      std::optional<std::vector<std::string>> entries =
+          takePictureEntries(resources, picture, why, picture == Setting::Icon ? &removedIconXml : nullptr);
       // A resource the table lacks fails as the change; one it holds otherwise goes to apktool.
       if (!entries && !pictureFiles(resources, picture).empty()) {
         logBinaryRoadRefused(context.log, why);
@@ -649,6 +656,7 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
     } else if (change == SettingChange::Icon) {
       outcome.changes.push_back(
           {Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon], stored)});
+      if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
     } else if (change == SettingChange::Background) {
       outcome.changes.push_back(
           {Setting::Background, pictureChange(changes.asked(Setting::Background), pictureEntries[Setting::Background], stored)});

@@ -123,8 +123,10 @@ std::vector<std::string> backgroundEntries(const CompiledResources& resources);
 // own change, which deletes those files. nullopt, with the reason in `why`,
 // when the resource has no picture file (the project's change then makes
 // the density folders: apktool's road) or such a configuration cannot leave
-// the table.
-std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why);
+// the table. The XML files that left it, relative to res/, join `removedXml`
+// when given.
+std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
+                                                           std::vector<Text>* removedXml = nullptr);
 
 // Whether the file starts as a picture Android decodes does: PNG, JPEG or
 // WebP. Anything else would ship as a broken icon; the packer of apktool's
