@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kManifestEntry[] = "AndroidManifest.xml";
 constexpr char kTableEntry[] = "resources.arsc";
-constexpr int kDeepestIconXml = 4;
+constexpr int kDeepestPictureAlias = 4;
 
 // Attributes of the android namespace the road reads or rewrites, beyond
 // those BinaryXml names.
@@ -259,30 +259,61 @@ void renamePackage(CompiledResources& resources, std::size_t root, std::size_t p
   renamed.insert(authorities.begin(), authorities.end());
 }
 
-// The picture files a drawable resource shows, an adaptive icon's (or any
-// compiled XML drawable's) layers followed.
-void collectPictures(const CompiledResources& resources, const ZipArchive& archive, std::uint32_t id, int depth,
-                     std::vector<std::string>& out) {
-  if (!resources.table || depth > kDeepestIconXml) return;
-  for (const std::string& path : resources.table->filePaths(id)) {
-    if (!path.ends_with(".xml")) {
-      if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
-      continue;
-    }
-    const ZipEntry* entry = findEntry(archive, path);
-    const std::optional<Bytes> content = entry ? archive.content(*entry) : std::nullopt;
-    std::string why;
-    const std::optional<BinaryXml> xml = content ? BinaryXml::parse(*content, why) : std::nullopt;
-    if (!xml) continue;
-    for (const BinaryXmlElement& element : xml->startElements()) {
-      if (element.name != u"foreground" && element.name != u"background") continue;
-      const BinaryXmlNode& node = xml->nodes()[element.node];
-      const std::optional<std::size_t> drawable = xml->findAndroidAttribute(node, android_attr::kDrawable, u"drawable");
-      if (drawable && node.attributes[*drawable].value.isReference()) {
-        collectPictures(resources, archive, node.attributes[*drawable].value.data, depth + 1, out);
-      }
+// The resource's value in each configuration, an alias (a value that
+// names another drawable) followed to that drawable's configurations: the
+// resource and configuration that hold each file.
+struct PictureFile {
+  std::uint32_t id;
+  const ResTableConfig* config;
+  std::string path;
+};
+void collectPictureFiles(const ResourceTable& table, std::uint32_t id, int depth, std::vector<PictureFile>& out) {
+  if (depth > kDeepestPictureAlias) return;
+  for (const ResourceValue& value : table.values(id)) {
+    if (value.complex) continue;
+    if (value.value.isReference()) {
+      collectPictureFiles(table, value.value.data, depth + 1, out);
+    } else if (value.value.type == res::ResValue::String) {
+      const std::string path = platform::encodeUtf8(table.globalStrings().string(value.value.data).value_or(Text()));
+      if (!path.empty()) out.push_back({id, value.config, path});
     }
   }
+}
+
+// The picture resources of a change: the icon and the round icon, or the loading background.
+std::vector<std::uint32_t> pictureResources(const CompiledResources& resources, Setting picture) {
+  std::vector<std::uint32_t> ids;
+  if (!resources.table) return ids;
+  if (picture == Setting::Background) {
+    if (const std::optional<std::uint32_t> id = resources.table->findId(u"drawable", u"myloadingbg")) ids.push_back(*id);
+    return ids;
+  }
+  const std::optional<std::size_t> application = applicationElement(resources.manifest);
+  if (!application) return ids;
+  for (const auto& [id, name] : {std::pair{android_attr::kIcon, u"icon"}, std::pair{android_attr::kRoundIcon, u"roundIcon"}}) {
+    const BinaryXmlAttribute* icon = androidAttribute(resources.manifest, *application, id, name);
+    if (icon && icon->value.isReference() && std::find(ids.begin(), ids.end(), icon->value.data) == ids.end()) {
+      ids.push_back(icon->value.data);
+    }
+  }
+  return ids;
+}
+
+std::vector<PictureFile> pictureFiles(const CompiledResources& resources, Setting picture) {
+  std::vector<PictureFile> files;
+  for (const std::uint32_t id : pictureResources(resources, picture)) collectPictureFiles(*resources.table, id, 0, files);
+  return files;
+}
+
+// The picture files among them, each once.
+std::vector<std::string> picturePaths(const std::vector<PictureFile>& files) {
+  std::vector<std::string> out;
+  for (const PictureFile& file : files) {
+    if (!file.path.ends_with(".xml") && std::find(out.begin(), out.end(), file.path) == out.end()) {
+      out.push_back(file.path);
+    }
+  }
+  return out;
 }
 
 // Writes `bytes` into `directory` under `name`.
@@ -305,11 +336,11 @@ bool isPicture(const Text& path) {
 
 namespace {
 
-ChangeOutcome pictureChange(const std::optional<Text>& source, const std::vector<std::string>& entries,
+ChangeOutcome pictureChange(const std::optional<Text>& source, const std::optional<std::vector<std::string>>& entries,
                             std::vector<StoredFileEntry>& stored) {
   if (!source || source->empty() || !platform::isFile(*source)) return {ChangeStatus::MissingFile};
-  if (entries.empty()) return {ChangeStatus::AnchorNotFound};
-  for (const std::string& entry : entries) stored.push_back({entry, *source});
+  if (!entries || entries->empty()) return {ChangeStatus::AnchorNotFound};
+  for (const std::string& entry : *entries) stored.push_back({entry, *source});
   return kChanged;
 }
 
@@ -416,21 +447,45 @@ BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::opt
   return outcome;
 }
 
-std::vector<std::string> iconEntries(const CompiledResources& resources, const ZipArchive& archive) {
-  std::vector<std::string> out;
-  const std::optional<std::size_t> application = applicationElement(resources.manifest);
-  if (!application) return out;
-  for (const auto& [id, name] : {std::pair{android_attr::kIcon, u"icon"}, std::pair{android_attr::kRoundIcon, u"roundIcon"}}) {
-    const BinaryXmlAttribute* icon = androidAttribute(resources.manifest, *application, id, name);
-    if (icon && icon->value.isReference()) collectPictures(resources, archive, icon->value.data, 0, out);
-  }
-  return out;
+std::vector<std::string> iconEntries(const CompiledResources& resources) {
+  return picturePaths(pictureFiles(resources, Setting::Icon));
 }
 
 std::vector<std::string> backgroundEntries(const CompiledResources& resources) {
-  if (!resources.table) return {};
-  const std::optional<std::uint32_t> id = resources.table->findId(u"drawable", u"myloadingbg");
-  return id ? resources.table->filePaths(*id) : std::vector<std::string>{};
+  return picturePaths(pictureFiles(resources, Setting::Background));
+}
+
+std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
+                                                           std::vector<Text>* removedXml) {
+  const Text word(kSettingsTable[static_cast<std::size_t>(picture)].word);
+  const std::vector<PictureFile> files = pictureFiles(resources, picture);
+  std::vector<std::string> entries = picturePaths(files);
+  if (files.empty()) {
+    why = u"资源表中找不到" + word;
+    return std::nullopt;
+  }
+  // Each resource (the icon, the round icon) keeps a picture of its own.
+  for (const std::uint32_t id : pictureResources(resources, picture)) {
+    std::vector<PictureFile> own;
+    collectPictureFiles(*resources.table, id, 0, own);
+    if (!own.empty() && picturePaths(own).empty()) {
+      why = word + u"没有位图，只有 XML 图形";
+      return std::nullopt;
+    }
+  }
+  std::set<std::pair<std::uint32_t, const ResTableConfig*>> removed;
+  for (const PictureFile& file : files) {
+    if (!file.path.ends_with(".xml") || !removed.emplace(file.id, file.config).second) continue;
+    if (!resources.table->removeValue(file.id, *file.config)) {
+      why = u"无法从资源表中去掉" + word + u"的 XML 图形（" + platform::decodeUtf8(file.path) + u"）";
+      return std::nullopt;
+    }
+    if (removedXml) {
+      const std::string_view path(file.path);
+      removedXml->push_back(platform::decodeUtf8(path.starts_with("res/") ? path.substr(4) : path));
+    }
+  }
+  return entries;
 }
 
 bool codeHoldsString(const ZipArchive& archive, TextView value) {
@@ -535,11 +590,23 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
       return std::nullopt;
     }
   }
+  std::map<Setting, std::optional<std::vector<std::string>>> pictureEntries;
+  std::vector<Text> removedIconXml;
   for (const Setting picture : {Setting::Icon, Setting::Background}) {
     const std::optional<Text>& source = changes.asked(picture);
     if (source && platform::isFile(*source) && !isPicture(*source)) {
       logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
       return std::nullopt;
+    }
+    if (source && resources.table) {
+      std::optional<std::vector<std::string>> entries =
+          takePictureEntries(resources, picture, why, picture == Setting::Icon ? &removedIconXml : nullptr);
+      // A resource the table lacks fails as the change; one it holds otherwise goes to apktool.
+      if (!entries && !pictureFiles(resources, picture).empty()) {
+        logBinaryRoadRefused(context.log, why);
+        return std::nullopt;
+      }
+      pictureEntries[picture] = std::move(entries);
     }
   }
   if (!shared) {
@@ -588,10 +655,11 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
       outcome.packageIdentifiers = identity->identifiers;
     } else if (change == SettingChange::Icon) {
       outcome.changes.push_back(
-          {Setting::Icon, pictureChange(changes.asked(Setting::Icon), iconEntries(resources, archive), stored)});
+          {Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon], stored)});
+      if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
     } else if (change == SettingChange::Background) {
       outcome.changes.push_back(
-          {Setting::Background, pictureChange(changes.asked(Setting::Background), backgroundEntries(resources), stored)});
+          {Setting::Background, pictureChange(changes.asked(Setting::Background), pictureEntries[Setting::Background], stored)});
     } else {
       for (const AppliedChange& applied : assetOutcome.changes) {
         if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) outcome.changes.push_back(applied);

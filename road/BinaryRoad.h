@@ -107,12 +107,26 @@ struct BinaryIdentityOutcome {
 BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::optional<Text>& newName,
                                     const std::optional<Text>& newPackage);
 
-// The package entries that show the launcher icon (<application>'s icon and
-// round icon, in every configuration; an adaptive icon's foreground and
-// background pictures) and the loading background ("myloadingbg" drawable,
-// every configuration). Empty when the client has none.
-std::vector<std::string> iconEntries(const CompiledResources& resources, const ZipArchive& archive);
+// The picture files of the launcher icon (<application>'s icon and round
+// icon) and of the loading background ("myloadingbg" drawable): the file of
+// each configuration of the resource that is a picture, an alias followed.
+// Empty when the client has none.
+std::vector<std::string> iconEntries(const CompiledResources& resources);
 std::vector<std::string> backgroundEntries(const CompiledResources& resources);
+
+// The entries that take a new icon (Setting::Icon) or background
+// (Setting::Background): its picture files. A configuration whose file is a
+// drawable XML (an adaptive icon, a vector, a bitmap, inset or layer list of
+// other drawables) would still show the old picture on the devices it
+// serves, whatever the layers below it hold: it leaves the table, and those
+// devices take the best of the resource's pictures, as after the project's
+// own change, which deletes those files. nullopt, with the reason in `why`,
+// when the resource has no picture file (the project's change then makes
+// the density folders: apktool's road) or such a configuration cannot leave
+// the table. The XML files that left it, relative to res/, join `removedXml`
+// when given.
+std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
+                                                           std::vector<Text>* removedXml = nullptr);
 
 // Whether the file starts as a picture Android decodes does: PNG, JPEG or
 // WebP. Anything else would ship as a broken icon; the packer of apktool's

@@ -58,13 +58,14 @@ InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& projec
       logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
       return InPlaceBuild::NotThisRoad;
     }
-    const std::vector<std::string> entries =
-        picture == Setting::Icon ? iconEntries(resources, archive) : backgroundEntries(resources);
-    if (entries.empty()) {
-      logBinaryRoadRefused(context.log, u"资源表中找不到" + wordOf(picture));
+    Text why;
+    const std::optional<std::vector<std::string>> entries =
+        resources.table ? takePictureEntries(resources, picture, why) : std::nullopt;
+    if (!entries) {
+      logBinaryRoadRefused(context.log, resources.table ? why : u"资源表中找不到" + wordOf(picture));
       return InPlaceBuild::NotThisRoad;
     }
-    for (const std::string& entry : entries) stored.push_back({entry, *source});
+    for (const std::string& entry : *entries) stored.push_back({entry, *source});
   }
   // The asset files as the project holds them.
   std::vector<std::string> leftOut;

@@ -94,7 +94,9 @@ ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
 }
 
 VariantOrigin variantOrigin(const ChangeSet& changes, std::optional<Text> original) {
-  return {std::move(original), {changes.asked(Setting::AppName), changes.asked(Setting::PackageName)}};
+  return {std::move(original),
+          {changes.asked(Setting::AppName), changes.asked(Setting::PackageName), changes.asked(Setting::Icon),
+           changes.asked(Setting::Background)}};
 }
 
 SignStepResult signStep(const JobContext& context, const ProjectLayout& project, const SigningKey& key,

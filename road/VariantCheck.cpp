@@ -6,6 +6,7 @@
 #include "platform/CodePages.h"
 #include "road/CompiledXmlResources.h"
 #include "road/ManifestComparison.h"
+#include "road/PictureCheck.h"
 #include "workspace/package/BinaryXml.h"
 #include "workspace/package/DataAlignment.h"
 #include "workspace/package/DexFile.h"
@@ -179,6 +180,7 @@ std::vector<Text> checkVariant(const Text& variant, const Text& original, const 
                                     originalParts->table ? &*originalParts->table : nullptr, originalParts->classes,
                                     &originalParts->xmlResources};
     for (Text& finding : compareManifests(variantSide, originalSide, expected)) findings.push_back(std::move(finding));
+    for (Text& finding : checkPictures(variant, original, expected)) findings.push_back(std::move(finding));
   }
   // The signature whatever else was found: a package damaged after its
   // signing fails here too.

@@ -30,6 +30,8 @@
 //   Android reads them: the children of an element tag by tag, each paired
 //   by its name, in whatever order (aapt moves <uses-sdk> to the front), but
 //   an alias still after the activity it targets;
+// - after a change of the icon or the background, no configuration of it
+//   shows an old picture (PictureCheck.h);
 // - every stored entry is aligned (DataAlignment.h);
 // - the signature verifies.
 //
@@ -49,6 +51,8 @@ namespace pendrok {
 struct VariantExpectations {
   std::optional<Text> name;         // the application's new name
   std::optional<Text> packageName;  // the new package
+  std::optional<Text> icon;         // the picture of a new launcher icon (PictureCheck.h)
+  std::optional<Text> background;   // the picture of a new loading background
 };
 
 // Whether a package's signature verifies: nullopt when it does, else the

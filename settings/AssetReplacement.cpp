@@ -93,7 +93,11 @@ IconOutcome replaceIcon(const ProjectLayout& project, const Text& picture) {
 ChangeOutcome replaceBackground(const ProjectLayout& project, const Text& picture) {
   const std::optional<Bytes> bytes = pickedBytes(project, picture);
   if (!bytes) return {ChangeStatus::MissingFile};
-  const bool written = replacePictures(ResourceIndex::of(project), loadingBackground(), *bytes, kBackgroundDensities);
+  const ResourceIndex index = ResourceIndex::of(project);
+  bool written = replacePictures(index, loadingBackground(), *bytes, kBackgroundDensities);
+  // As for the icon: an XML variant would show in place of the new picture.
+  std::vector<Text> removed;
+  if (written) written = removeXmlVariants(index, loadingBackground(), removed);
   return written ? kChanged : ChangeOutcome{ChangeStatus::WriteFailed};
 }
 

@@ -87,9 +87,11 @@ ChangeOutcome changeRegistrationAddress(const ProjectLayout& project, const Text
 // project already has): the icon in all six, the background in mdpi.
 //
 // The icon change covers the round icon too, and removes the XML variants
-// of both (adaptive icons above all), which would otherwise show in place of
-// the new picture on the Android versions they serve; the resource keeps its
-// pictures, so every reference to it still resolves.
+// of both (adaptive icons above all, whatever their layers hold: a vector
+// foreground, a bitmap, an inset, a layer list), which would otherwise show
+// in place of the new picture on the Android versions they serve; the
+// resource keeps its pictures, so every reference to it still resolves. The
+// background change removes the background's XML variants likewise.
 struct IconOutcome {
   ChangeOutcome outcome;
   // The XML files removed, relative to res/ with '/' ("mipmap-anydpi-v26/ic_launcher.xml").

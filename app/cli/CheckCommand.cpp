@@ -18,7 +18,7 @@ int runCheck(const Invocation& invocation, std::ostream& out, std::ostream& err)
       return kExitFailed;
     }
   }
-  const VariantExpectations expected{invocation.newName, invocation.newPackage};
+  const VariantExpectations expected{invocation.newName, invocation.newPackage, std::nullopt, std::nullopt};
   const std::vector<Text> findings =
       checkVariant(invocation.apk, invocation.original, expected, inProcessVerifier());
   for (const Text& finding : findings) out << platform::encodeUtf8(finding) << '\n';

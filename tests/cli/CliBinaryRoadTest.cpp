@@ -291,7 +291,7 @@ TEST_F(CliBinaryRoad, AClientWithShortenedResourcePathsIsRebrandedInPlace) {
   ZipOutcome problem;
   const std::optional<ZipArchive> original = ZipArchive::open(test::textPath(apk), problem);
   ASSERT_TRUE(original);
-  const std::vector<std::string> iconFiles = iconEntries(compiledResources(apk), *original);
+  const std::vector<std::string> iconFiles = iconEntries(compiledResources(apk));
   ASSERT_GE(iconFiles.size(), 2u);
   for (const std::string& name : iconFiles) {
     EXPECT_EQ(name.find("ic_launcher"), std::string::npos) << name << ": the paths are not shortened";

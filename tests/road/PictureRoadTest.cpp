@@ -140,18 +140,15 @@ class PictureRoadTest : public ::testing::TestWithParam<Client> {
 
   // After a change: every picture of the icons holds `icon`, every picture of
   // the background `background`, in the configurations they had before; no
-  // XML of the icons is left (unless `xmlMayStay`: a package built in place
-  // keeps an adaptive icon, its layers replaced); no two folders share a
-  // configuration.
+  // XML of the icons is left (a package built in place has none either: an
+  // adaptive icon leaves its table); no two folders share a configuration.
   void expectPictures(const ProjectLayout& project, const std::map<std::string, std::map<std::string, std::string>>& before,
-                      const std::string& icon, const std::string& background, bool xmlMayStay = false) {
+                      const std::string& icon, const std::string& background) {
     const ResourceIndex index = ResourceIndex::of(project);
     for (const ResourceName& resource : iconsOf(project)) {
       const std::string name = test::utf8(resource.type + u"/" + resource.name);
       EXPECT_EQ(picturesOf(index, resource), allHolding(before.at(name), icon)) << name;
-      if (!xmlMayStay) {
-        EXPECT_EQ(xmlOf(index, resource), std::vector<std::string>{}) << name;
-      }
+      EXPECT_EQ(xmlOf(index, resource), std::vector<std::string>{}) << name;
     }
     EXPECT_EQ(picturesOf(index, loadingBackground()), allHolding(before.at("drawable/myloadingbg"), background));
     std::set<std::string> configurations;
@@ -206,7 +203,6 @@ TEST_P(PictureRoadTest, IconAndBackgroundChangedRepackedSignedAndChangedAgain) {
                            : u"\r\n修改图标成功\r\n\r\n已删除图标的自适应图标文件 " + removed +
                                  u"，Android 8 及以上也显示新图标\r\n";
   };
-  const bool adaptive = iconChangeLog(project) != u"\r\n修改图标成功\r\n";
   ASSERT_NO_FATAL_FAILURE(press(u"按钮EX_图标修改", iconChangeLog(project)));
   ASSERT_NO_FATAL_FAILURE(press(u"按钮EX_背景修改", u"\r\n修改背景成功\r\n"));
   ASSERT_NO_FATAL_FAILURE(expectPictures(project, before, icon, background));
@@ -219,8 +215,8 @@ TEST_P(PictureRoadTest, IconAndBackgroundChangedRepackedSignedAndChangedAgain) {
   EXPECT_EQ(road.picture(u"图片框EX_图标"), icon);
   EXPECT_EQ(road.picture(u"图片框EX_背景"), background);
   // The project held Pendrok's changes alone, so the build edited the
-  // package in place: an adaptive icon stays, with the new picture in it.
-  ASSERT_NO_FATAL_FAILURE(expectPictures(again, changed, icon, background, adaptive));
+  // package in place: the adaptive icon left its table there too.
+  ASSERT_NO_FATAL_FAILURE(expectPictures(again, changed, icon, background));
 
   // The package Pendrok built, re-branded with a second icon.
   road.pick(u"按钮EX_图标选择", test::textPath(picked.secondIcon()));
@@ -228,7 +224,7 @@ TEST_P(PictureRoadTest, IconAndBackgroundChangedRepackedSignedAndChangedAgain) {
   ASSERT_NO_FATAL_FAILURE(buildAndSign(again));
   const fs::path thirdApk = test::fsPath(again.signedOutput());
   ASSERT_NO_FATAL_FAILURE(unpack(thirdApk));
-  ASSERT_NO_FATAL_FAILURE(expectPictures(layoutOf(thirdApk), changed, second, background, adaptive));
+  ASSERT_NO_FATAL_FAILURE(expectPictures(layoutOf(thirdApk), changed, second, background));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, PictureRoadTest,

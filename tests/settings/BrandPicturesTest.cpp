@@ -208,6 +208,16 @@ std::vector<IconCase> iconCases() {
         {"drawable-mdpi/ic_launcher.png", n}, {"drawable-xhdpi/ic_launcher.png", n},
         {"drawable-xxhdpi-v4/ic_launcher.png", n}, {"drawable-xxxhdpi/ic_launcher.png", n}},
        {}},
+      // The adaptive icon goes whatever its layers are (a vector foreground
+      // of API 24, a monochrome vector), and so does a vector variant of the
+      // icon in another configuration; the layers' own resources stay.
+      {"AdaptiveWithVectorLayersAndAVectorVariant", "android:icon=\"@mipmap/ic_launcher\"",
+       {{"mipmap-hdpi-v4/ic_launcher.png", "p"}, {"mipmap-anydpi-v26/ic_launcher.xml", "<adaptive-icon/>"},
+        {"mipmap-anydpi-v21/ic_launcher.xml", "<vector/>"}, {"drawable-v24/ic_launcher_foreground.xml", "<vector/>"},
+        {"drawable/ic_launcher_monochrome.xml", "<vector/>"}},
+       {{"mipmap-hdpi-v4/ic_launcher.png", n}, {"drawable-v24/ic_launcher_foreground.xml", "<vector/>"},
+        {"drawable/ic_launcher_monochrome.xml", "<vector/>"}},
+       {"mipmap-anydpi-v21/ic_launcher.xml", "mipmap-anydpi-v26/ic_launcher.xml"}},
       {"OnlyAnAdaptiveIcon", "android:icon=\"@mipmap/app\"",
        {{"mipmap-anydpi-v26/app.xml", "<adaptive-icon/>"}, {"drawable/app_fg.xml", "<vector/>"}},
        {{"drawable/app_fg.xml", "<vector/>"}, {"mipmap-hdpi/app.png", n}, {"mipmap-ldpi/app.png", n},
@@ -282,6 +292,10 @@ TEST_F(BrandPicturesTest, TheBackgroundIsReplacedWhereItLiesOrLandsInMdpi) {
       {{{"drawable-mdpi-v4/other.png", "o"}},
        {{"drawable-mdpi-v4/other.png", "o"}, {"drawable-mdpi-v4/myloadingbg.png", kNew}}},
       {{}, {{"drawable-mdpi/myloadingbg.png", kNew}}},
+      // An XML variant (a bitmap of another picture) would show in its place from API 21 on.
+      {{{"drawable-xhdpi-v4/myloadingbg.png", "b"}, {"drawable-v21/myloadingbg.xml", "<bitmap/>"},
+        {"drawable-xhdpi-v4/loading_frame.png", "f"}},
+       {{"drawable-xhdpi-v4/myloadingbg.png", kNew}, {"drawable-xhdpi-v4/loading_frame.png", "f"}}},
   };
   for (const Row& row : rows) {
     fs::remove_all(work.path() / "client");

@@ -257,6 +257,8 @@ std::optional<ResourceTable::Type> ResourceTable::parseType(BytesView chunk, std
     const char* record = entries.data() + offset;
     Entry entry;
     entry.index = static_cast<std::uint16_t>(index);
+    entry.slotOffset = chunkOffset + headerSize + (offset16 ? 2ull : 4ull) * i;
+    entry.slotWidth = sparse ? 0 : (offset16 ? 2 : 4);
     const std::uint16_t entryFlags = read16(record + TableEntryHeader::kFlagsAt);
     if (entryFlags & TableEntryHeader::kCompactFlag) {
       // The value's type is the flags' high byte.
@@ -558,6 +560,27 @@ std::vector<std::string> ResourceTable::filePaths(std::uint32_t id) const {
     if (!utf8.empty() && std::find(out.begin(), out.end(), utf8) == out.end()) out.push_back(utf8);
   }
   return out;
+}
+
+bool ResourceTable::removeValue(std::uint32_t id, const ResTableConfig& config) {
+  for (Package& package : packages_) {
+    if (package.id != (id >> 24)) continue;
+    for (Type& type : package.types) {
+      if (type.id != ((id >> 16) & 0xff) || !(type.config == config)) continue;
+      const auto found = std::find_if(type.entries.begin(), type.entries.end(),
+                                      [&](const Entry& entry) { return entry.index == (id & 0xffff); });
+      if (found == type.entries.end() || found->slotWidth == 0) return false;
+      char* slot = package.bytes.data() + found->slotOffset;
+      if (found->slotWidth == 4) {
+        write32(slot, kNoIndex);
+      } else {
+        slot[0] = slot[1] = static_cast<char>(0xff);
+      }
+      type.entries.erase(found);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace pendrok

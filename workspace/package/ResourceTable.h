@@ -120,6 +120,13 @@ class ResourceTable {
   // the table's order, each once.
   std::vector<std::string> filePaths(std::uint32_t id) const;
 
+  // The resource no longer has a value in `config`: the configuration's slot
+  // for it names no entry (as a packer writes a configuration that lacks
+  // the resource), and Android takes the best of its other configurations.
+  // False when that configuration has no value of it, or keeps its entries
+  // sparse (a slot cannot be emptied there).
+  bool removeValue(std::uint32_t id, const ResTableConfig& config);
+
  private:
   struct Entry {
     std::uint16_t index = 0;        // the entry's number within its type
@@ -130,6 +137,8 @@ class ResourceTable {
     std::uint32_t parent = 0;
     std::vector<std::pair<std::uint32_t, res::ResValue>> items;
     std::vector<std::size_t> itemDataOffsets;  // of each item's data in the package bytes
+    std::size_t slotOffset = 0;     // of the entry's offset in the package bytes
+    std::uint8_t slotWidth = 0;     // 4 or 2 bytes; 0 for a sparse type's index and offset pair
   };
   struct Type {
     std::uint8_t id = 0;
