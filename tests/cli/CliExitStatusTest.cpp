@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return withEmptyProject(w, {"apply", utf8Path(w.apk), utf8Path(w.file("c.ini"))});
                     },
                     "unknown key in [rebrand]: server"},
+        FailureCase{"ChangeFileWithAPortThatIsNoNumber",
+                    [](const Work& w) {
+                      test::writeRaw(w.file("c.ini"), "[rebrand]\nport = abc\n");
+                      return withEmptyProject(w, {"apply", utf8Path(w.apk), utf8Path(w.file("c.ini"))});
+                    },
+                    "c.ini: port in [rebrand] must be a number from 1 to 65535: abc"},
         FailureCase{"IconThatCannotBeCopied",
                     [](const Work& w) {
                       test::writeRaw(w.file("c.ini"), "[rebrand]\nicon = missing.png\n");
