@@ -6,6 +6,7 @@
 #include "app/SettingBindings.h"
 #include "settings/FileAccess.h"
 #include "settings/ChangeSet.h"
+#include "settings/PortNumber.h"
 
 namespace pendrok {
 
@@ -33,6 +34,12 @@ void MainForm::runChange(SettingChange change) {
   // from every other text: the change is refused before it touches anything.
   if (const std::optional<Text>& name = set.asked(Setting::AppName); name && name->empty() && !currentAppName().empty()) {
     log_.appendFailure(u"\r\n应用名字修改失败：名字不能为空，应用名字和应用包都未修改\r\n");
+    return;
+  }
+  // A port the client could not connect to is refused the same way.
+  if (const std::optional<Text>& port = set.asked(Setting::Port); port && !isValidPort(*port)) {
+    log_.appendFailure(u"\r\n热更端口修改失败：端口须是 1 到 65535 之间的数字（" + *port +
+                       u"），热更ip和热更端口都未修改\r\n");
     return;
   }
   ClientSettings current;

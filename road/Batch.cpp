@@ -17,6 +17,7 @@
 #include "road/BinaryRoad.h"
 #include "road/ChangeFile.h"
 #include "road/KeystoreInAdvance.h"
+#include "road/UsablePackage.h"
 #include "settings/ClientSettings.h"
 #include "workspace/FileJobLog.h"
 #include "workspace/LogOutputSink.h"
@@ -332,6 +333,14 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   if (request.variants.empty()) return outcome;
   context.log.append(u"\r\n批量：" + decimalText(static_cast<long long>(request.variants.size())) +
                      u" 个变体，输出到 " + paths.output + u"\r\n");
+  // A client no road can use is refused before anything is made.
+  if (std::optional<Text> problem = unusablePackage(request.clientPackage)) {
+    context.log.appendFailure(u"\r\n" + *problem + u"\r\n");
+    outcome.preparation = BatchOutcome::Preparation::UnusableClient;
+    outcome.clientProblem = std::move(*problem);
+    for (VariantStatus& result : outcome.variants) result.state = VariantState::Failed;
+    return outcome;
+  }
 
   if (!platform::createDirectoryChain(paths.logs) || !platform::createDirectoryChain(paths.variants)) {
     context.log.appendFailure(u"\r\n无法创建目录：" + paths.output + u"\r\n");

@@ -127,8 +127,10 @@ struct BatchRequest {
 
 struct BatchOutcome {
   // How the steps done once went; only Ready made variants.
-  enum class Preparation { Ready, NoDirectories, NoBatchLog, Cancelled, NoKeystore, NotUnpacked };
+  enum class Preparation { Ready, UnusableClient, NoDirectories, NoBatchLog, Cancelled, NoKeystore, NotUnpacked };
   Preparation preparation = Preparation::Ready;
+  // UnusableClient: what is wrong with the client (UsablePackage.h), naming it and its damage.
+  Text clientProblem;
   std::vector<VariantStatus> variants;  // in the plan's order; all Waiting unless Ready
   Text batchLog;
 

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "settings/IniProfile.h"
+#include "settings/PortNumber.h"
 #include "settings/SettingsTable.h"
 
 namespace pendrok {
@@ -74,38 +75,37 @@ std::optional<std::vector<Change>> readChangeFile(const Text& path, std::string*
   BytesView content = *bytes;
   if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
   const Text text = platform::decodeUtf8(content);
-  // A file in another encoding would put garbled names into the client.
-  if (platform::encodeUtf8(text) != content) {
-    *error = "the change file is not UTF-8 text";
+  // Every refusal begins with the file's name: a batch reads many.
+  auto refuse = [&](const std::string& reason) {
+    *error = platform::encodeUtf8(path) + ": " + reason;
     return std::nullopt;
-  }
+  };
+  // A file in another encoding would put garbled names into the client.
+  if (platform::encodeUtf8(text) != content) return refuse("the change file is not UTF-8 text");
 
   std::vector<Change> changes;
   for (const auto& [written, value] : iniSectionEntries(text, kSection)) {
     const std::string writtenKey = platform::encodeUtf8(written);
     std::optional<std::string> key = settingKey(writtenKey);
-    if (!key) {
-      *error = "unknown key in " + std::string(kSectionHeader) + ": " + writtenKey;
-      return std::nullopt;
-    }
+    if (!key) return refuse("unknown key in " + std::string(kSectionHeader) + ": " + writtenKey);
     if (!namesAFile(*key)) {
       changes.push_back({std::move(*key), value});
     } else if (value.empty()) {
-      *error = *key + " in " + std::string(kSectionHeader) + " needs a file name";
-      return std::nullopt;
+      return refuse(*key + " in " + std::string(kSectionHeader) + " needs a file name");
     } else {
       changes.push_back({std::move(*key), resolvedFileName(path, value)});
     }
   }
-  if (changes.empty()) {
-    *error = "the change file has no entry in its " + std::string(kSectionHeader) + " section";
-    return std::nullopt;
-  }
+  if (changes.empty()) return refuse("the change file has no entry in its " + std::string(kSectionHeader) + " section");
   // An empty label shows no name, and the old name would be cut from every text.
   if (const std::optional<Text> name = valueOf(changes, settingInfo(Setting::AppName).key); name && name->empty()) {
-    *error = std::string(settingInfo(Setting::AppName).key) + " in " + std::string(kSectionHeader) +
-             " is empty: the application needs a name";
-    return std::nullopt;
+    return refuse(std::string(settingInfo(Setting::AppName).key) + " in " + std::string(kSectionHeader) +
+                  " is empty: the application needs a name");
+  }
+  // A client cannot connect to a port that is no port.
+  if (const std::optional<Text> port = valueOf(changes, settingInfo(Setting::Port).key); port && !isValidPort(*port)) {
+    return refuse(std::string(settingInfo(Setting::Port).key) + " in " + std::string(kSectionHeader) +
+                  " must be a number from 1 to 65535: " + platform::encodeUtf8(*port));
   }
   return changes;
 }

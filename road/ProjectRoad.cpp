@@ -10,12 +10,18 @@
 #include "road/InPlaceBuild.h"
 #include "road/OwnChanges.h"
 #include "road/SetAsideAssets.h"
+#include "road/UsablePackage.h"
 #include "workspace/UnpackRecord.h"
 
 namespace pendrok {
 
 ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const ProjectLayout& project) {
   context.log.append(u"\r\n开始反编译……\r\n");
+  // A package apktool cannot read is named with its damage, before java starts.
+  if (!usablePackage(context.log, apkPath)) {
+    context.log.appendFailure(u"\r\n反编译失败\r\n");
+    return {};
+  }
   const ToolOutcome outcome = unpackPackage(context, apkPath, project);
   // What the build compares the project with, to tell whether it needs apktool.
   // The files Pendrok's changes write are kept as they were, to tell those
@@ -172,6 +178,8 @@ RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& pr
 
 RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                            const ChangeSet& changes, const SigningKey& key) {
+  // Nothing starts (not even the keystore) on a package no road can use.
+  if (!usablePackage(context.log, apkPath)) return {RoadStep::Unpack, std::nullopt};
   KeystoreInAdvance keystore(context, key);
   // Any change set but one of assets only goes into the package in place,
   // without apktool, when the package's manifest and table can be read and

@@ -26,7 +26,9 @@
 namespace pendrok {
 
 // "开始反编译……", then apktool unpacks `apkPath` into the project, and the
-// project's unpack record is written (see UnpackRecord.h).
+// project's unpack record is written (see UnpackRecord.h). A package no road
+// can use is refused first, with its line (UsablePackage.h) and "反编译失败",
+// and apktool is not started.
 ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const ProjectLayout& project);
 
 // The asked changes on the project, each outcome's line in the log (see
@@ -102,7 +104,8 @@ RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& pr
                               const StepListener& onStep = {});
 
 // The whole re-brand: unpack `apkPath` into the project, read its settings,
-// then repackWithChanges; the keystore is made meanwhile when missing.
+// then repackWithChanges; the keystore is made meanwhile when missing. A
+// package no road can use fails the unpack before any work (UsablePackage.h).
 RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                            const ChangeSet& changes, const SigningKey& key);
 

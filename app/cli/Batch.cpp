@@ -101,6 +101,9 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   switch (outcome.preparation) {
     case BatchOutcome::Preparation::Ready:
       break;
+    case BatchOutcome::Preparation::UnusableClient:
+      err << "pendrok-cli: " << utf8(outcome.clientProblem) << std::endl;
+      return kExitFailed;
     case BatchOutcome::Preparation::NoDirectories:
       err << "pendrok-cli: cannot make the directories under "
           << utf8(platform::withoutTrailingSeparator(invocation.outputDirectory)) << std::endl;

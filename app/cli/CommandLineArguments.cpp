@@ -11,8 +11,8 @@ namespace {
 
 bool isHelp(const Text& argument) { return argument == u"--help" || argument == u"-h"; }
 
-ParsedArguments usageError(std::string message) {
-  return {ParsedArguments::Outcome::UsageError, {}, std::move(message)};
+ParsedArguments usageError(std::string message, const CommandInfo* command = nullptr) {
+  return {ParsedArguments::Outcome::UsageError, {}, std::move(message), command};
 }
 
 ParsedArguments help(std::string text) { return {ParsedArguments::Outcome::Help, {}, std::move(text)}; }
@@ -97,6 +97,7 @@ std::optional<std::string> notAPackage(const Text& path) {
 ParsedArguments parseArguments(const std::vector<Text>& arguments) {
   if (arguments.empty()) return usageError("a command is needed");
   if (isHelp(arguments[0])) return help(helpText());
+  if (arguments[0] == u"--version") return help(versionText());
   const std::string name = platform::encodeUtf8(arguments[0]);
   const CommandInfo* command = findCommand(name);
   if (!command) return usageError("unknown command: " + name);
@@ -129,7 +130,7 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
     const Text optionName = argument.substr(0, equals);
     const ValueOption option = valueOption(optionName, *command);
     if (option == ValueOption::None) {
-      return usageError(name + " has no option " + platform::encodeUtf8(optionName));
+      return usageError(name + " has no option " + platform::encodeUtf8(optionName), command);
     }
     Text value;
     if (equals != Text::npos) {
@@ -137,20 +138,20 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
     } else {
-      return usageError(platform::encodeUtf8(optionName) + " needs a value");
+      return usageError(platform::encodeUtf8(optionName) + " needs a value", command);
     }
-    if (std::optional<std::string> wrong = takeValue(option, value, invocation)) return usageError(*wrong);
+    if (std::optional<std::string> wrong = takeValue(option, value, invocation)) return usageError(*wrong, command);
   }
 
   const bool batch = command->operands == Operands::PackageOutputVariants;
   const std::size_t wanted = command->operands == Operands::Package ? 1 : 2;
   if (batch ? positional.size() < 3 : positional.size() != wanted) {
-    return usageError(name + " takes " + std::string(command->arguments));
+    return usageError(name + " takes " + std::string(command->arguments), command);
   }
-  if (std::optional<std::string> wrong = notAPackage(positional[0])) return usageError(*wrong);
+  if (std::optional<std::string> wrong = notAPackage(positional[0])) return usageError(*wrong, command);
   invocation.apk = positional[0];
   if (command->operands == Operands::VariantAndOriginal) {
-    if (std::optional<std::string> wrong = notAPackage(positional[1])) return usageError(*wrong);
+    if (std::optional<std::string> wrong = notAPackage(positional[1])) return usageError(*wrong, command);
     invocation.original = positional[1];
   } else if (batch) {
     invocation.outputDirectory = positional[1];

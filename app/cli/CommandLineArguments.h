@@ -40,10 +40,13 @@ struct ParsedArguments {
   enum class Outcome { Run, Help, UsageError };
   Outcome outcome = Outcome::UsageError;
   Invocation invocation;  // Run
-  std::string text;       // Help: the help text; UsageError: what is wrong
+  std::string text;       // Help: the help (or version) text; UsageError: what is wrong
+  // UsageError: the command whose usage was wrong; null when none was named.
+  const CommandInfo* command = nullptr;
 };
 
-// The arguments after the program name. Options may stand anywhere after the
+// The arguments after the program name: --help (or -h) or --version alone,
+// or a command and its arguments. Options may stand anywhere after the
 // command name: --help (or -h); --json, --keystore PATH, --key-alias ALIAS,
 // --verify-with-apksigner, --jobs N, --shard K/N, --name NAME, --package PACKAGE where the command takes them
 // (a value may also follow

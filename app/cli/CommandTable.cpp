@@ -56,6 +56,10 @@ constexpr std::string_view kPackageNote =
     "APK is the package as the window's picker takes it: its project directory is\n"
     "its path without \".apk\", and the packages go to <project>/dist/.\n";
 
+constexpr std::string_view kClientNote =
+    "CLIENT.apk is only read: the batch works in OUTDIR/work/ and puts the signed\n"
+    "packages into OUTDIR/.\n";
+
 constexpr std::string_view kChangeFileNote =
     "CHANGES.ini is UTF-8 (a byte-order mark is allowed) with one section [rebrand];\n"
     "each key present is applied, in this order:\n";
@@ -89,13 +93,15 @@ constexpr std::string_view kCheckNote =
     "the dex files; a new package moved the provider authorities and the\n"
     "permissions the original defines as its own, and every use of them; every\n"
     "other manifest attribute is unchanged; stored entries are aligned; the\n"
-    "signature verifies (apksigner). --name NAME: the label must be NAME in every\n"
-    "configuration that had one; --package PACKAGE: the package must be PACKAGE.\n";
+    "signature verifies (Pendrok's own verifier, in this process: no java and no\n"
+    "apksigner). --name NAME: the label must be NAME in every configuration that\n"
+    "had one; --package PACKAGE: the package must be PACKAGE.\n";
 
 constexpr std::string_view kOutputNote =
     "The log goes to standard output (a batch's to its log files), message\n"
     "boxes to standard error.\n"
-    "Exit status: 0 every step succeeded, 1 a step failed, 2 wrong usage.\n";
+    "Exit status: 0 every step succeeded, 1 a step failed, 2 wrong usage, 130\n"
+    "interrupted (Ctrl-C: the running tools are ended, no partial package is left).\n";
 
 // What a change file holds, for the help texts.
 std::string changeFileText() {
@@ -116,21 +122,33 @@ std::string usageText() {
   for (const CommandInfo& command : kCommands) {
     text += (text.empty() ? "usage: " : "       ") + usageLine(command) + "\n";
   }
-  return text + "       pendrok-cli [COMMAND] --help\n";
+  return text + "       pendrok-cli [COMMAND] --help\n       pendrok-cli --version\n";
 }
 
+std::string usageText(const CommandInfo& command) {
+  return "usage: " + usageLine(command) + "\n       pendrok-cli " + std::string(command.name) + " --help\n";
+}
+
+std::string versionText() { return "pendrok-cli " PENDROK_VERSION "\n"; }
+
 std::string helpText() {
-  std::string text = "usage: pendrok-cli COMMAND APK [ARGUMENTS]\n       pendrok-cli [COMMAND] --help\n\ncommands:\n";
+  std::string text =
+      "usage: pendrok-cli COMMAND APK [ARGUMENTS]\n       pendrok-cli [COMMAND] --help\n"
+      "       pendrok-cli --version\n\ncommands:\n";
   for (const CommandInfo& command : kCommands) {
     text += "  " + usageLine(command) + "\n      " + std::string(command.summary) + "\n";
   }
   return text + "\n" + std::string(kPackageNote) + "\n" + changeFileText() + "\n" + std::string(kKeyNote) + "\n" +
-         std::string(kBatchNote) + "\n" + std::string(kOutputNote);
+         std::string(kClientNote) + std::string(kBatchNote) + "\n" + std::string(kOutputNote);
 }
 
 std::string commandHelpText(const CommandInfo& command) {
   std::string text = "usage: " + usageLine(command) + "\n  " + std::string(command.summary) + "\n";
-  if (command.operands != Operands::VariantAndOriginal) text += "\n" + std::string(kPackageNote);
+  if (command.operands == Operands::PackageOutputVariants) {
+    text += "\n" + std::string(kClientNote);
+  } else if (command.operands != Operands::VariantAndOriginal) {
+    text += "\n" + std::string(kPackageNote);
+  }
   if (command.takesChangeFile()) text += "\n" + changeFileText();
   if (command.takesKey) text += "\n" + std::string(kKeyNote);
   if (command.takesBatch) text += "\n" + std::string(kBatchNote);

@@ -35,8 +35,13 @@ struct CommandInfo {
 // The command of that name, or null.
 const CommandInfo* findCommand(std::string_view name);
 
-// The usage lines of every command, printed after a usage error.
+// The usage lines of every command, printed after a usage error that names
+// no command.
 std::string usageText();
+// The usage of one command, printed after a usage error of that command.
+std::string usageText(const CommandInfo& command);
+// What `pendrok-cli --version` prints: "pendrok-cli <version>".
+std::string versionText();
 // What `pendrok-cli --help` prints: every command, the change file, the exit statuses.
 std::string helpText();
 // What `pendrok-cli COMMAND --help` prints.

@@ -29,7 +29,8 @@ int runCommandLine(const std::vector<pendrok::Text>& arguments) {
       std::cout << parsed.text;
       return kExitSucceeded;
     case ParsedArguments::Outcome::UsageError:
-      std::cerr << "pendrok-cli: " << parsed.text << "\n\n" << usageText();
+      std::cerr << "pendrok-cli: " << parsed.text << "\n\n"
+                << (parsed.command ? usageText(*parsed.command) : usageText());
       return kExitUsage;
     case ParsedArguments::Outcome::Run:
       break;

@@ -26,6 +26,7 @@
 #include "tests/road/RoadForm.h"
 #include "tests/road/RoadServices.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SpoiledPackage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/QtTestApplication.h"
 #include "ui/qt/ActivityStatusBar.h"
@@ -205,6 +206,30 @@ TEST_F(BatchWindowTest, ACancelWhileAVariantSignsInTheProcessKeepsItsPackageOutA
   EXPECT_EQ(test::packagesIn(output), std::set<std::string>{});
   EXPECT_TRUE(road.kit().lastActivityCancelled());
   EXPECT_EQ(test::readRaw(output / "logs" / "east.log").find("开始反编译"), std::string::npos);
+}
+
+// A client whose entry name no signature can list: the batch names it and its
+// entry, makes nothing and starts no tool.
+TEST_F(BatchWindowTest, AClientNoRoadCanUseStopsTheBatchBeforeAnyWork) {
+  test::writeRaw(apk, test::withEntryRenamed(test::readRaw(apk), "assets/version.dat", "assets/version\rdat"));
+  road.pickApk(test::textPath(apk));
+  road.form().setBatchChangeFiles(changes.all());
+  road.type(u"编辑框EX_批量输出", test::textPath(output));
+  const std::size_t mark = road.logMark();
+  ASSERT_TRUE(road.press(u"按钮EX_批量开始"));
+  road.waitForJobs();
+  EXPECT_EQ(road.kit().lastActivitySucceeded(), false);
+  const std::string log = test::utf8(road.logSince(mark));
+  EXPECT_NE(log.find("无法使用安装包 " + apk.string() +
+                     "：安装包中有条目名含回车、换行或空字符，无法签名，Android 也无法读取：assets/version\\rdat"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("反编译"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(output)) << "the batch made its folders";
+  EXPECT_FALSE(fs::exists(programDirectory.keystore())) << "a keystore was made";
+  const auto shown = rows();
+  EXPECT_EQ(shown.size(), 3u);
+  for (const auto& [name, row] : shown) EXPECT_NE(row[1].find("失败"), std::string::npos) << name << ": " << row[1];
 }
 
 // ---- a cancel in the middle, through the Qt window ---------------------------

@@ -100,8 +100,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"EmptyRebrandSection", "[rebrand]\n; nothing yet\n", "no entry in its [rebrand]"},
         RefusedFile{"Gbk", "[rebrand]\nappName=\xC1\xFA\xB3\xC7\n", "not UTF-8"},
         RefusedFile{"Utf16", std::string("\xFF\xFE[\0r\0", 6), "not UTF-8"},
-        RefusedFile{"ZeroByte", std::string("[rebrand]\nport=1\0\n", 18), "not UTF-8"}),
+        RefusedFile{"ZeroByte", std::string("[rebrand]\nport=1\0\n", 18), "not UTF-8"},
+        RefusedFile{"PortOfLetters", "[rebrand]\nport = abc\n", "port in [rebrand] must be a number from 1 to 65535: abc"},
+        RefusedFile{"PortZero", "[rebrand]\nhotUpdateIp = a.cn\nport = 0\n", "port in [rebrand] must be a number from 1 to 65535: 0"},
+        RefusedFile{"PortAboveTheRange", "[rebrand]\nport = 65536\n", "must be a number from 1 to 65535: 65536"},
+        RefusedFile{"PortFarAboveTheRange", "[rebrand]\nport = 99999999999\n", "must be a number from 1 to 65535: 99999999999"},
+        RefusedFile{"PortNegative", "[rebrand]\nport = -8089\n", "must be a number from 1 to 65535: -8089"},
+        RefusedFile{"PortWithABlankInside", "[rebrand]\nport = 80 89\n", "must be a number from 1 to 65535: 80 89"},
+        RefusedFile{"PortWithASign", "[rebrand]\nport = +8089\n", "must be a number from 1 to 65535: +8089"},
+        RefusedFile{"PortEmpty", "[rebrand]\nappName = a\nport =\n", "must be a number from 1 to 65535: "},
+        // Of two ports the first counts, and is refused.
+        RefusedFile{"FirstOfTwoPortsWrong", "[rebrand]\nport = x1\nport = 9001\n", "must be a number from 1 to 65535: x1"}),
     [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+
+// A batch reads many change files: the refusal says which one.
+TEST_P(RefusedChangeFile, BeginsWithTheFilesName) {
+  EXPECT_EQ(read(GetParam().bytes), std::nullopt);
+  EXPECT_TRUE(error_.starts_with(test::utf8(directory_.file("changes.ini")) + ": ")) << error_;
+}
+
+TEST_F(ChangeFileTest, APortFromOneTo65535IsTaken) {
+  for (const char* port : {"1", "443", "8089", "65535"}) {
+    auto changes = read(std::string("[rebrand]\nport = ") + port + "\n");
+    ASSERT_TRUE(changes) << port << ": " << error_;
+    EXPECT_EQ(valueOf(*changes, "port"), test::u(port));
+  }
+}
 
 TEST_F(ChangeFileTest, AMissingFileIsAnError) {
   std::string error;

@@ -369,6 +369,21 @@ INSTANTIATE_TEST_SUITE_P(
                            writeChangeFile(changes, "b", "[rebrand]\nappName = \xC1\xFA\xB3\xC7\n"), "--shard=0/2"};
                      },
                      1, "not UTF-8"},
+        // Among good ones, the file without an entry is named.
+        StoppingCase{"FileWithoutEntriesAmongGoodOnes",
+                     [](const fs::path& changes) {
+                       return std::vector<std::string>{
+                           writeChangeFile(changes, "a", kGood), writeChangeFile(changes, "空的", "[rebrand]\n; 待定\n"),
+                           writeChangeFile(changes, "z", kGood)};
+                     },
+                     1, "空的.ini: the change file has no entry in its [rebrand] section"},
+        StoppingCase{"PortThatIsNoNumber",
+                     [](const fs::path& changes) {
+                       return std::vector<std::string>{
+                           writeChangeFile(changes, "a", kGood),
+                           writeChangeFile(changes, "端口", "[rebrand]\nhotUpdateIp = a.cn\nport = abc\n")};
+                     },
+                     1, "端口.ini: port in [rebrand] must be a number from 1 to 65535: abc"},
         StoppingCase{"MissingFile",
                      [](const fs::path& changes) {
                        return std::vector<std::string>{writeChangeFile(changes, "a", kGood),

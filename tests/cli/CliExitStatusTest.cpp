@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return withEmptyProject(w, {"apply", utf8Path(w.apk), utf8Path(w.file("c.ini"))});
                     },
                     "unknown key in [rebrand]: server"},
+        FailureCase{"ChangeFileWithAPortThatIsNoNumber",
+                    [](const Work& w) {
+                      test::writeRaw(w.file("c.ini"), "[rebrand]\nport = abc\n");
+                      return withEmptyProject(w, {"apply", utf8Path(w.apk), utf8Path(w.file("c.ini"))});
+                    },
+                    "c.ini: port in [rebrand] must be a number from 1 to 65535: abc"},
         FailureCase{"IconThatCannotBeCopied",
                     [](const Work& w) {
                       test::writeRaw(w.file("c.ini"), "[rebrand]\nicon = missing.png\n");
@@ -103,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       test::writeRaw(w.apk, "not a zip file");
                       return std::vector<std::string>{"unpack", utf8Path(w.apk)};
                     },
-                    "ZipException"}),
+                    "客户 端.apk：安装包不是 zip 文件（找不到中央目录结尾记录）"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(CliFailure, AFailedUnpackSaysSoAndKeepsTheEarlierProjectAsItWas) {
@@ -180,11 +186,16 @@ TEST(CliFailure, AWrongKeystorePasswordFailsTheSigningAndKeepsBothPackages) {
 struct UsageCase {
   const char* name;
   std::vector<std::string> arguments;
+  // The command whose usage alone follows the error; empty: none was named,
+  // and every command's usage follows.
+  std::string command;
 };
 
 void PrintTo(const UsageCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+const std::vector<std::string> kCommands = {"unpack", "show", "apply", "build", "sign", "rebrand", "batch", "check"};
 
 TEST_P(CliUsage, IsRefusedWithStatusTwoAndTheUsageOnStandardError) {
   CliProgram program;
@@ -192,22 +203,37 @@ TEST_P(CliUsage, IsRefusedWithStatusTwoAndTheUsageOnStandardError) {
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("pendrok-cli: ")) << run.err;
-  EXPECT_NE(run.err.find("usage: pendrok-cli unpack APK\n"), std::string::npos) << run.err;
+  const std::string& command = GetParam().command;
+  for (const std::string& other : kCommands) {
+    const bool shown = run.err.find("pendrok-cli " + other + " ") != std::string::npos;
+    EXPECT_EQ(shown, command.empty() || other == command) << other << "\n" << run.err;
+  }
+  if (command.empty()) {
+    EXPECT_NE(run.err.find("usage: pendrok-cli unpack APK\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("       pendrok-cli --version\n"), std::string::npos) << run.err;
+  } else {
+    EXPECT_NE(run.err.find("\n\nusage: pendrok-cli " + command + " "), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n       pendrok-cli " + command + " --help\n")) << run.err;
+  }
   EXPECT_FALSE(fs::exists(program.keystore()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, CliUsage,
-    testing::Values(UsageCase{"NoCommand", {}},
-                    UsageCase{"UnknownCommand", {"repack", "a.apk"}},
-                    UsageCase{"MissingPackage", {"show"}},
-                    UsageCase{"MissingChangeFile", {"rebrand", "a.apk"}},
-                    UsageCase{"ApplyWithoutChangeFile", {"apply", "a.apk"}},
-                    UsageCase{"ExtraArgument", {"build", "a.apk", "b.apk"}},
-                    UsageCase{"PackageWithoutAName", {"unpack", "/tmp/.apk"}},
-                    UsageCase{"JsonOnACommandWithoutIt", {"unpack", "a.apk", "--json"}},
-                    UsageCase{"UnknownOption", {"show", "a.apk", "--verbose"}},
-                    UsageCase{"PackageThatIsNoApk", {"unpack", "/tmp/client"}}),
+    testing::Values(UsageCase{"NoCommand", {}, ""},
+                    UsageCase{"UnknownCommand", {"repack", "a.apk"}, ""},
+                    UsageCase{"MissingPackage", {"show"}, "show"},
+                    UsageCase{"MissingChangeFile", {"rebrand", "a.apk"}, "rebrand"},
+                    UsageCase{"ApplyWithoutChangeFile", {"apply", "a.apk"}, "apply"},
+                    UsageCase{"ExtraArgument", {"build", "a.apk", "b.apk"}, "build"},
+                    UsageCase{"PackageWithoutAName", {"unpack", "/tmp/.apk"}, "unpack"},
+                    UsageCase{"JsonOnACommandWithoutIt", {"unpack", "a.apk", "--json"}, "unpack"},
+                    UsageCase{"UnknownOption", {"show", "a.apk", "--verbose"}, "show"},
+                    UsageCase{"PackageThatIsNoApk", {"unpack", "/tmp/client"}, "unpack"},
+                    UsageCase{"OptionWithoutItsValue", {"sign", "a.apk", "--keystore"}, "sign"},
+                    UsageCase{"WrongJobs", {"batch", "a.apk", "out", "v.ini", "--jobs", "0"}, "batch"},
+                    UsageCase{"CheckOfOnePackage", {"check", "a.apk"}, "check"},
+                    UsageCase{"VersionAfterACommand", {"show", "a.apk", "--version"}, "show"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 // ---- help -----------------------------------------------------------------
@@ -238,6 +264,57 @@ TEST(CliHelp, OfEachCommandShowsItsUsageWithoutRunningIt) {
   }
   const CliRun rebrand = program.run({"rebrand", "client.apk", "--help"});
   EXPECT_NE(rebrand.out.find("loginVideo"), std::string::npos) << rebrand.out;
+}
+
+TEST(CliHelp, EveryHelpNamesEveryExitStatus) {
+  CliProgram program;
+  std::vector<std::vector<std::string>> helps = {{"--help"}};
+  for (const std::string& command : kCommands) helps.push_back({command, "--help"});
+  for (const std::vector<std::string>& arguments : helps) {
+    const CliRun run = program.run(arguments);
+    EXPECT_EQ(run.exitStatus, 0) << arguments.front();
+    for (const char* status : {"0 every step succeeded", "1 a step failed", "2 wrong usage", "130\ninterrupted"}) {
+      EXPECT_NE(run.out.find(status), std::string::npos) << arguments.front() << ": " << status << "\n" << run.out;
+    }
+  }
+}
+
+// What a help says of a command must be what the command does.
+struct HelpClaim {
+  const char* command;
+  std::vector<std::string> says;
+  std::vector<std::string> neverSays;
+};
+
+TEST(CliHelp, SaysWhatEachCommandDoes) {
+  const HelpClaim claims[] = {
+      // check verifies in the process; apksigner is never run by it.
+      {"check", {"signature verifies (Pendrok's own verifier, in this process: no java and no\napksigner)"},
+       {"(apksigner)", "<project>/dist/"}},
+      // A batch's packages go to its output folder, never to a project's dist/.
+      {"batch", {"OUTDIR/<variant>.apk", "puts the signed\npackages into OUTDIR/"}, {"<project>/dist/"}},
+      {"rebrand", {"the packages go to <project>/dist/", "--verify-with-apksigner also checks"}, {}},
+  };
+  CliProgram program;
+  for (const HelpClaim& claim : claims) {
+    const CliRun run = program.run({claim.command, "--help"});
+    EXPECT_EQ(run.exitStatus, 0) << claim.command;
+    for (const std::string& text : claim.says) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    for (const std::string& text : claim.neverSays) {
+      EXPECT_EQ(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    }
+  }
+}
+
+TEST(CliVersion, IsTheProjectsVersionAlone) {
+  CliProgram program;
+  const CliRun run = program.run({"--version"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, std::string("pendrok-cli ") + PENDROK_PROJECT_VERSION + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(program.keystore()));
+  // The general help names it.
+  EXPECT_NE(program.run({"--help"}).out.find("pendrok-cli --version"), std::string::npos);
 }
 
 }  // namespace

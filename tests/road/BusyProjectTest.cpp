@@ -25,11 +25,13 @@ class BusyProjectTest : public UnpackedSampleTest {
   void typeNewValues() {
     road->type(u"编辑框EX_app名称", u"新名字");
     road->type(u"编辑框EX_包名", u"com.busy.game");
-    for (const char16_t* box : {u"编辑框EX_热更ip", u"编辑框EX_端口", u"编辑框EX_补丁地址", u"编辑框EX_备用IP",
+    for (const char16_t* box : {u"编辑框EX_热更ip", u"编辑框EX_补丁地址", u"编辑框EX_备用IP",
                                 u"编辑框EX_备用地址", u"编辑框EX_版本号", u"编辑框EX_SDK域名",
                                 u"编辑框EX_注册地址"}) {
       road->type(box, u"busy.example.cn");
     }
+    // A port is a number.
+    road->type(u"编辑框EX_端口", u"9001");
     const std::filesystem::path video = work.path() / "login.mp4";
     test::writeRaw(video, "a video");
     road->pick(u"按钮EX_背景视频选择", test::textPath(video));

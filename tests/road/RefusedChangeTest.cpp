@@ -91,6 +91,17 @@ RefusedChange invalidPackage(const char* name, const char16_t* package) {
           u"按钮EX_名称包名修改", u"\r\n应用名字修改失败\r\n\r\n应用包修改失败\r\n"};
 }
 
+// The operator types a new server together with a port that is none.
+RefusedChange invalidPort(const char* name, const char16_t* port) {
+  return {name,
+          [port](RefusedChangeTest& fixture) {
+            fixture.type(u"编辑框EX_热更ip", u"new.update.cn");
+            fixture.type(u"编辑框EX_端口", port);
+          },
+          u"按钮EX_热更修改",
+          u"\r\n热更端口修改失败：端口须是 1 到 65535 之间的数字（" + Text(port) + u"），热更ip和热更端口都未修改\r\n"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, RefusedChangeTest,
     ::testing::Values(
@@ -154,6 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                         fixture.type(u"编辑框EX_包名", u"com.other.game");
                       },
                       u"按钮EX_名称包名修改", u"\r\n应用名字修改失败：名字不能为空，应用名字和应用包都未修改\r\n"},
+        invalidPort("PortOfLetters", u"abc"),
+        invalidPort("PortZero", u"0"),
+        invalidPort("PortAboveTheRange", u"65536"),
+        invalidPort("PortNegative", u"-1"),
+        invalidPort("PortWithABlank", u"90 01"),
+        invalidPort("PortWithALineBreak", u"9001\r\n"),
+        invalidPort("PortEmpty", u""),
         invalidPackage("PackageWithAQuote", u"com.sample\"x=\"y"),
         invalidPackage("PackageWithABlank", u"com.sample game"),
         invalidPackage("PackageOfOneSegment", u"longcheng"),
@@ -172,6 +190,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedChange{"SdkDomainWithoutTheClass", [](auto& fixture) { fixture.remove(kCreatorClass); },
                       u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true}),
     [](const ::testing::TestParamInfo<RefusedChange>& info) { return std::string(info.param.name); });
+
+// The ends of the range are ports: the server and the port are written.
+using PortChangeTest = UnpackedSampleTest;
+
+TEST_F(PortChangeTest, TheEndsOfTheRangeAreWritten) {
+  for (const char16_t* port : {u"1", u"65535"}) {
+    road->type(u"编辑框EX_热更ip", u"new.update.cn");
+    road->type(u"编辑框EX_端口", port);
+    const std::size_t mark = road->logMark();
+    ASSERT_TRUE(road->press(u"按钮EX_热更修改"));
+    const std::string log = test::utf8(road->logSince(mark));
+    EXPECT_EQ(log.find("失败"), std::string::npos) << log;
+    const std::string ini = test::readRaw(projectFile(std::string(kIniDirectory) + "/autoupdate.ini"));
+    EXPECT_NE(ini.find("port1=" + test::utf8(port) + "\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("server1=new.update.cn"), std::string::npos) << ini;
+  }
+}
 
 }  // namespace
 }  // namespace pendrok::road

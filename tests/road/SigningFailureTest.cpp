@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/road/UnpackedSample.h"
+#include "tests/support/SpoiledPackage.h"
 #include "workspace/package/PackageCopy.h"
 
 namespace pendrok::road {
@@ -119,6 +120,28 @@ TEST_F(SigningFailureTest, ABuildOutputTheSignerRefusesBeforeWritingIsKeptAndSai
   EXPECT_NE(log.find(u"\r\n安装包中仍有旧的签名文件\r\n"), Text::npos) << test::utf8(log);
   EXPECT_TRUE(log.ends_with(u"\r\n签名失败，未签名的apk已保留\r\n")) << test::utf8(log);
   EXPECT_EQ(log.find(u"已损坏"), Text::npos) << test::utf8(log);
+  EXPECT_EQ(test::readRaw(buildOutput), unsignedPackage);
+  EXPECT_FALSE(fs::exists(signedOutput));
+}
+
+// A build output with an entry whose deflated data is damaged: the signing
+// names the entry and what is wrong with it, and keeps the package.
+TEST_F(SigningFailureTest, ADamagedEntryIsNamedWithItsCause) {
+  ASSERT_NO_FATAL_FAILURE(makeKeystore());
+  fs::create_directories(buildOutput.parent_path());
+  test::writeRaw(buildOutput, test::withEntryDataSpoiled(test::readRaw(PENDROK_SAMPLE_CLIENT_APK), "classes.dex"));
+  const std::string unsignedPackage = test::readRaw(buildOutput);
+
+  const std::size_t mark = road->logMark();
+  ASSERT_TRUE(road->press(u"按钮EX_签名"));
+  road->waitForJobs();
+  const std::string log = test::utf8(road->logSince(mark));
+  EXPECT_EQ(road->kit().lastActivitySucceeded(), false) << log;
+  const std::size_t start = log.find("\r\n安装包的条目已损坏（");
+  ASSERT_NE(start, std::string::npos) << log;
+  const std::string line = log.substr(start + 2, log.find("\r\n", start + 2) - start - 2);
+  EXPECT_TRUE(line.ends_with("）：classes.dex")) << line;
+  EXPECT_EQ(log.find("无法读取安装包的条目"), std::string::npos) << log;
   EXPECT_EQ(test::readRaw(buildOutput), unsignedPackage);
   EXPECT_FALSE(fs::exists(signedOutput));
 }

@@ -1,12 +1,15 @@
 // An unpack whose package path box is empty (the operator cancelled the
 // dialog after an earlier choice) is refused: apktool, which would delete the
 // earlier project directory before failing on the empty path, never runs.
-// An unpack that fails (a damaged package, no java) says so, and leaves the
-// earlier project and the form as they were.
+// An unpack that fails (a missing or damaged package, one with an entry name
+// no signature can list, no java) says so, and leaves the earlier project and
+// the form as they were; a package apktool cannot read is named with its
+// damage before java is started.
 #include <gtest/gtest.h>
 
 #include "tests/road/UnpackedSample.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SpoiledPackage.h"
 
 namespace pendrok::road {
 namespace {
@@ -32,11 +35,14 @@ TEST_F(UnpackWithoutApkTest, IsReportedAndLeavesTheEarlierProjectUntouched) {
   EXPECT_TRUE(road->kit().isEnabled(u"按钮EX_反编译"));
 }
 
+enum class PackageState { Sample, Missing, NoZip, EntryNameWithALineFeed };
+
 struct FailedUnpackCase {
   const char* name;
-  bool damagedPackage;     // the package is no zip file
+  PackageState package;    // what lies at the chosen path
   bool withoutJava;        // java is not on the search path
   const char* reason;      // the log's line before "反编译失败"
+  bool beforeJava = false; // refused before apktool is started
 };
 
 void PrintTo(const FailedUnpackCase& c, std::ostream* out) { *out << c.name; }
@@ -44,7 +50,21 @@ void PrintTo(const FailedUnpackCase& c, std::ostream* out) { *out << c.name; }
 class FailedUnpack : public UnpackedSampleTest, public ::testing::WithParamInterface<FailedUnpackCase> {};
 
 TEST_P(FailedUnpack, SaysSoAndLeavesTheEarlierProjectAndTheFormAsTheyWere) {
-  if (GetParam().damagedPackage) test::writeRaw(apk, "not a zip file");
+  const std::string sample = test::readRaw(PENDROK_SAMPLE_CLIENT_APK);
+  switch (GetParam().package) {
+    case PackageState::Sample:
+      test::writeRaw(apk, sample);
+      break;
+    case PackageState::Missing:
+      std::filesystem::remove(apk);
+      break;
+    case PackageState::NoZip:
+      test::writeRaw(apk, "not a zip file");
+      break;
+    case PackageState::EntryNameWithALineFeed:
+      test::writeRaw(apk, test::withEntryRenamed(sample, "assets/version.dat", "assets/version\ndat"));
+      break;
+  }
   std::optional<test::ScopedVariable> path;
   if (GetParam().withoutJava) path.emplace("PATH", std::optional<std::string>(work.path().string()));
   const TreeSnapshot before = projectSnapshot();
@@ -57,6 +77,10 @@ TEST_P(FailedUnpack, SaysSoAndLeavesTheEarlierProjectAndTheFormAsTheyWere) {
   EXPECT_NE(log.find(GetParam().reason), std::string::npos) << log;
   EXPECT_NE(log.find("反编译失败"), std::string::npos) << log;
   EXPECT_EQ(log.find("完成"), std::string::npos) << log;
+  // Without java on the search path, an apktool that was started says so.
+  if (GetParam().beforeJava) {
+    EXPECT_EQ(log.find("无法启动apktool"), std::string::npos) << log;
+  }
   EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
   EXPECT_EQ(road->kit().lastActivitySucceeded(), false);
   EXPECT_TRUE(road->shellOpened().empty());
@@ -66,8 +90,16 @@ TEST_P(FailedUnpack, SaysSoAndLeavesTheEarlierProjectAndTheFormAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedUnpack,
-    ::testing::Values(FailedUnpackCase{"DamagedPackage", true, false, "ZipException"},
-                      FailedUnpackCase{"WithoutJava", false, true, "无法启动apktool：找不到程序java（不在搜索路径中）"}),
+    ::testing::Values(
+        FailedUnpackCase{"DamagedPackage", PackageState::NoZip, true,
+                         "client.apk：安装包不是 zip 文件（找不到中央目录结尾记录）", true},
+        FailedUnpackCase{"MissingPackage", PackageState::Missing, true, "client.apk：安装包不存在", true},
+        FailedUnpackCase{"EntryNameWithALineFeed", PackageState::EntryNameWithALineFeed, true,
+                         "client.apk：安装包中有条目名含回车、换行或空字符，无法签名，Android 也无法读取："
+                         "assets/version\\ndat",
+                         true},
+        FailedUnpackCase{"WithoutJava", PackageState::Sample, true,
+                         "无法启动apktool：找不到程序java（不在搜索路径中）"}),
     [](const ::testing::TestParamInfo<FailedUnpackCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 #include "workspace/package/ZipFormat.h"
 #include "workspace/package/ZipRecords.h"
@@ -91,6 +92,9 @@ ZipOutcome parseCentralDirectory(const Bytes& directory, std::size_t expected, s
     entry.name.assign(variable, record.nameLength);
     entry.centralExtra.assign(variable + record.nameLength, record.extraLength);
     entry.comment.assign(variable + record.nameLength + record.extraLength, record.commentLength);
+    if (entry.name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      return failure(ZipProblem::UnsafeEntryName, entry.name);
+    }
     if (usesZip64(entry, diskStart)) return failure(ZipProblem::Zip64, entry.name);
     if (diskStart != 0) return failure(ZipProblem::SplitArchive, entry.name);
     if (isEncrypted(entry)) return failure(ZipProblem::Encrypted, entry.name);
@@ -110,7 +114,7 @@ std::optional<ZipArchive> ZipArchive::open(const Text& path, ZipOutcome& why) {
   std::optional<platform::OpenFile> file = platform::OpenFile::openForReading(path);
   const std::int64_t size = file ? file->size() : -1;
   if (!file || size < 0) {
-    why = failure(ZipProblem::CannotRead);
+    why = failure(platform::pathExists(path) ? ZipProblem::CannotRead : ZipProblem::Missing);
     return std::nullopt;
   }
   const auto fileSize = static_cast<std::uint64_t>(size);
@@ -213,32 +217,81 @@ std::optional<Bytes> ZipArchive::rawData(const ZipEntry& entry) const {
 }
 
 std::optional<Bytes> ZipArchive::content(const ZipEntry& entry) const {
-  std::optional<Bytes> data = rawData(entry);
-  if (!data) return std::nullopt;
+  ZipOutcome why;
+  return content(entry, why);
+}
+
+std::optional<Bytes> ZipArchive::content(const ZipEntry& entry, ZipOutcome& why) const {
   Bytes content;
-  if (entry.method == kMethodStored) {
-    content = std::move(*data);
-  } else if (entry.method == kMethodDeflated) {
-    content.assign(entry.size, '\0');
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
-    stream.next_in = reinterpret_cast<Bytef*>(data->data());
-    stream.avail_in = static_cast<uInt>(data->size());
-    // One byte more than the size, so that a longer content shows.
-    content.push_back('\0');
-    stream.next_out = reinterpret_cast<Bytef*>(content.data());
-    stream.avail_out = static_cast<uInt>(content.size());
-    const int status = inflate(&stream, Z_FINISH);
-    const std::size_t produced = content.size() - stream.avail_out;
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END || produced != entry.size) return std::nullopt;
-    content.resize(produced);
-  } else {
-    return std::nullopt;
-  }
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-  if (content.size() != entry.size || crc != entry.crc32) return std::nullopt;
+  content.reserve(entry.size);
+  why = readContent(entry, [&content](BytesView piece) { content += piece; });
+  if (!why.ok()) return std::nullopt;
   return content;
+}
+
+ZipOutcome ZipArchive::checkContent(const ZipEntry& entry) const {
+  return readContent(entry, [](BytesView) {});
+}
+
+ZipOutcome ZipArchive::readContent(const ZipEntry& entry, const std::function<void(BytesView)>& take) const {
+  ZipOutcome why;
+  const std::optional<ZipLocalRecord> local = localRecord(entry, why);
+  if (!local) return why;
+  if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
+    return failure(ZipProblem::UnknownMethod, entry.name);
+  }
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  Bytes input(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.compressedSize)), '\0');
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t produced = 0;
+  // Takes one piece of the content; false once it is longer than recorded.
+  auto produce = [&](const char* data, std::size_t size) {
+    produced += size;
+    if (produced > entry.size) return false;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size);
+    take(BytesView(data, size));
+    return true;
+  };
+  std::uint64_t consumed = 0;
+  if (entry.method == kMethodStored) {
+    while (consumed < entry.compressedSize) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.compressedSize - consumed));
+      if (!read(local->dataOffset + consumed, input.data(), piece)) return failure(ZipProblem::CannotRead, entry.name);
+      consumed += piece;
+      produce(input.data(), piece);
+    }
+  } else {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return failure(ZipProblem::CannotRead, entry.name);
+    struct End {
+      z_stream& stream;
+      ~End() { inflateEnd(&stream); }
+    } end{stream};
+    // One byte more than the recorded size, so that a longer content shows.
+    Bytes output(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, std::uint64_t{entry.size} + 1)), '\0');
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+      if (stream.avail_in == 0) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.compressedSize - consumed));
+        // The deflated data ends before its stream does.
+        if (piece == 0) return failure(ZipProblem::BadCompressedData, entry.name);
+        if (!read(local->dataOffset + consumed, input.data(), piece)) {
+          return failure(ZipProblem::CannotRead, entry.name);
+        }
+        consumed += piece;
+        stream.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream.avail_in = static_cast<uInt>(piece);
+      }
+      stream.next_out = reinterpret_cast<Bytef*>(output.data());
+      stream.avail_out = static_cast<uInt>(output.size());
+      status = inflate(&stream, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END) return failure(ZipProblem::BadCompressedData, entry.name);
+      if (!produce(output.data(), output.size() - stream.avail_out)) return failure(ZipProblem::WrongSize, entry.name);
+    }
+  }
+  if (produced != entry.size) return failure(ZipProblem::WrongSize, entry.name);
+  if (crc != entry.crc32) return failure(ZipProblem::WrongChecksum, entry.name);
+  return {};
 }
 
 }  // namespace pendrok

@@ -1,11 +1,14 @@
 // A package read as a zip archive: its end record and central directory, read
 // once when it is opened, and each entry's local header and data on demand.
 // Archives with features the package copier does not handle (zip64, encrypted
-// entries, several disks) are refused when opened, with the reason. The file
-// is opened for reading only and never changed.
+// entries, several disks) are refused when opened, with the reason, and so
+// is an entry whose name holds a carriage return, a line feed or a NUL, which
+// no signature can list and Android cannot open. The file is opened for
+// reading only and never changed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,8 +52,8 @@ struct ZipLocalRecord {
 class ZipArchive {
  public:
   // Reads the end record and the central directory. nullopt, with the reason
-  // in `why`, when the file cannot be read, is no zip archive, is damaged or
-  // uses a feature that is not handled.
+  // in `why`, when there is no file, it cannot be read, is no zip archive, is
+  // damaged, names an entry unsafely or uses a feature that is not handled.
   static std::optional<ZipArchive> open(const Text& path, ZipOutcome& why);
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
@@ -69,6 +72,13 @@ class ZipArchive {
   // for another method, a failed read, or a content whose CRC-32 or size is
   // not the central directory's.
   std::optional<Bytes> content(const ZipEntry& entry) const;
+  // The same, with the reason for a nullopt in `why`: the local header
+  // (Damaged), an unknown method, deflated data that cannot be inflated, a
+  // content of another size or checksum, a failed read.
+  std::optional<Bytes> content(const ZipEntry& entry, ZipOutcome& why) const;
+  // Reads the entry's content in pieces and checks it as content() does,
+  // without holding it.
+  ZipOutcome checkContent(const ZipEntry& entry) const;
 
   // Reads exactly `count` bytes of the archive at `offset`.
   bool read(std::uint64_t offset, char* out, std::size_t count) const;
@@ -81,6 +91,9 @@ class ZipArchive {
 
  private:
   ZipArchive() = default;
+
+  // The entry's content, piece by piece into `take`, then checked.
+  ZipOutcome readContent(const ZipEntry& entry, const std::function<void(BytesView)>& take) const;
 
   platform::OpenFile file_;
   std::uint64_t fileSize_ = 0;

@@ -58,34 +58,47 @@ std::optional<Layout> layoutOf(const ZipArchive& archive) {
   return layout;
 }
 
-// The digest of an entry's content, read (and inflated) in pieces.
+// The digest of an entry's content, read (and inflated) in pieces; nullopt,
+// with the reason in `why`, when it cannot be read so.
 std::optional<Bytes> entryDigest(const ZipArchive& archive, const ZipEntry& entry, std::uint64_t dataOffset,
-                                 crypto::HashAlgorithm algorithm) {
+                                 crypto::HashAlgorithm algorithm, ZipOutcome& why) {
+  auto fail = [&](ZipProblem problem) -> std::optional<Bytes> {
+    why = ZipOutcome{problem, entry.name};
+    return std::nullopt;
+  };
   thread_local Bytes buffer;
   thread_local Bytes inflated;
   buffer.resize(kPiece);
   crypto::Hasher hasher(algorithm);
   if (entry.method == kMethodStored) {
-    if (entry.compressedSize != entry.size) return std::nullopt;
+    if (entry.compressedSize != entry.size) return fail(ZipProblem::Damaged);
     for (std::uint64_t done = 0; done < entry.size;) {
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.size - done));
-      if (!archive.read(dataOffset + done, buffer.data(), piece)) return std::nullopt;
+      if (!archive.read(dataOffset + done, buffer.data(), piece)) return fail(ZipProblem::CannotRead);
       hasher.update(BytesView(buffer.data(), piece));
       done += piece;
     }
     return hasher.finish();
   }
-  if (entry.method != kMethodDeflated) return std::nullopt;
+  if (entry.method != kMethodDeflated) return fail(ZipProblem::UnknownMethod);
   inflated.resize(kPiece);
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return fail(ZipProblem::CannotRead);
   std::uint64_t read = 0;
   std::uint64_t produced = 0;
   int status = Z_OK;
+  ZipProblem problem = ZipProblem::None;
   while (status != Z_STREAM_END) {
     if (stream.avail_in == 0) {
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.compressedSize - read));
-      if (piece == 0 || !archive.read(dataOffset + read, buffer.data(), piece)) break;
+      if (piece == 0) {
+        problem = ZipProblem::BadCompressedData;  // the data ends before its stream
+        break;
+      }
+      if (!archive.read(dataOffset + read, buffer.data(), piece)) {
+        problem = ZipProblem::CannotRead;
+        break;
+      }
       read += piece;
       stream.next_in = reinterpret_cast<Bytef*>(buffer.data());
       stream.avail_in = static_cast<uInt>(piece);
@@ -93,44 +106,56 @@ std::optional<Bytes> entryDigest(const ZipArchive& archive, const ZipEntry& entr
     stream.next_out = reinterpret_cast<Bytef*>(inflated.data());
     stream.avail_out = static_cast<uInt>(inflated.size());
     status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) break;
+    if (status != Z_OK && status != Z_STREAM_END) {
+      problem = ZipProblem::BadCompressedData;
+      break;
+    }
     const std::size_t out = inflated.size() - stream.avail_out;
     produced += out;
     hasher.update(BytesView(inflated.data(), out));
   }
   inflateEnd(&stream);
-  if (status != Z_STREAM_END || produced != entry.size) return std::nullopt;
+  if (problem != ZipProblem::None) return fail(problem);
+  if (produced != entry.size) return fail(ZipProblem::WrongSize);
   return hasher.finish();
 }
 
-// The v1 digests of every entry that needs one, hashed on every processor;
-// those `known` holds are taken from there.
+// The v1 digests of every entry that needs one, hashed on the job's share of
+// the processors; those `known` holds are taken from there. nullopt when the
+// share was stopped, or, with the first entry that could not be read and why
+// in `why`, when one could not.
 std::optional<std::vector<JarEntryDigest>> entryDigests(const ZipArchive& archive, crypto::HashAlgorithm algorithm,
                                                         std::vector<const ZipEntry*> entries,
-                                                        EntryDigestCache* known, const WorkShare& share) {
+                                                        EntryDigestCache* known, const WorkShare& share,
+                                                        ZipOutcome& why) {
   std::vector<std::uint64_t> offsets;
   for (const ZipEntry* entry : entries) {
-    ZipOutcome why;
     std::optional<ZipLocalRecord> local = archive.localRecord(*entry, why);
     if (!local) return std::nullopt;
     offsets.push_back(local->dataOffset);
   }
   std::vector<JarEntryDigest> digests(entries.size());
-  std::atomic<bool> failed{false};
+  std::vector<ZipOutcome> failures(entries.size());
   {
     ParallelWork work(entries.size(), [&](std::size_t i) {
-      auto hashEntry = [&] { return entryDigest(archive, *entries[i], offsets[i], algorithm); };
+      // A digest another signing failed to make is told here without its cause.
+      failures[i] = ZipOutcome{ZipProblem::CannotRead, entries[i]->name};
+      auto hashEntry = [&] { return entryDigest(archive, *entries[i], offsets[i], algorithm, failures[i]); };
       std::optional<Bytes> digest = known ? known->digestOf(*entries[i], algorithm, hashEntry) : hashEntry();
-      if (!digest) {
-        failed = true;
-        return;
-      }
+      if (!digest) return;
+      failures[i] = {};
       digests[i] = JarEntryDigest{entries[i]->name, std::move(*digest)};
     }, share);
     work.wait();
-    if (work.stopped()) failed = true;
+    // A stop leaves entries unhashed: no digests, and no entry to blame.
+    if (work.stopped()) return std::nullopt;
   }
-  if (failed) return std::nullopt;
+  for (const ZipOutcome& failure : failures) {
+    if (!failure.ok()) {
+      why = failure;
+      return std::nullopt;
+    }
+  }
   return digests;
 }
 
@@ -261,9 +286,10 @@ std::optional<SignedEnd> signedEnd(const ZipArchive& archive, const Layout& layo
     for (const ZipEntry* entry : entries) {
       if (jarEntryNeedsDigest(entry->name)) digested.push_back(entry);
     }
+    ZipOutcome unread;
     std::optional<std::vector<JarEntryDigest>> digests =
-        entryDigests(archive, v1Digest, digested, knownDigests, share);
-    if (!digests) return fail(share.stopRequested() ? Text(kSigningStopped) : Text(u"无法读取安装包的条目"));
+        entryDigests(archive, v1Digest, digested, knownDigests, share, unread);
+    if (!digests) return fail(share.stopRequested() ? Text(kSigningStopped) : describeZipOutcome(unread));
     std::optional<JarSignatureFiles> files =
         makeJarSignature(key, jarSignerName(key.alias), v1Digest, std::move(*digests));
     if (!files) return fail(u"v1 签名失败");
@@ -482,8 +508,9 @@ PackageVerification verifyWithShare(const Text& path, int minSdk, const Bytes& c
       }
     }
     // Every entry hashed from what was written: no digest known from elsewhere.
+    ZipOutcome unread;
     std::optional<std::vector<JarEntryDigest>> entryDigestList =
-        entryDigests(*archive, algorithm, digested, /*known=*/nullptr, share);
+        entryDigests(*archive, algorithm, digested, /*known=*/nullptr, share, unread);
     std::optional<Bytes> manifestBytes = manifest ? archive->content(*manifest) : std::nullopt;
     std::optional<Bytes> signatureFileBytes = signatureFile ? archive->content(*signatureFile) : std::nullopt;
     std::optional<Bytes> signatureBlockBytes = signatureBlock ? archive->content(*signatureBlock) : std::nullopt;
