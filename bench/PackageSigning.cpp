@@ -20,6 +20,7 @@
 #include "bench/BenchPrograms.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/signing/PackageSigner.h"
+#include "workspace/signing/PackageVerifier.h"
 #include "workspace/signing/SignerKeystore.h"
 
 namespace {

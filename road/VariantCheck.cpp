@@ -12,7 +12,7 @@
 #include "workspace/package/DexFile.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
-#include "workspace/signing/PackageSigner.h"
+#include "workspace/signing/PackageVerifier.h"
 #include "workspace/tools/Apksigner.h"
 
 namespace pendrok {

@@ -18,6 +18,7 @@
 #include "workspace/Workspace.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/signing/PackageSigner.h"
+#include "workspace/signing/PackageVerifier.h"
 #include "workspace/signing/SignerKeystore.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/KeystorePassword.h"

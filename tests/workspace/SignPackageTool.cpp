@@ -30,6 +30,7 @@
 #include "workspace/signing/EntryDigestCache.h"
 #include "workspace/signing/JarSignature.h"
 #include "workspace/signing/PackageSigner.h"
+#include "workspace/signing/PackageVerifier.h"
 #include "workspace/signing/SignerKeystore.h"
 
 namespace {

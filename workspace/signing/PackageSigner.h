@@ -1,8 +1,8 @@
 // Signs a package in this process with v1 (where the package installs
-// before Android 7.0, API 24), v2 and v3 signatures, and verifies a signed
-// package the same way, as apksigner does by default, so that both give the
-// same bytes for one input (RSA's signatures are deterministic; ECDSA's
-// differ from signing to signing).
+// before Android 7.0, API 24), v2 and v3 signatures, as apksigner does by
+// default, so that both give the same bytes for one input (RSA's signatures
+// are deterministic; ECDSA's differ from signing to signing). The verifier
+// of what it wrote is apart (PackageVerifier.h).
 //
 // The input is an aligned package without an old signature (a package made
 // by the copier, PackageCopy.h). Its entries are copied as they stand; the
@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "workspace/signing/PackageSections.h"
+#include "workspace/signing/PackageVerifier.h"
 #include "workspace/signing/ParallelWork.h"
 #include "workspace/signing/SignerKeystore.h"
 
@@ -36,8 +38,6 @@ struct PackageSigning {
 
 class EntryDigestCache;
 
-// The failure of a signing or verification whose share was stopped.
-inline constexpr TextView kSigningStopped = u"已取消";
 
 // v1 is written when `minSdk` < 24; the v1 files are named after the key's
 // alias (jarSignerName). The v1 digests of entries that `knownDigests` holds
@@ -64,22 +64,5 @@ struct InPlaceSigning : PackageSigning {
 InPlaceSigning signPackageInPlace(const Text& package, const SignerKey& key, int minSdk,
                                   EntryDigestCache* knownDigests = nullptr, const WorkShare& share = {});
 bool restoreUnsignedPackage(const Text& package, const InPlaceSigning& signing);
-
-struct PackageVerification {
-  bool ok = false;
-  std::vector<std::string> schemes;  // "v1", "v2", "v3" as verified
-  Text failure;
-};
-
-// Verifies the v2 and v3 signatures (content digests, signatures, the
-// certificate `certificate`) and, when `minSdk` < 24, the v1 signature with
-// every entry's digest. `ok` only when every scheme that must be there
-// verifies. An empty `certificate` takes any signer, provided every scheme
-// names the same one.
-PackageVerification verifySignedPackage(const Text& path, int minSdk, const Bytes& certificate,
-                                        const WorkShare& share = {});
-
-// The package's minSdkVersion from its AndroidManifest.xml (1 when it names none).
-int packageMinSdk(const Text& path);
 
 }  // namespace pendrok
