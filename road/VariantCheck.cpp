@@ -1,5 +1,6 @@
 #include "road/VariantCheck.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "road/PictureCheck.h"
 #include "workspace/package/BinaryXml.h"
 #include "workspace/package/DataAlignment.h"
+#include "workspace/package/DexCode.h"
 #include "workspace/package/DexFile.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
@@ -36,6 +38,7 @@ struct PackageParts {
   std::optional<ResourceTable> table;
   std::set<std::string> classes;
   std::vector<CompiledXmlResource> xmlResources;
+  std::map<std::string, std::vector<Text>> loadedStrings;  // read for the variant only
 };
 
 class PackageReader {
@@ -58,7 +61,7 @@ class PackageReader {
       } else if (entry.name == "resources.arsc") {
         parts.table = readTable(*archive, entry);
       } else if (isLoadedDex(entry.name)) {
-        readClasses(*archive, entry, parts.classes);
+        readClasses(*archive, entry, parts, checkAlignment);
       }
     }
     if (!parts.manifest) {
@@ -119,7 +122,7 @@ class PackageReader {
     return table;
   }
 
-  void readClasses(const ZipArchive& archive, const ZipEntry& entry, std::set<std::string>& classes) {
+  void readClasses(const ZipArchive& archive, const ZipEntry& entry, PackageParts& parts, bool readCode) {
     std::optional<Bytes> bytes = content(archive, entry);
     if (!bytes) return;
     Text why;
@@ -128,7 +131,13 @@ class PackageReader {
       add(platform::decodeUtf8(entry.name) + u" 无法读取：" + why);
       return;
     }
-    for (std::string& name : dex->definedClasses()) classes.insert(std::move(name));
+    for (std::string& name : dex->definedClasses()) parts.classes.insert(std::move(name));
+    if (!readCode) return;
+    if (std::optional<std::vector<Text>> strings = loadedStrings(*dex, why)) {
+      parts.loadedStrings.emplace(entry.name, std::move(*strings));
+    } else {
+      add(platform::decodeUtf8(entry.name) + u" 的代码无法读取：" + why);
+    }
   }
 
   Text which_;
@@ -175,7 +184,8 @@ std::vector<Text> checkVariant(const Text& variant, const Text& original, const 
   const std::optional<PackageParts> originalParts = PackageReader(u"原包", findings).read(original, false);
   if (variantParts && originalParts) {
     const ManifestSide variantSide{*variantParts->manifest, variantParts->table ? &*variantParts->table : nullptr,
-                                   variantParts->classes, &variantParts->xmlResources};
+                                   variantParts->classes, &variantParts->xmlResources,
+                                   &variantParts->loadedStrings};
     const ManifestSide originalSide{*originalParts->manifest,
                                     originalParts->table ? &*originalParts->table : nullptr, originalParts->classes,
                                     &originalParts->xmlResources};
