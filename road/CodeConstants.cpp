@@ -175,7 +175,7 @@ bool CodeConstants::locateStrings(const ZipArchive& archive, const std::map<Text
     const std::optional<DexFile> dex = DexFile::parse(std::move(*bytes), reason);
     const std::optional<std::vector<std::uint32_t>> loaded = dex ? loadedStringIndexes(*dex, reason) : std::nullopt;
     if (!loaded) {
-      why = platform::decodeUtf8(entry->name) + u" 已损坏（" + reason + u"）";
+      why = platform::decodeUtf8(entry->name) + u"：" + reason;
       return false;
     }
     const bool names = std::any_of(loaded->begin(), loaded->end(), [&](std::uint32_t index) {

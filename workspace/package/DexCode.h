@@ -20,8 +20,9 @@ namespace pendrok {
 
 // The indexes into the string table of the strings the code loads, sorted,
 // each once. nullopt, with the reason in the operator's words in `why`, when
-// a class's data or a method's code lies outside the file, or an instruction
-// runs past its method's code or names a string the table does not have.
+// a class's data or a method's code lies outside the file, an instruction
+// runs past its method's code or names a string the table does not have, or
+// a nop's second byte is neither zero nor a payload's.
 std::optional<std::vector<std::uint32_t>> loadedStringIndexes(const DexFile& dex, Text& why);
 
 // The same strings as text, sorted.
