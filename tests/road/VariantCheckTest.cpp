@@ -488,7 +488,7 @@ std::string tableOf(const Text& package) {
 // aapt writes 64-byte configurations where a client had 56 (36, 48 and 52
 // occur too): the same configurations, whatever the size.
 TEST_F(VariantCheckTest, ConfigurationsOfAnotherSizeAreTheSameConfigurations) {
-  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName);
+  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName, kMovedCode);
   std::string why;
   const std::optional<ResourceTable> table = ResourceTable::parse(tableOf(identity), why);
   ASSERT_TRUE(table) << why;
