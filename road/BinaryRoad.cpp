@@ -488,26 +488,6 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
   return entries;
 }
 
-bool codeHoldsString(const ZipArchive& archive, TextView value) {
-  // A string of a dex file's table: its length in UTF-16 units (ULEB128),
-  // its modified UTF-8 bytes, a zero byte.
-  Bytes item;
-  std::size_t length = value.size();
-  do {
-    const auto low = static_cast<unsigned char>(length & 0x7f);
-    length >>= 7;
-    item.push_back(static_cast<char>(low | (length ? 0x80 : 0)));
-  } while (length);
-  item += platform::encodeUtf8(value);
-  item.push_back('\0');
-  for (const ZipEntry& entry : archive.entries()) {
-    if (!entry.name.starts_with("classes") || !entry.name.ends_with(".dex")) continue;
-    const std::optional<Bytes> dex = archive.content(entry);
-    if (!dex || dex->find(item) != Bytes::npos) return true;  // an unreadable dex may hold it too
-  }
-  return false;
-}
-
 InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                                 const CompiledResources& resources, const Text& editsDirectory,
                                 std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut,
@@ -631,10 +611,12 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
   std::optional<BinaryIdentityOutcome> identity;
   if (changes.asks(SettingChange::Identity)) {
     identity = renameInPlace(resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
-    // Code that names a moved identifier must move with it: apktool's road.
-    for (const auto& [old, moved] : identity->renamed) {
-      if (codeHoldsString(archive, old)) {
-        logBinaryRoadRefused(context.log, u"代码中有随包名改动的字符串（" + old + u"）");
+    // Code that names a moved identifier moves with it: the dex files whose
+    // code loads one are decoded and rebuilt too.
+    if (!identity->renamed.empty()) {
+      if (!code) code.emplace(project);
+      if (!code->locateStrings(archive, identity->renamed, why)) {
+        logBinaryRoadRefused(context.log, why);
         return std::nullopt;
       }
     }
@@ -643,6 +625,13 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
   if (code && !code->decode(context, archive)) {
     road.failedStep = RoadStep::Build;
     return road;
+  }
+  if (identity && code && !identity->renamed.empty()) {
+    if (const std::optional<int> moved = code->moveStrings(identity->renamed)) {
+      identity->identifiers.codeStrings = *moved;
+    } else {
+      identity->package = {ChangeStatus::WriteFailed};
+    }
   }
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);

@@ -12,8 +12,11 @@
 // on every road.
 //
 // The two settings kept in code (the SDK domain, the registration address)
-// are changed in the dex files that define their classes, and only in those:
-// apktool decodes and assembles their code alone (CodeConstants.h).
+// are changed in the dex files that define their classes, and a string of
+// the code that names an identifier moving with a new package (a provider's
+// authority, a permission) in the dex files whose code loads it, and only in
+// those: apktool decodes and assembles their code alone (CodeConstants.h).
+// A new package so never needs a resource packer.
 //
 // A client that obfuscated or modern resources would stop apktool's
 // rebuild goes this way unharmed: no resource is decoded or rebuilt.
@@ -133,10 +136,6 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
 // road refuses it with its own reason.
 bool isPicture(const Text& path);
 
-// Whether one of the package's dex files holds `value` as a string of its
-// string table (a const-string in the code may name it).
-bool codeHoldsString(const ZipArchive& archive, TextView value);
-
 // How the unsigned package of this road came out.
 enum class InPlaceAssembly {
   Built,    // dist/<package> is written
@@ -159,8 +158,7 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
 // signed: the project directory is made afresh and holds the asset files,
 // the edited manifest and table, and dist/. nullopt, with the reason in the
 // log, when the package cannot be made this way (a damaged or unreadable
-// package, code that names an identifier the package moves): the caller
-// takes apktool's road instead. When the code changes, the project directory
+// package or dex file): the caller takes apktool's road instead. When the code changes, the project directory
 // holds the new dex files too.
 // `onStep` is told of the build (apktool assembling changed code) and of the
 // signing as they begin.

@@ -1,12 +1,15 @@
 #include "road/CodeConstants.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingChanges.h"
+#include "settings/SmaliStrings.h"
+#include "workspace/package/DexCode.h"
 #include "workspace/package/DexFile.h"
 #include "workspace/package/PackageWriter.h"
 #include "workspace/tools/Apktool.h"
@@ -127,18 +130,58 @@ bool CodeConstants::locate(const ZipArchive& archive, const ChangeSet& changes, 
       return false;
     }
     const std::vector<std::string> defined = dex->definedClasses();
-    // "classes3.dex" is decoded into the folder "classes3".
-    const std::string stem = entry->name.substr(0, entry->name.size() - 4);
-    DecodedDex found{entry->name, joined(work_, platform::decodeUtf8(stem)), {}, false};
     for (auto file = wanted.begin(); file != wanted.end();) {
       if (std::find(defined.begin(), defined.end(), classOfSmaliFile(*file)) != defined.end()) {
-        found.classes.push_back(*file);
+        decoding(*entry).classes.push_back(*file);
         file = wanted.erase(file);
       } else {
         ++file;
       }
     }
-    if (!found.classes.empty()) dexFiles_.push_back(std::move(found));
+  }
+  return true;
+}
+
+CodeConstants::DecodedDex& CodeConstants::decoding(const ZipEntry& entry) {
+  const auto known = std::find_if(dexFiles_.begin(), dexFiles_.end(),
+                                  [&](const DecodedDex& dex) { return dex.entry == entry.name; });
+  if (known != dexFiles_.end()) return *known;
+  // "classes3.dex" is decoded into the folder "classes3"; the files stay in load order.
+  const std::string stem = entry.name.substr(0, entry.name.size() - 4);
+  const unsigned position = loadPosition(entry.name).value_or(0);
+  const auto after = std::find_if(dexFiles_.begin(), dexFiles_.end(), [&](const DecodedDex& dex) {
+    return loadPosition(dex.entry).value_or(0) > position;
+  });
+  return *dexFiles_.insert(after, DecodedDex{entry.name, joined(work_, platform::decodeUtf8(stem)), {}, false});
+}
+
+bool CodeConstants::locateStrings(const ZipArchive& archive, const std::map<Text, Text>& renames, Text& why) {
+  if (renames.empty()) return true;
+  // Identifiers are ASCII: their modified UTF-8 is their UTF-8.
+  std::set<Bytes, std::less<>> wanted;
+  for (const auto& [old, moved] : renames) wanted.insert(platform::encodeUtf8(old));
+  for (const ZipEntry* entry : dexEntriesInLoadOrder(archive)) {
+    std::optional<Bytes> bytes = archive.content(*entry);
+    if (!bytes) {
+      why = u"无法读取 " + platform::decodeUtf8(entry->name);
+      return false;
+    }
+    // Most dex files hold none of them anywhere: those need no closer look.
+    const bool mayHold = std::any_of(wanted.begin(), wanted.end(), [&](const Bytes& value) {
+      return bytes->find(value) != Bytes::npos;
+    });
+    if (!mayHold) continue;
+    Text reason;
+    const std::optional<DexFile> dex = DexFile::parse(std::move(*bytes), reason);
+    const std::optional<std::vector<std::uint32_t>> loaded = dex ? loadedStringIndexes(*dex, reason) : std::nullopt;
+    if (!loaded) {
+      why = platform::decodeUtf8(entry->name) + u"：" + reason;
+      return false;
+    }
+    const bool names = std::any_of(loaded->begin(), loaded->end(), [&](std::uint32_t index) {
+      return wanted.find(dex->stringBytes(index)) != wanted.end();
+    });
+    if (names) decoding(*entry);
   }
   return true;
 }
@@ -199,6 +242,20 @@ AppliedChange CodeConstants::apply(SettingChange change, const ChangeSet& change
   }
   if (outcome.changed()) dex->edited = true;
   return {setting, outcome};
+}
+
+std::optional<int> CodeConstants::moveStrings(const std::map<Text, Text>& renames) {
+  int moved = 0;
+  for (DecodedDex& dex : dexFiles_) {
+    const ConstStringRenames renamed = renameConstStrings(ProjectLayout(dex.tree, Text(kRebuiltPackage)), renames);
+    if (renamed.unreadable) return std::nullopt;
+    for (const RewrittenFile& file : renamed.files) {
+      if (!platform::writeWholeFileAtomically(file.path, file.content)) return std::nullopt;
+    }
+    if (renamed.strings > 0) dex.edited = true;
+    moved += renamed.strings;
+  }
+  return moved;
 }
 
 bool CodeConstants::build(const JobContext& context, std::vector<StoredFileEntry>& stored) {

@@ -1,16 +1,19 @@
-// The two settings kept in the client's code, the SDK domain and the
-// registration address, on the road that edits the package in place.
+// The code the road that edits the package in place changes: the two
+// settings kept in the client's code, the SDK domain and the registration
+// address, and the strings of the code that name an identifier moving with a
+// new package (a provider's authority handed to FileProvider.getUriForFile).
 //
-// Each lives in one class of the code. Only the dex files that define those
-// classes are decoded, and only their code: each becomes the classes.dex of
-// a small package of its own in a work folder of the project directory,
-// which apktool decodes without its resources (no resource decoding, no
-// resource packer) into the very smali layout of a whole unpack, where the
-// changes of apktool's road (changeSdkDomain, changeRegistrationAddress)
-// edit the class as they would there. apktool then assembles that smali
-// back into a dex file, which goes into the package under its own entry's
-// name: a class of classes3.dex stays in classes3.dex. Every other dex file
-// keeps its bytes.
+// Each setting lives in one class of the code; a moved identifier lives in
+// whichever dex files' code loads it (const-string). Only those dex files are
+// decoded, and only their code: each becomes the classes.dex of a small
+// package of its own in a work folder of the project directory, which apktool
+// decodes without its resources (no resource decoding, no resource packer)
+// into the very smali layout of a whole unpack, where the changes of apktool's
+// road (changeSdkDomain, changeRegistrationAddress, renameConstStrings) edit
+// the code as they would there. apktool then assembles each edited tree back
+// into a dex file, which goes into the package under its own entry's name: a
+// class of classes3.dex stays in classes3.dex. Every other dex file keeps its
+// bytes.
 //
 // The dex string table is not edited in place: a new string takes another
 // place in the sorted table, which renumbers every string after it and so
@@ -21,6 +24,7 @@
 // removed with it.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +71,14 @@ class CodeConstants {
   // (MissingFile, as apktool's road would).
   bool locate(const ZipArchive& archive, const ChangeSet& changes, Text& why);
 
-  // The dex files that hold a class to edit, as their entries name them.
+  // Adds, to the dex files to decode, each one whose code loads (const-string)
+  // a key of `renames` as a whole string: an identifier that moves with the
+  // package, old to new. False, with the reason in the operator's words in
+  // `why`, when a dex file or its code cannot be read.
+  bool locateStrings(const ZipArchive& archive, const std::map<Text, Text>& renames, Text& why);
+
+  // The dex files that hold a class or a string to edit, as their entries
+  // name them, in load order.
   std::vector<std::string> dexEntries() const;
 
   // "开始反编译……", the line naming the dex files whose code alone is
@@ -81,6 +92,13 @@ class CodeConstants {
   // RegistrationAddress) on the decoded code. The registration address
   // replaced is the one the settings reader finds in the decoded class.
   AppliedChange apply(SettingChange change, const ChangeSet& changes);
+
+  // On the decoded code: every const-string whose whole string is a key of
+  // `renames` loads that key's value instead; any other string keeps its text
+  // (renameConstStrings). Each dex file so edited is rebuilt. The number of
+  // instructions changed; nullopt when a smali file could not be read or
+  // written.
+  std::optional<int> moveStrings(const std::map<Text, Text>& renames);
 
   // When a change edited a class: "开始编译……", apktool assembles each
   // edited tree, and each new dex file is written into the project directory
@@ -98,6 +116,7 @@ class CodeConstants {
   };
 
   DecodedDex* holding(ProjectFile file);
+  DecodedDex& decoding(const ZipEntry& entry);
 
   ProjectLayout project_;
   Text work_;

@@ -383,6 +383,17 @@ class Comparison {
   }
 
   void compareMovedIdentifiers() {
+    // The strings of the code that name one of them.
+    if (variant_.parts.loadedStrings) {
+      for (const auto& [dex, strings] : *variant_.parts.loadedStrings) {
+        for (const Text& string : strings) {
+          if (ownAuthorities_.contains(string) || ownXmlAuthorities_.contains(string) ||
+              ownPermissions_.contains(string)) {
+            add(u"代码（" + platform::decodeUtf8(dex) + u"）中的字符串 " + string + u" 没有随包名修改");
+          }
+        }
+      }
+    }
     // The authorities of the compiled XML resources that were the
     // original's own (or named one of its providers).
     for (const auto& [where, list] : xmlAuthorities(variant_.parts)) {

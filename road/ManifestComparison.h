@@ -6,6 +6,7 @@
 // their compiled XML resources name.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,6 +27,9 @@ struct ManifestSide {
   // The compiled XML resources the table names (their authorities move with
   // the package too); null: none were read.
   const std::vector<CompiledXmlResource>* xmlResources = nullptr;
+  // Per dex entry ("classes2.dex"), the strings its code loads (const-string,
+  // DexCode.h), sorted; null: not read.
+  const std::map<std::string, std::vector<Text>>* loadedStrings = nullptr;
 };
 
 // The findings, one line each; empty when the manifests agree.

@@ -182,8 +182,9 @@ RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const
   if (!usablePackage(context.log, apkPath)) return {RoadStep::Unpack, std::nullopt};
   KeystoreInAdvance keystore(context, key);
   // Any change set but one of assets only goes into the package in place,
-  // without apktool, when the package's manifest and table can be read and
-  // its code needs no change; otherwise the full road follows.
+  // without apktool's full build, when the package's manifest and table can
+  // be read (only code that changes is decoded and rebuilt); otherwise the
+  // full road follows.
   if (!changesOnlyAssets(changes)) {
     if (std::optional<RoadOutcome> outcome = rebrandInPlace(context, apkPath, project, changes, key, &keystore)) {
       return *outcome;

@@ -1,5 +1,6 @@
 #include "road/VariantCheck.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "road/PictureCheck.h"
 #include "workspace/package/BinaryXml.h"
 #include "workspace/package/DataAlignment.h"
+#include "workspace/package/DexCode.h"
 #include "workspace/package/DexFile.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
@@ -36,7 +38,19 @@ struct PackageParts {
   std::optional<ResourceTable> table;
   std::set<std::string> classes;
   std::vector<CompiledXmlResource> xmlResources;
+  // The variant's dex files, kept for the strings their code loads: read
+  // only when the package moved, the one rule that needs them.
+  std::vector<std::pair<std::string, DexFile>> dexFiles;
+  std::map<std::string, std::vector<Text>> loadedStrings;
 };
+
+// The package a manifest names; empty when none.
+Text packageOf(const BinaryXml& manifest) {
+  const std::optional<std::size_t> root = manifest.findElement(u"manifest", 0);
+  if (!root) return {};
+  const std::optional<std::size_t> index = manifest.findPlainAttribute(manifest.nodes()[*root], u"package");
+  return index ? manifest.stringValue(manifest.nodes()[*root].attributes[*index]).value_or(Text()) : Text();
+}
 
 class PackageReader {
  public:
@@ -58,7 +72,7 @@ class PackageReader {
       } else if (entry.name == "resources.arsc") {
         parts.table = readTable(*archive, entry);
       } else if (isLoadedDex(entry.name)) {
-        readClasses(*archive, entry, parts.classes);
+        readClasses(*archive, entry, parts, checkAlignment);
       }
     }
     if (!parts.manifest) {
@@ -119,17 +133,33 @@ class PackageReader {
     return table;
   }
 
-  void readClasses(const ZipArchive& archive, const ZipEntry& entry, std::set<std::string>& classes) {
+  void readClasses(const ZipArchive& archive, const ZipEntry& entry, PackageParts& parts, bool keep) {
     std::optional<Bytes> bytes = content(archive, entry);
     if (!bytes) return;
     Text why;
-    const std::optional<DexFile> dex = DexFile::parse(std::move(*bytes), why);
+    std::optional<DexFile> dex = DexFile::parse(std::move(*bytes), why);
     if (!dex) {
       add(platform::decodeUtf8(entry.name) + u" 无法读取：" + why);
       return;
     }
-    for (std::string& name : dex->definedClasses()) classes.insert(std::move(name));
+    for (std::string& name : dex->definedClasses()) parts.classes.insert(std::move(name));
+    if (keep) parts.dexFiles.emplace_back(entry.name, std::move(*dex));
   }
+
+ public:
+  // The strings the code of the kept dex files loads.
+  void readCode(PackageParts& parts) {
+    for (const auto& [entry, dex] : parts.dexFiles) {
+      Text why;
+      if (std::optional<std::vector<Text>> strings = loadedStrings(dex, why)) {
+        parts.loadedStrings.emplace(entry, std::move(*strings));
+      } else {
+        add(platform::decodeUtf8(entry) + u" 的代码无法读取：" + why);
+      }
+    }
+  }
+
+ private:
 
   Text which_;
   std::vector<Text>& findings_;
@@ -171,11 +201,14 @@ SignatureVerifier apksignerVerifier(const Text& programDirectory, const RunContr
 std::vector<Text> checkVariant(const Text& variant, const Text& original, const VariantExpectations& expected,
                                const SignatureVerifier& verifySignature) {
   std::vector<Text> findings;
-  const std::optional<PackageParts> variantParts = PackageReader(u"变体", findings).read(variant, true);
+  PackageReader variantReader(u"变体", findings);
+  std::optional<PackageParts> variantParts = variantReader.read(variant, true);
   const std::optional<PackageParts> originalParts = PackageReader(u"原包", findings).read(original, false);
   if (variantParts && originalParts) {
+    if (packageOf(*variantParts->manifest) != packageOf(*originalParts->manifest)) variantReader.readCode(*variantParts);
     const ManifestSide variantSide{*variantParts->manifest, variantParts->table ? &*variantParts->table : nullptr,
-                                   variantParts->classes, &variantParts->xmlResources};
+                                   variantParts->classes, &variantParts->xmlResources,
+                                   &variantParts->loadedStrings};
     const ManifestSide originalSide{*originalParts->manifest,
                                     originalParts->table ? &*originalParts->table : nullptr, originalParts->classes,
                                     &originalParts->xmlResources};

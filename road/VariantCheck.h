@@ -1,8 +1,8 @@
 // The check of a signed variant against the package it was made from, read
 // from both packages directly (the binary manifest, the resource table, the
-// dex files' class lists; no apktool). Each finding is one line of text in
-// the operator's words, naming what it is about; a variant without findings
-// is sound:
+// dex files' class lists and the strings their code loads; no apktool).
+// Each finding is one line of text in the operator's words, naming what it
+// is about; a variant without findings is sound:
 //
 // - every component class (the application, activities and the targets of
 //   aliases, services, receivers, providers, instrumentation, the backup
@@ -18,7 +18,9 @@
 //   string resource in none of its configurations), no use of one of those
 //   permissions keeps the old name, and no authority a compiled XML
 //   resource names (a sync adapter's contentAuthority, a searchable's
-//   searchSuggestAuthority) that was the original's own keeps it;
+//   searchSuggestAuthority) that was the original's own keeps it, and no
+//   string the variant's code loads as a constant (const-string) is one of
+//   those authorities or permissions;
 // - the application's label is the asked new name in every configuration
 //   that had one (when a name was asked), configurations being the same
 //   whatever size a packer wrote them in; so is every other label that held

@@ -86,6 +86,28 @@ RunOutcome CommandRunner::run(const CommandLine& command, const RunControl& cont
   return outcomeOf(outcome, limits);
 }
 
+CommandRunner CommandRunner::watching(std::function<void(BytesView)> watch) const {
+  struct WatchedSink : OutputSink {
+    std::function<void(BytesView)> watch;
+    std::unique_ptr<OutputSink> next;
+    void write(BytesView chunk) override {
+      watch(chunk);
+      if (next) next->write(chunk);
+    }
+    void finish() override {
+      if (next) next->finish();
+    }
+  };
+  CommandRunner runner;
+  runner.bindOutput([watch = std::move(watch), factory = sinkFactory_]() -> std::unique_ptr<OutputSink> {
+    auto sink = std::make_unique<WatchedSink>();
+    sink->watch = watch;
+    if (factory) sink->next = factory();
+    return sink;
+  });
+  return runner;
+}
+
 bool CommandRunner::run(const CommandLine& command, int* exitCode) const {
   const RunOutcome outcome = run(command, RunControl{});
   if (!outcome.ran) return false;

@@ -92,6 +92,11 @@ class CommandRunner {
   // made on the run's thread when its first chunk arrives.
   void bindOutput(SinkFactory factory) { sinkFactory_ = std::move(factory); }
 
+  // A runner whose runs hand every chunk to `watch` too (on the run's
+  // thread), then to this runner's binding: a job that reads what a tool
+  // says beside logging it.
+  CommandRunner watching(std::function<void(BytesView)> watch) const;
+
   // How the run ended; NotStarted when the command is empty or the program
   // cannot be started, in which case no output is handed on.
   RunOutcome run(const CommandLine& command, const RunControl& control) const;

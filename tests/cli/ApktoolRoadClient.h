@@ -1,10 +1,11 @@
 // A client whose re-brand with a new package takes apktool's road: the
 // sample client with one more class, whose code names the client's own
-// permission. A new package must move that string in the code too, which
-// only apktool's road does (the road that edits the package in place leaves
-// such a client to it), so the tests of apktool's road within rebrand and
-// batch (set-aside assets, variant trees linked to the unpacked client) run
-// on it. Made at test time with the real apktool.
+// permission and holds an instruction the road that edits the package in
+// place cannot read (a nop whose second byte is not zero, which baksmali
+// reads as a plain nop). That road must know whether the code names the
+// permission and leaves such a client to apktool, so the tests of apktool's
+// road within rebrand and batch (set-aside assets, variant trees linked to
+// the unpacked client) run on it. Made at test time with the real apktool.
 #pragma once
 
 #include <filesystem>

@@ -140,8 +140,8 @@ TEST_F(CliApplicationName, TypedNamesAreTheLabelsOfTheirPackagesInPlace) {
   }
 }
 
-// apktool's road: the client whose code names its own permission, with a
-// new package, which that road alone moves in the code too.
+// apktool's road: the client whose code names its own permission in code the
+// in-place road cannot read, with a new package.
 TEST_F(CliApplicationName, TypedNamesAreTheLabelsOfTheirPackagesOnApktoolsRoad) {
   const fs::path client = work.path() / "client.apk";
   ASSERT_TRUE(makeClientForApktoolsRoad(program, client, work.path() / "scratch"));

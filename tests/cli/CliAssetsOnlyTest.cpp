@@ -249,7 +249,8 @@ TEST(SetAsideAssets, ARebrandOfNameAndPackageKeepsTheBundlesOutOfApktoolButInThe
   test::TempDir work;
   CliProgram program;
   const fs::path apk = work.path() / "client.apk";
-  // A new package takes apktool's road on a client whose code names its own permission.
+  // A new package takes apktool's road on a client whose code names its own
+  // permission in an instruction the in-place road cannot read.
   const fs::path client = work.path() / "naming.apk";
   ASSERT_TRUE(makeClientForApktoolsRoad(program, client, work.path() / "scratch"));
   ASSERT_EQ(runTool("python3", {PENDROK_GAME_CLIENT_MAKER, utf8Path(client), utf8Path(apk), "24", "4"}), 0);

@@ -552,7 +552,8 @@ class CliBatchLinkedTrees : public BatchWork {
     // The package alone.
     writeChangeFile(changes, "domain", "[rebrand]\npackageName = com.example.domain\n");
     // Both take apktool's road only on a client whose code names its own
-    // permission (any other change set edits the package in place).
+    // permission in an instruction the in-place road cannot read (any other
+    // client is edited in place).
     fs::remove(apk);
     ASSERT_TRUE(makeClientForApktoolsRoad(program, apk, work.path() / "scratch"));
     ASSERT_NO_FATAL_FAILURE(placeSnapshottingJava(tools, output / "work" / "client", snapshots));

@@ -9,10 +9,13 @@
 #include <set>
 
 #include "road/BinaryRoad.h"
+#include "road/CodeConstants.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/cli/PackageEntries.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/package/BinaryXml.h"
+#include "workspace/package/DexCode.h"
+#include "workspace/package/DexFile.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ResourceTable.h"
 #include "workspace/package/ZipArchive.h"
@@ -179,19 +182,125 @@ TEST_F(CliBinaryRoad, NamePackageAndPicturesChangeInPlaceAndNothingElse) {
   }
 }
 
-// A client whose code names an identifier that moves with the package goes
-// to apktool, which moves the code's string too.
-TEST_F(CliBinaryRoad, CodeThatNamesAMovedIdentifierTakesApktoolsRoad) {
-  const fs::path apk = work.path() / "client" / "identity.apk";
-  fs::copy_file(PENDROK_IDENTITY_CLIENT_APK, apk);
-  test::writeRaw(work.path() / "brand.ini", "[rebrand]\npackageName = com.brand.opener\n");
-  const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
-  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
-  EXPECT_NE(rebrand.out.find("无法直接修改安装包：代码中有随包名改动的字符串（com.example.unlock.fileprovider），改用apktool"),
-            std::string::npos)
-      << rebrand.out;
-  EXPECT_NE(rebrand.out.find("开始反编译"), std::string::npos);
-  EXPECT_EQ(rebrand.out.find(kRoadLine), std::string::npos);
+// The strings each dex file's code loads (const-string), as the check reads them.
+std::map<std::string, std::set<std::string>> codeStrings(const std::map<std::string, Bytes>& package) {
+  std::map<std::string, std::set<std::string>> out;
+  for (const auto& [name, content] : package) {
+    if (!name.starts_with("classes") || !name.ends_with(".dex")) continue;
+    Text why;
+    const std::optional<DexFile> dex = DexFile::parse(content, why);
+    const std::optional<std::vector<Text>> strings = dex ? loadedStrings(*dex, why) : std::nullopt;
+    EXPECT_TRUE(strings) << name << ": " << test::utf8(why);
+    for (const Text& string : strings.value_or(std::vector<Text>{})) out[name].insert(test::utf8(string));
+  }
+  return out;
+}
+
+// A client whose code names an identifier that moves with the package: the
+// code's string moves with it in place. Only the dex files whose code loads
+// one are decoded (their code alone) and rebuilt; no resource is decoded or
+// packed. A string that only begins with a moved identifier keeps its text.
+TEST_F(CliBinaryRoad, CodeThatNamesAMovedIdentifierMovesWithItInPlace) {
+  struct Case {
+    const char* client;
+    std::string oldPackage;
+    const char* package;
+    std::string decoded;                 // the dex files decoded
+    std::string identifiers;             // the report of the moved identifiers
+    std::map<std::string, std::string> moved;  // dex file: old string, now the new one
+    std::vector<std::string> kept;       // strings of the code that keep their text
+    std::set<std::string> untouched;     // dex files that keep their bytes
+    std::vector<std::string> authorities;  // the manifest's providers' after the move
+  };
+  const Case cases[] = {
+      {PENDROK_IDENTITY_CLIENT_APK, "com.example.unlock", "com.brand.opener", "仅反编译代码（classes.dex），不解码资源",
+       "已同步修改包名相关标识 8 处：provider 2、permission 5、代码字符串 1",
+       {{"classes.dex", "com.example.unlock.fileprovider"}},
+       {"com.example.unlock.Unlock"},
+       {},
+       {"com.brand.opener.fileprovider", "com.brand.opener.sync;com.partner.shared.sync"}},
+      // The TV client: an authority that is the package itself, a search
+      // provider's in classes2.dex; classes3.dex loads only a URI.
+      {PENDROK_AUTHORITY_CLIENT_APK, "com.example.tvguide", "com.brand.guide", "仅反编译代码（classes.dex、classes2.dex），不解码资源",
+       "已同步修改包名相关标识 5 处：provider 3、permission 0、代码字符串 2",
+       {{"classes.dex", "com.example.tvguide"}, {"classes2.dex", "com.example.tvguide.search"}},
+       {"content://com.example.tvguide/channels", "com.example.tvguide.SearchActivity",
+        "com.example.tvguide.search.backup", "content://com.example.tvguide.search/listings"},
+       {"classes3.dex"},
+       {"com.brand.guide", "com.brand.guide.search"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    const fs::path apk = work.path() / "client" / fs::path(c.client).filename();
+    fs::copy_file(c.client, apk, fs::copy_options::overwrite_existing);
+    test::writeRaw(work.path() / "brand.ini", std::string("[rebrand]\npackageName = ") + c.package + "\n");
+    const CliRun rebrand = program.run({"rebrand", utf8Path(apk), utf8Path(work.path() / "brand.ini")});
+    ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+    // In place: apktool decodes and assembles code only, no resource packer runs.
+    EXPECT_NE(rebrand.out.find(test::utf8(Text(kBinaryRoadWithCodeLine))), std::string::npos) << rebrand.out;
+    EXPECT_NE(rebrand.out.find(c.decoded), std::string::npos) << rebrand.out;
+    EXPECT_EQ(rebrand.out.find("无法直接修改安装包"), std::string::npos) << rebrand.out;
+    EXPECT_EQ(rebrand.out.find("Building resources"), std::string::npos) << rebrand.out;
+    EXPECT_EQ(rebrand.out.find("aapt"), std::string::npos) << rebrand.out;
+    EXPECT_NE(rebrand.out.find(c.identifiers), std::string::npos) << rebrand.out;
+    EXPECT_NE(rebrand.out.find("检查通过"), std::string::npos) << rebrand.out;
+    const fs::path signedApk = apk.parent_path() / apk.stem() / "dist" / ("new_" + apk.filename().string());
+    ASSERT_TRUE(fs::exists(signedApk));
+    EXPECT_EQ(runToolCapturing("java", {"-jar", utf8Path(program.apksigner()), "verify", utf8Path(signedApk)}).exitStatus, 0);
+
+    const std::map<std::string, Bytes> before = entries(apk);
+    const std::map<std::string, Bytes> after = entries(signedApk);
+    const auto strings = codeStrings(after);
+    for (const auto& [dex, old] : c.moved) {
+      const std::string now = c.package + old.substr(c.oldPackage.size());
+      EXPECT_TRUE(strings.at(dex).contains(now)) << dex << " " << now;
+      EXPECT_FALSE(strings.at(dex).contains(old)) << dex << " " << old;
+    }
+    std::set<std::string> loaded;
+    for (const auto& [dex, names] : strings) loaded.insert(names.begin(), names.end());
+    for (const std::string& kept : c.kept) EXPECT_TRUE(loaded.contains(kept)) << kept;
+    for (const std::string& dex : c.untouched) EXPECT_TRUE(after.at(dex) == before.at(dex)) << dex;
+    std::set<std::string> changed = differingEntries(before, after);
+    std::set<std::string> expected{"AndroidManifest.xml", "resources.arsc"};
+    for (const auto& [dex, old] : c.moved) expected.insert(dex);
+    for (const std::string& name : changed) {
+      if (name.starts_with("res/xml/")) expected.insert(name);  // the searchable's authority
+    }
+    EXPECT_EQ(changed, expected);
+
+    // The providers' authorities moved with the code's strings.
+    const CompiledResources resources = compiledResources(signedApk);
+    std::vector<std::string> authorities;
+    for (const BinaryXmlElement& element : resources.manifest.startElements()) {
+      if (element.name != u"provider") continue;
+      const BinaryXmlNode& node = resources.manifest.nodes()[element.node];
+      const std::optional<std::size_t> index =
+          resources.manifest.findAndroidAttribute(node, android_attr::kAuthorities, u"authorities");
+      ASSERT_TRUE(index);
+      authorities.push_back(test::utf8(*resources.manifest.stringValue(node.attributes[*index])));
+    }
+    EXPECT_EQ(authorities, c.authorities);
+
+    // The check is sound on the variant, and finds each string left behind:
+    // the variant with the original's code in the place of the moved code.
+    const CliRun sound = program.run({"check", utf8Path(signedApk), utf8Path(apk), "--package", c.package});
+    EXPECT_EQ(sound.exitStatus, 0) << sound.out << sound.err;
+    const fs::path planted = work.path() / ("left-" + apk.filename().string());
+    fs::create_directories(work.path() / "parts");
+    PackageCopyPlan plan;
+    plan.leaveOut = [](const ZipEntry& entry) { return isSignatureEntry(entry.name); };
+    for (const auto& [dex, old] : c.moved) {
+      test::writeRaw(work.path() / "parts" / dex, before.at(dex));
+      plan.storedFiles.push_back({dex, test::textPath(work.path() / "parts" / dex)});
+    }
+    ASSERT_TRUE(copyPackage(test::textPath(signedApk), test::textPath(planted), plan).ok());
+    const CliRun left = program.run({"check", utf8Path(planted), utf8Path(apk), "--package", c.package});
+    EXPECT_NE(left.exitStatus, 0) << left.out;
+    for (const auto& [dex, old] : c.moved) {
+      EXPECT_NE(left.out.find("代码（" + dex + "）中的字符串 " + old + " 没有随包名修改"), std::string::npos)
+          << left.out;
+    }
+  }
 }
 
 // A modern client that Debian's packers cannot rebuild (a <queries>

@@ -135,6 +135,27 @@ TEST_F(CliBuildRoad, AClientApktoolCannotRebuildIsBuiltInPlace) {
   EXPECT_NE(badging.out.find("package: name='com.brand.server'"), std::string::npos) << badging.out << badging.err;
 }
 
+// A TV client packed with aapt2, whose first resource type is no attribute:
+// aapt cannot rebuild its unpack ("First type is not attr!"), so apktool's
+// build of a project with code edited by hand tries aapt2, and says so.
+TEST_F(CliBuildRoad, AProjectAaptCannotRebuildIsBuiltWithAapt2) {
+  fs::copy_file(PENDROK_AUTHORITY_CLIENT_APK, apk);
+  const CliRun unpack = program.run({"unpack", utf8Path(apk)});
+  ASSERT_EQ(unpack.exitStatus, 0) << unpack.out << unpack.err;
+  appendText(project / "smali/com/example/tvguide/GuideActivity.smali", "# by hand\n");
+  const CliRun built = build();
+  ASSERT_EQ(built.exitStatus, 0) << built.out << built.err;
+  const std::size_t refused = built.out.find("First type is not attr!");
+  const std::size_t retried = built.out.find("aapt打包资源失败，改用aapt2重新编译（apktool b --use-aapt2）");
+  ASSERT_NE(refused, std::string::npos) << built.out;
+  ASSERT_NE(retried, std::string::npos) << built.out;
+  EXPECT_LT(refused, retried);
+  EXPECT_EQ(built.out.find("编译失败"), std::string::npos) << built.out;
+  const CliRun badging = runToolCapturing("aapt", {"dump", "badging", utf8Path(project / "dist" / "game.apk")});
+  EXPECT_NE(badging.out.find("package: name='com.example.tvguide'"), std::string::npos) << badging.out << badging.err;
+  EXPECT_NE(badging.out.find("application-label:'TV Guide'"), std::string::npos) << badging.out;
+}
+
 // An edit of the project after the changes, and the line the build must give.
 struct EditCase {
   const char* name;

@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 const Text kOldPackage = u"com.example.unlock";
 const Text kNewPackage = u"com.brand.opener";
 const Text kNewName = u"开锁大师";
+// The identity client whose code names its file provider under kNewPackage:
+// the code a sound move leaves.
+const Text kMovedCode = test::u(PENDROK_IDENTITY_MOVED_CODE_APK);
 
 std::string joined(const std::vector<Text>& findings) {
   std::string text;
@@ -190,7 +193,7 @@ class VariantCheckTest : public ::testing::Test {
 };
 
 TEST_F(VariantCheckTest, ASoundNewIdentityPasses) {
-  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName);
+  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName, kMovedCode);
   const std::vector<Text> findings = checkVariant(path("variant.apk"), identity, {kNewName, kNewPackage}, kNoSignatureCheck);
   EXPECT_TRUE(findings.empty()) << joined(findings);
   // The original against itself: nothing moved, nothing asked.
@@ -202,7 +205,7 @@ TEST_F(VariantCheckTest, ASoundNewIdentityPasses) {
 // has them.
 TEST_F(VariantCheckTest, RelativeClassNamesUnderANewPackageAreFoundByTheirClass) {
   plant(identity, work.path() / "original.apk", {relativeClassNames});
-  plant(identity, work.path() / "variant.apk", {relativeClassNames, identityMove()}, kNewName);
+  plant(identity, work.path() / "variant.apk", {relativeClassNames, identityMove()}, kNewName, kMovedCode);
   const std::vector<Text> findings = check("variant.apk", "original.apk");
   EXPECT_EQ(findingsWith(findings, {"\".Unlock\"", "com.brand.opener.Unlock，", "原包是 com.example.unlock.Unlock",
                                     "dex 中没有 com.brand.opener.Unlock"}),
@@ -222,7 +225,7 @@ TEST_F(VariantCheckTest, RelativeClassNamesUnderANewPackageAreFoundByTheirClass)
     }
     return std::nullopt;
   };
-  plant(identity, work.path() / "expanded.apk", {relativeClassNames, expanded, identityMove()}, kNewName);
+  plant(identity, work.path() / "expanded.apk", {relativeClassNames, expanded, identityMove()}, kNewName, kMovedCode);
   const std::vector<Text> sound = check("expanded.apk", "original.apk");
   EXPECT_TRUE(sound.empty()) << joined(sound);
 }
@@ -235,6 +238,7 @@ TEST_F(VariantCheckTest, EachPlantedFaultIsFoundAndNamed) {
     std::vector<std::string> parts;  // what the findings of the fault must say
     std::size_t count = 1;           // how many say it
     std::size_t total = count;       // how many findings in all
+    bool codeMoved = true;           // the code's string of the file provider moved too
   };
   const std::vector<Case> cases = {
       {"authority not moved", "authority", kNewName,
@@ -252,11 +256,14 @@ TEST_F(VariantCheckTest, EachPlantedFaultIsFoundAndNamed) {
       // The default configuration, zh-rTW and fr each had the old name.
       {"label not changed", "", std::nullopt, {"应用名称在配置", "应为 \"开锁大师\""}, 3, 3},
       {"label changed to another name", "", Text(u"开锁"), {"是 \"开锁\"，应为 \"开锁大师\""}, 3, 3},
+      // The manifest moved, the code still names the old authority.
+      {"code string not moved", "", kNewName,
+       {"代码（classes.dex）中的字符串 com.example.unlock.fileprovider 没有随包名修改"}, 1, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     const fs::path variant = work.path() / (std::string(c.fault) + ".apk");
-    plant(identity, variant, {identityMove(c.skip)}, c.label);
+    plant(identity, variant, {identityMove(c.skip)}, c.label, c.codeMoved ? std::optional<Text>(kMovedCode) : std::nullopt);
     const std::vector<Text> findings = checkVariant(test::textPath(variant), identity, {kNewName, kNewPackage}, kNoSignatureCheck);
     EXPECT_EQ(findingsWith(findings, c.parts), c.count) << joined(findings);
     EXPECT_EQ(findings.size(), c.total) << joined(findings);
@@ -481,7 +488,7 @@ std::string tableOf(const Text& package) {
 // aapt writes 64-byte configurations where a client had 56 (36, 48 and 52
 // occur too): the same configurations, whatever the size.
 TEST_F(VariantCheckTest, ConfigurationsOfAnotherSizeAreTheSameConfigurations) {
-  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName);
+  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName, kMovedCode);
   std::string why;
   const std::optional<ResourceTable> table = ResourceTable::parse(tableOf(identity), why);
   ASSERT_TRUE(table) << why;
@@ -804,7 +811,7 @@ std::unique_ptr<ProgramDirectory> CheckAfterSigningTest::programDirectory;
 
 TEST_F(CheckAfterSigningTest, AFaultyVariantFailsTheSigningAndStaysForInspection) {
   plant(identity, work.path() / "original.apk", {relativeClassNames});
-  plant(identity, work.path() / "variant.apk", {relativeClassNames, identityMove()}, kNewName);
+  plant(identity, work.path() / "variant.apk", {relativeClassNames, identityMove()}, kNewName, kMovedCode);
   const SignStepResult result =
       sign(work.path() / "variant.apk", {work.file("original.apk"), {kNewName, kNewPackage}});
   const std::string logged = test::utf8(logText());
@@ -819,7 +826,7 @@ TEST_F(CheckAfterSigningTest, AFaultyVariantFailsTheSigningAndStaysForInspection
 }
 
 TEST_F(CheckAfterSigningTest, ASoundVariantPassesAndAnUnsignedOneDoesNot) {
-  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName);
+  plant(identity, work.path() / "variant.apk", {identityMove()}, kNewName, kMovedCode);
   const SignStepResult result = sign(work.path() / "variant.apk", {identity, {kNewName, kNewPackage}});
   const std::string logged = test::utf8(logText());
   EXPECT_EQ(result, SignStepResult::Signed) << logged;

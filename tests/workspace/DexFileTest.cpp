@@ -1,15 +1,18 @@
-// The dex reader: the classes a dex file defines and its string table, from
-// dex files written byte by byte here and from the sample client's own; a
-// damaged file is refused with a reason, never read beyond its end.
+// The dex reader: the classes a dex file defines, its string table and the
+// strings its code loads, from dex files written byte by byte here and from
+// the fixture clients' own; a damaged file is refused with a reason, never
+// read beyond its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/ZipFixture.h"
+#include "workspace/package/DexCode.h"
 #include "workspace/package/DexFile.h"
 #include "workspace/package/ZipArchive.h"
 
@@ -181,6 +184,127 @@ TEST(DexFileTest, TheSampleClientsDexDefinesItsClasses) {
   bool holdsDomain = false;
   for (std::size_t i = 0; i < dex->stringCount(); ++i) holdsDomain |= dex->string(i) == u"sdk.sample-game.cn";
   EXPECT_TRUE(holdsDomain);
+}
+
+// The sample dex with one method of code for its first class: the 16-bit
+// units `insns` after a code item's header, and the class's data naming it.
+// Where the code's units begin is returned in `insnsAt`.
+BuiltDex dexWithCode(const std::vector<std::uint16_t>& insns, std::size_t* insnsAt = nullptr) {
+  BuiltDex built = sampleDex();
+  std::string& b = built.bytes;
+  while (b.size() % 4 != 0) b.push_back('\0');
+  const std::size_t code = b.size();
+  b.append(16, '\0');
+  test::put32(b, code + 12, static_cast<std::uint32_t>(insns.size()));
+  if (insnsAt) *insnsAt = b.size();
+  for (const std::uint16_t unit : insns) {
+    b.push_back(static_cast<char>(unit & 0xff));
+    b.push_back(static_cast<char>(unit >> 8));
+  }
+  // No fields, one direct method: index 0, public static, its code (ULEB128).
+  const std::size_t data = b.size();
+  b += std::string("\0\0\x01\0", 4);
+  b.push_back('\0');
+  b.push_back('\x09');
+  for (std::uint32_t offset = static_cast<std::uint32_t>(code);;) {
+    const unsigned char low = offset & 0x7f;
+    offset >>= 7;
+    b.push_back(static_cast<char>(low | (offset ? 0x80 : 0)));
+    if (!offset) break;
+  }
+  test::put32(b, built.classDefs + 24, static_cast<std::uint32_t>(data));
+  test::put32(b, 32, static_cast<std::uint32_t>(b.size()));
+  return built;
+}
+
+// const-string v0, #1; the instructions of every width between, with units
+// that would read as const-string if a walk lost its step; a packed switch's,
+// a sparse switch's and an array's data; const-string/jumbo v1, #5.
+const std::vector<std::uint16_t> kCode = {
+    0x001a, 0x0001,                          // const-string v0, string@1
+    0x0018, 0x001a, 0x0003, 0x0000, 0x0000,  // const-wide v0, 0x31a0000 (5 units)
+    0x0014, 0x001a, 0x0004,                  // const v0, 0x4001a
+    0x00fa, 0x001a, 0x0002, 0x0000,          // invoke-polymorphic (4 units)
+    0x002b, 0x0008, 0x0000,                  // packed-switch v0, +8
+    0x1a01,                                  // move v10, v1 (1 unit)
+    0x000e,                                  // return-void
+    0x0000,                                  // nop
+    0x0100, 0x0001, 0x0000, 0x0000, 0x001a, 0x0003,  // packed-switch data: 1 target
+    0x0200, 0x0001, 0x001a, 0x0003, 0x001a, 0x0003,  // sparse-switch data: 1 key, 1 target
+    0x0300, 0x0001, 0x0003, 0x0000, 0x001a, 0x031a,  // array data: 3 one-byte elements
+    0x011b, 0x0005, 0x0000,                  // const-string/jumbo v1, string@5
+    0x000e,                                  // return-void
+};
+
+TEST(DexCodeTest, TheStringsTheCodeLoadsAreFoundAndNoOthers) {
+  const BuiltDex built = dexWithCode(kCode);
+  Text why;
+  const std::optional<DexFile> dex = DexFile::parse(built.bytes, why);
+  ASSERT_TRUE(dex) << test::utf8(why);
+  EXPECT_EQ(loadedStringIndexes(*dex, why), (std::vector<std::uint32_t>{1, 5})) << test::utf8(why);
+  EXPECT_EQ(loadedStrings(*dex, why), (std::vector<Text>{u"Lcom/example/Main$Inner;", u"[I"}));
+  // Without code nothing is loaded.
+  const std::optional<DexFile> bare = DexFile::parse(sampleDex().bytes, why);
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(loadedStringIndexes(*bare, why), std::vector<std::uint32_t>{});
+}
+
+TEST(DexCodeTest, DamagedCodeIsRefusedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&, std::size_t insns)> spoil;
+    const char16_t* reason;
+  };
+  const Case cases[] = {
+      {"code longer than the file", [](std::string& b, std::size_t at) { test::put32(b, at - 4, 0x10000000); },
+       u"方法的代码超出文件"},
+      {"an instruction past the code's end",
+       [](std::string& b, std::size_t at) { test::put32(b, at - 4, 1); }, u"指令超出方法的代码"},
+      {"a payload longer than the code",
+       [](std::string& b, std::size_t at) { b[at + 2 * 21] = '\x40'; }, u"指令超出方法的代码"},
+      {"a string beyond the table", [](std::string& b, std::size_t at) { b[at + 2] = 6; },
+       u"const-string 指向不存在的字符串"},
+      {"an unknown payload", [](std::string& b, std::size_t at) { b[at + 2 * 19 + 1] = 5; }, u"无法识别的数据块"},
+      {"class data beyond the file",
+       [](std::string& b, std::size_t) { test::put32(b, 0x70 + 4 * 6 + 4 * 5 + 24, static_cast<std::uint32_t>(b.size())); },
+       u"类数据超出文件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t insns = 0;
+    BuiltDex built = dexWithCode(kCode, &insns);
+    c.spoil(built.bytes, insns);
+    Text why;
+    const std::optional<DexFile> dex = DexFile::parse(built.bytes, why);
+    ASSERT_TRUE(dex) << test::utf8(why);
+    EXPECT_FALSE(loadedStringIndexes(*dex, why));
+    EXPECT_NE(why.find(c.reason), Text::npos) << test::utf8(why);
+  }
+}
+
+// What apktool's assembler wrote for the TV client: the strings each dex
+// file's code loads, a static field's initial value and the class names
+// aside.
+TEST(DexCodeTest, TheTvClientsCodeLoadsItsAuthorities) {
+  ZipOutcome problem;
+  const std::optional<ZipArchive> archive = ZipArchive::open(test::u(PENDROK_AUTHORITY_CLIENT_APK), problem);
+  ASSERT_TRUE(archive) << test::utf8(describeZipOutcome(problem));
+  std::map<std::string, std::vector<Text>> loaded;
+  for (const ZipEntry& entry : archive->entries()) {
+    if (!entry.name.ends_with(".dex")) continue;
+    std::optional<Bytes> bytes = archive->content(entry);
+    ASSERT_TRUE(bytes);
+    Text why;
+    const std::optional<DexFile> dex = DexFile::parse(std::move(*bytes), why);
+    ASSERT_TRUE(dex) << test::utf8(why);
+    const std::optional<std::vector<Text>> strings = loadedStrings(*dex, why);
+    ASSERT_TRUE(strings) << test::utf8(why);
+    loaded[entry.name] = *strings;
+  }
+  EXPECT_EQ(loaded["classes.dex"], (std::vector<Text>{u"com.example.tvguide", u"com.example.tvguide.SearchActivity",
+                                                       u"content://com.example.tvguide/channels"}));
+  EXPECT_EQ(loaded["classes2.dex"], (std::vector<Text>{u"channel", u"com.example.tvguide.search",
+                                                        u"com.example.tvguide.search.backup", u"none", u"programme"}));
 }
 
 }  // namespace

@@ -116,6 +116,39 @@ TEST(ToolCommandLines, PassEveryPathAsOneArgument) {
 }
 #endif
 
+// The build once more with aapt2, after aapt failed: the same line with
+// --use-aapt2 at its end, never --use-aapt1.
+TEST(ToolCommandLines, BuildWithAapt2AsksForIt) {
+  test::ScopedVariable noExtraOptions(Text(kJavaOptionsVariable), std::nullopt);
+  std::vector<Text> expected = Apktool::build(kProgram, kProject, u"x.apk", false).argumentVector();
+  expected.push_back(u"--use-aapt2");
+  EXPECT_EQ(Apktool::buildWithAapt2(kProgram, kProject, u"x.apk").argumentVector(), expected);
+}
+
+// What apktool says when a packer fails: only aapt's failure asks for aapt2.
+TEST(ToolCommandLines, AaptsFailureIsToldFromApktoolsOutput) {
+  const struct {
+    const char* output;
+    bool aapt;
+  } cases[] = {
+      {"W: First type is not attr!\nbrut.androlib.AndrolibException: brut.common.BrutException: could not exec "
+       "(exit code = 134): [aapt, p, --min-sdk-version, 21, -F, /tmp/APKTOOL1.tmp]\n",
+       true},
+      {"brut.common.BrutException: could not exec (exit code = 1): [/tmp/brut_util_Jar_1/prebuilt/linux/aapt_64, p, "
+       "-F, x]\n",
+       true},
+      {"could not exec (exit code = 1): [C:\\Users\\A\\AppData\\Local\\Temp\\aapt.exe, p, -F, x]\r\n", true},
+      // aapt2 failed, or something else did.
+      {"brut.common.BrutException: could not exec (exit code = 1): [/usr/bin/aapt2, compile, --dir, res]\n", false},
+      {"could not exec (exit code = 1): [aapt2_64, link, -o, x]\n", false},
+      {"Exception in thread \"main\" org.jf.smali: Error for input 'x.smali': Invalid text\n", false},
+      {"I: Building resources...\nI: Building apk file...\n", false},
+      // The program's bracket on a later line is not the failed program.
+      {"could not exec\n[aapt, p]\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Apktool::aaptFailed(c.output), c.aapt) << c.output;
+}
+
 // The arguments of `line` before the first one that is not a VM option.
 std::vector<Text> leadingOptions(const CommandLine& line) {
   std::vector<Text> options;

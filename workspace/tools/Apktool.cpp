@@ -1,5 +1,6 @@
 #include "workspace/tools/Apktool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -32,6 +33,33 @@ CommandLine Apktool::build(const Text& programDirectory, const Text& projectDire
   line.arg(u"b").quotedArg(projectDirectory).arg(u"-o").quotedArg(buildOutputPath(projectDirectory, apkFileName));
   if (acceptsUseAapt1) line.arg(u"--use-aapt1");
   return line;
+}
+
+CommandLine Apktool::buildWithAapt2(const Text& programDirectory, const Text& projectDirectory,
+                                    const Text& apkFileName, std::uint64_t smaliBytes) {
+  CommandLine line = build(programDirectory, projectDirectory, apkFileName, false, smaliBytes);
+  line.arg(u"--use-aapt2");
+  return line;
+}
+
+bool Apktool::aaptFailed(BytesView output) {
+  constexpr std::string_view kCouldNotExec = "could not exec";
+  for (std::size_t at = output.find(kCouldNotExec); at != BytesView::npos;
+       at = output.find(kCouldNotExec, at + kCouldNotExec.size())) {
+    // "… could not exec (exit code = 134): [<program>, <arguments>…]" on one line.
+    const std::size_t lineEnd = std::min(output.find('\n', at), output.size());
+    const std::size_t open = output.find('[', at);
+    if (open == BytesView::npos || open > lineEnd) continue;
+    const std::size_t comma = std::min(output.find_first_of(",]", open), lineEnd);
+    std::string_view program = output.substr(open + 1, comma - open - 1);
+    const std::size_t slash = program.find_last_of("/\\");
+    if (slash != std::string_view::npos) program.remove_prefix(slash + 1);
+    std::string name(program);
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (name.ends_with(".exe")) name.resize(name.size() - 4);
+    if (name == "aapt" || name == "aapt_64") return true;
+  }
+  return false;
 }
 
 std::uint64_t Apktool::smaliBytes(const Text& projectDirectory) {

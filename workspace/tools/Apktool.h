@@ -35,6 +35,17 @@ class Apktool {
   static CommandLine build(const Text& programDirectory, const Text& projectDirectory,
                            const Text& apkFileName, bool acceptsUseAapt1, std::uint64_t smaliBytes = 0);
 
+  // The same build with aapt2 as the resource packer (--use-aapt2): for a
+  // project whose resources aapt refuses ("First type is not attr!" on the
+  // unpack of a package that aapt2 packed).
+  static CommandLine buildWithAapt2(const Text& programDirectory, const Text& projectDirectory,
+                                    const Text& apkFileName, std::uint64_t smaliBytes = 0);
+
+  // Whether apktool's output of a build says that aapt failed: the line of
+  // the program it could not run ("could not exec (exit code = 134): [aapt,
+  // p, …") names aapt (aapt_64, aapt.exe), not aapt2.
+  static bool aaptFailed(BytesView output);
+
   // The size of the smali files of an unpacked project: every file below its
   // folders "smali" and "smali_*".
   static std::uint64_t smaliBytes(const Text& projectDirectory);
