@@ -101,19 +101,12 @@ ZipOutcome assemble(const Text& apkPath, const ProjectLayout& project, PackageCo
 
 }  // namespace
 
-ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes,
+ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSetOutcome& applied,
                               std::function<bool()> stopped) {
   PackageCopyPlan plan;
   plan.stopped = std::move(stopped);
-  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
-    const auto change = static_cast<SettingChange>(index);
-    if (!changes.asks(change)) continue;
-    for (const ProjectFile file : assetFilesWrittenBy(change)) {
-      const std::string name = packageEntryName(file);
-      bool listed = false;
-      for (const StoredFileEntry& stored : plan.storedFiles) listed = listed || stored.name == name;
-      if (!listed && platform::isFile(project.file(file))) plan.storedFiles.push_back({name, project.file(file)});
-    }
+  for (const ProjectFile file : applied.writtenAssetFiles()) {
+    if (platform::isFile(project.file(file))) plan.storedFiles.push_back({packageEntryName(file), project.file(file)});
   }
   return assemble(apkPath, project, std::move(plan));
 }
@@ -143,13 +136,14 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
                                             KeystoreInAdvance* keystore, const StepListener& onStep) {
   RoadOutcome outcome;
   if (onStep) onStep(RoadStep::Changes);
-  if (!applyStep(context.log, project, current, changes).succeeded() || jobCancelled(context)) {
+  const ChangeSetOutcome applied = applyStep(context.log, project, current, changes);
+  if (!applied.succeeded() || jobCancelled(context)) {
     outcome.failedStep = RoadStep::Changes;
     return outcome;
   }
   context.log.append(Text(kAssetsOnlyRoadLine));
   const ZipOutcome assembled =
-      assembleAssetsOnly(apkPath, project, changes, [&context] { return jobCancelled(context); });
+      assembleAssetsOnly(apkPath, project, applied, [&context] { return jobCancelled(context); });
   if (assembled.problem == ZipProblem::Stopped) {
     context.log.appendFailure(cancelledLine(Text(roadStepTitle(RoadStep::Build))));
     outcome.failedStep = RoadStep::Build;

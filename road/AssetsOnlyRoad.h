@@ -43,10 +43,10 @@ ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project);
 bool copyAssetFiles(const Text& unpackedDirectory, const ProjectLayout& project);
 
 // The project's package (dist/<package>) made from `apkPath`: the files that
-// the asked changes wrote, stored in their entries' places, the old
-// signature left out, the rest copied untouched and aligned.
+// the applied changes name as written, stored in their entries' places, the
+// old signature left out, the rest copied untouched and aligned.
 // `stopped` is asked before each entry (PackageCopyPlan::stopped).
-ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes,
+ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSetOutcome& applied,
                               std::function<bool()> stopped = {});
 
 // The build of a project that differs from the package it was unpacked from

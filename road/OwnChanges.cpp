@@ -133,7 +133,7 @@ Text ownChangesScratch(const ProjectLayout& project) {
 }
 
 bool asksCodeSettings(const ChangeSet& changes) {
-  return changes.asks(SettingChange::RegistrationAddress) || changes.asks(SettingChange::SdkDomain);
+  return asksInPlaceWriter(changes, InPlaceWriter::CodeConstant);
 }
 
 OwnChangesVerdict compareWithOwnChanges(const ProjectLayout& project) {
