@@ -7,7 +7,7 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
-#include "road/SetAsideAssets.h"
+#include "road/ProjectRoad.h"
 #include "workspace/UnpackRecord.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ZipArchive.h"
@@ -111,9 +111,9 @@ ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project,
   return assemble(apkPath, project, std::move(plan));
 }
 
-bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project) {
+RoadResult buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project) {
   const std::optional<AssetChanges> changes = changesSinceUnpack(project);
-  if (!changes) return false;
+  if (!changes) return RoadResult::gaveWay();
   PackageCopyPlan plan;
   for (const std::string& name : changes->written) {
     Text path = project.projectDirectory() + u'/' + platform::decodeUtf8(name);
@@ -124,16 +124,15 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
   const ZipOutcome assembled = assemble(changes->packagePath, project, std::move(plan), changes->removed);
   if (!assembled.ok()) {
     logFullRoadInstead(context.log, assembled);
-    return false;
+    return RoadResult::gaveWay();
   }
   context.log.append(u"\r\n==========完成==========\r\n");
-  return true;
+  return RoadOutcome{};
 }
 
-std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
-                                            const ProjectLayout& project, const ClientSettings& current,
-                                            const ChangeSet& changes, const SigningKey& key,
-                                            KeystoreInAdvance* keystore, const StepListener& onStep) {
+RoadResult repackAssetsOnly(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                            const ClientSettings& current, const ChangeSet& changes, const SigningKey& key,
+                            KeystoreInAdvance* keystore, const StepListener& onStep) {
   RoadOutcome outcome;
   if (onStep) onStep(RoadStep::Changes);
   const ChangeSetOutcome applied = applyStep(context.log, project, current, changes);
@@ -158,17 +157,6 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
   outcome.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
   outcome.failedStep = failedStepOf(*outcome.signing);
   return outcome;
-}
-
-ClientPrepared prepareClient(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
-                             bool assetsOnly) {
-  if (assetsOnly) {
-    const ZipOutcome extracted = extractAssetFiles(apkPath, project);
-    if (extracted.ok()) return ClientPrepared::AssetFiles;
-    logFullRoadInstead(context.log, extracted);
-  }
-  return unpackSettingAssetsAside(context, apkPath, project).succeeded ? ClientPrepared::Unpacked
-                                                                        : ClientPrepared::Failed;
 }
 
 }  // namespace pendrok

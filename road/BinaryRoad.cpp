@@ -9,6 +9,7 @@
 #include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
 #include "road/CodeConstants.h"
+#include "road/ProjectRoad.h"
 #include "settings/DefaultDevice.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
@@ -711,22 +712,20 @@ std::optional<ClientInPlace> openClientInPlace(JobLog& log, const Text& apkPath,
   return ClientInPlace{apkPath, std::move(*opened), std::move(settings)};
 }
 
-std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
-                                          const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore,
-                                          const StepListener& onStep) {
+RoadResult rebrandInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                          const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore,
+                          const StepListener& onStep) {
   std::optional<PackageInPlace> opened = openPackageInPlace(context.log, apkPath);
   if (!opened) return std::nullopt;
-  return editInPlace(context, apkPath, opened->archive, &opened->archive, std::move(opened->resources), nullptr,
-                     project, changes, key, keystore, onStep);
+  return RoadResult(editInPlace(context, apkPath, opened->archive, &opened->archive, std::move(opened->resources),
+                                nullptr, project, changes, key, keystore, onStep));
 }
 
-std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const ClientInPlace& client,
-                                          const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore,
-                                          const StepListener& onStep) {
-  return editInPlace(context, client.apkPath, client.package.archive, nullptr, client.package.resources,
-                     &client.settings, project, changes, key, keystore, onStep);
+RoadResult rebrandInPlace(const JobContext& context, const ClientInPlace& client, const ProjectLayout& project,
+                          const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore,
+                          const StepListener& onStep) {
+  return RoadResult(editInPlace(context, client.apkPath, client.package.archive, nullptr, client.package.resources,
+                                &client.settings, project, changes, key, keystore, onStep));
 }
 
 }  // namespace pendrok

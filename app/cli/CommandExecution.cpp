@@ -18,7 +18,7 @@
 #include "platform/CancelSource.h"
 #include "platform/CodePages.h"
 #include "platform/Files.h"
-#include "road/ProjectRoad.h"
+#include "road/RoadChoice.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
 #include "workspace/LogOutputSink.h"
