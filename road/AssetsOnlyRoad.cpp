@@ -49,11 +49,6 @@ const std::vector<ProjectFile>& assetsOnlyFiles() {
   return files;
 }
 
-std::string packageEntryName(ProjectFile file) {
-  const Text relative = relativeProjectPath(file, u'/');
-  return platform::encodeUtf8(relative.substr(relative.starts_with(u'/') ? 1 : 0));
-}
-
 ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project) {
   ZipOutcome why;
   std::optional<ZipArchive> archive = ZipArchive::open(apkPath, why);

@@ -32,10 +32,9 @@ inline constexpr TextView kAssetsOnlyRoadLine = u"\r\n仅资源文件有改动�
 // the full road: "无法直接重组安装包：<why>，改用apktool".
 void logFullRoadInstead(JobLog& log, const ZipOutcome& why);
 
-// The project files that assets-only changes read or write, and the package
-// entry ("assets/...") of one of them.
+// The project files that assets-only changes read or write (the package
+// entry of each: packageEntryName, Workspace.h).
 const std::vector<ProjectFile>& assetsOnlyFiles();
-std::string packageEntryName(ProjectFile file);
 
 // The asset files (assetsOnlyFiles) taken out of the package into a fresh
 // project directory (whatever it held is removed first); a file the package

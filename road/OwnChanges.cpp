@@ -9,7 +9,6 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
-#include "road/AssetsOnlyRoad.h"
 #include "settings/BrandPictures.h"
 #include "settings/ClientSettings.h"
 #include "settings/FileAccess.h"

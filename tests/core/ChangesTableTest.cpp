@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "road/RoadChoice.h"
 #include "settings/ChangeSet.h"
 #include "settings/SettingsTable.h"
 #include "tests/core/CoreFixture.h"
@@ -60,6 +61,59 @@ TEST(ChangesTable, AChangeOfAssetsAloneIsMadeInPlaceByItsWriterOnATree) {
     EXPECT_EQ(row.inPlace == InPlaceWriter::AssetFiles, writesOnlyAssets(row.change));
     EXPECT_EQ(assetFilesWrittenBy(row.change).empty(), !writesOnlyAssets(row.change));
   }
+}
+
+// The one chooser of the road follows the rows: assets alone, in place, or
+// apktool only with the row's reason.
+TEST(RoadChoice, FollowsTheRowsOfTheAskedChanges) {
+  std::array<ChangeInfo, kSettingChangeCount> apktoolOnlyIcon = kChangesTable;
+  apktoolOnlyIcon[static_cast<std::size_t>(SettingChange::Icon)].inPlace = InPlaceWriter::ApktoolOnly;
+  apktoolOnlyIcon[static_cast<std::size_t>(SettingChange::Icon)].apktoolOnly = u"图标只能由apktool修改";
+  struct Case {
+    const char* what;
+    std::vector<Setting> asked;
+    RoadSource source;
+    const std::array<ChangeInfo, kSettingChangeCount>* rows;
+    std::vector<Road> roads;
+    TextView why;
+  };
+  const std::vector<Case> cases = {
+      {"assets alone", {Setting::BackupIp, Setting::LoginVideo}, RoadSource::Package, &kChangesTable,
+       {Road::AssetsOnly, Road::Apktool}, {}},
+      {"assets and the name", {Setting::Port, Setting::AppName}, RoadSource::Package, &kChangesTable,
+       {Road::InPlace, Road::Apktool}, {}},
+      {"code, in a package", {Setting::SdkDomain}, RoadSource::Package, &kChangesTable,
+       {Road::InPlace, Road::Apktool}, {}},
+      {"code, in a project", {Setting::SdkDomain, Setting::Icon}, RoadSource::UnpackedProject, &kChangesTable,
+       {Road::Apktool}, {}},
+      {"the icon, in a project", {Setting::Icon}, RoadSource::UnpackedProject, &kChangesTable,
+       {Road::InPlace, Road::Apktool}, {}},
+      {"a row of apktool only", {Setting::Version, Setting::Icon}, RoadSource::Package, &apktoolOnlyIcon,
+       {Road::Apktool}, u"图标只能由apktool修改"},
+      {"that row not asked", {Setting::Version, Setting::AppName}, RoadSource::Package, &apktoolOnlyIcon,
+       {Road::InPlace, Road::Apktool}, {}},
+  };
+  for (const Case& each : cases) {
+    ChangeSet set;
+    for (const Setting setting : each.asked) set.ask(setting, u"x");
+    const RoadChoice choice = chooseRoads(set, each.source, *each.rows);
+    EXPECT_EQ(choice.roads, each.roads) << each.what;
+    EXPECT_EQ(Text(choice.apktoolOnly), Text(each.why)) << each.what;
+  }
+}
+
+TEST(RoadChoice, LogsTheReasonOfARowOfApktoolOnly) {
+  std::array<ChangeInfo, kSettingChangeCount> rows = kChangesTable;
+  rows[static_cast<std::size_t>(SettingChange::Version)].inPlace = InPlaceWriter::ApktoolOnly;
+  rows[static_cast<std::size_t>(SettingChange::Version)].apktoolOnly = u"原因";
+  ChangeSet set;
+  set.ask(Setting::Version, u"2");
+  set.ask(Setting::AppName, u"名字");
+  RecordingLog log;
+  logApktoolOnly(log, chooseRoads(set, RoadSource::Package, rows));
+  logApktoolOnly(log, chooseRoads(set));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].text, u"\r\n无法直接修改安装包：原因，改用apktool\r\n");
 }
 
 std::vector<ProjectFile> writtenBy(const ChangeSetOutcome& outcome, Setting setting) {
