@@ -14,14 +14,16 @@ FormServices FormServices::system() {
   FormServices services{
       [] { return pendrok::programDirectory(); },
       [](const Text& directory) { platform::shellOpen(directory); },
-      keystorePasswordSetting(),
+      keystorePasswordSetting(OperatorEnvironment::from(platform::environmentVariable)),
   };
-  services.keyPassword = keyPasswordSetting();
+  services.keyPassword = keyPasswordSetting(OperatorEnvironment::from(platform::environmentVariable));
   return services;
 }
 
 SigningKey FormServices::signingKey(const Text& programDirectory) const {
-  return chooseSigningKey(programDirectory, keystorePassword, keyPassword, keystoreFile, keyAlias);
+  // The apksigner check as the environment says when the signing starts.
+  return chooseSigningKey(programDirectory, keystorePassword, keyPassword, keystoreFile, keyAlias,
+                          verifyWithApksignerSetting(OperatorEnvironment::from(platform::environmentVariable)));
 }
 
 // The member of each control, in design order; the name is the member's own.
@@ -237,7 +239,9 @@ JobContext MainForm::jobContext() {
     std::lock_guard lock(stateMutex_);
     cancel = jobCancel_;
   }
-  return {runner_, log_, services_.programDirectory(), RunControl{std::nullopt, std::move(cancel)}};
+  // The tools' limits as the environment says when the job starts.
+  const ToolLimits limits = ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable));
+  return {runner_, log_, services_.programDirectory(), RunControl{limits, std::move(cancel)}};
 }
 Text MainForm::currentAppName() const { return guarded(currentAppName_); }
 void MainForm::setCurrentAppName(Text value) { setGuarded(currentAppName_, std::move(value)); }
