@@ -7,8 +7,9 @@
 // tables.
 //
 // A new setting kept under an INI key is its rows here (and their
-// enumerators), whose INI key both the reader and the writer follow, and one
-// binding in the form (app/SettingBindings.cpp, with its controls). Any
+// enumerators), whose INI key both the reader and the writer follow, its
+// binding in the form (app/SettingBindings.cpp), its controls (the form's
+// list of them, app/MainForm.h) and their place in the window's design. Any
 // other setting adds its reader (ClientSettings.cpp) and its writer
 // (SettingChanges.h). Each of those places is checked when the program is
 // built: a row out of order or missing, a setting without its reader, a
