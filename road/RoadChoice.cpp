@@ -116,9 +116,9 @@ ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project) {
   return outcome;
 }
 
-RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
-                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore,
-                              const StepListener& onStep) {
+RoadResult repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
+                             const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore,
+                             const StepListener& onStep) {
   auto begin = [&](RoadStep step) {
     if (onStep) onStep(step);
   };
@@ -161,7 +161,7 @@ RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const
   }
   // apktool's road, which every change can take.
   if (!prepared) return {RoadStep::Unpack, std::nullopt};
-  return repackWithChanges(context, project, readClientSettings(project), changes, key, &keystore);
+  return repackWithChanges(context, project, readClientSettings(project), changes, key, &keystore).outcome();
 }
 
 std::optional<Road> prepareClient(const JobContext& context, const Text& apkPath, const ProjectLayout& project,

@@ -70,10 +70,11 @@ void logApktoolOnly(JobLog& log, const RoadChoice& choice);
 ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project);
 
 // An unpacked project to its signed package: the changes, the build and the
-// signing, each only when the one before succeeded.
-RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
-                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
-                              const StepListener& onStep = {});
+// signing, each only when the one before succeeded. apktool's road, which
+// never gives way.
+RoadResult repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
+                             const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                             const StepListener& onStep = {});
 
 // The whole re-brand of `apkPath` in the project directory, on the roads
 // chosen for the changes: in place or assets only when the package can be
