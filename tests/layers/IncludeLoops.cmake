@@ -4,6 +4,7 @@
 # source together (road/Batch.h and road/Batch.cpp are road/Batch).
 #   cmake -DSOURCE_DIR=<tree> -DFOLDER=road -P IncludeLoops.cmake
 cmake_minimum_required(VERSION 3.20)
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 if(NOT FOLDER)
   set(FOLDER road)
 endif()
