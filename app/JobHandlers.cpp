@@ -3,7 +3,7 @@
 // outcome means for the window (the settings shown, a message box, an opened
 // folder) is done here.
 #include "app/MainForm.h"
-#include "road/ProjectRoad.h"
+#include "road/RoadChoice.h"
 
 namespace pendrok {
 

@@ -14,83 +14,23 @@ FormServices FormServices::system() {
   FormServices services{
       [] { return pendrok::programDirectory(); },
       [](const Text& directory) { platform::shellOpen(directory); },
-      keystorePasswordSetting(),
+      keystorePasswordSetting(OperatorEnvironment::from(platform::environmentVariable)),
   };
-  services.keyPassword = keyPasswordSetting();
+  services.keyPassword = keyPasswordSetting(OperatorEnvironment::from(platform::environmentVariable));
   return services;
 }
 
 SigningKey FormServices::signingKey(const Text& programDirectory) const {
-  return chooseSigningKey(programDirectory, keystorePassword, keyPassword, keystoreFile, keyAlias);
+  // The apksigner check as the environment says when the signing starts.
+  return chooseSigningKey(programDirectory, keystorePassword, keyPassword, keystoreFile, keyAlias,
+                          verifyWithApksignerSetting(OperatorEnvironment::from(platform::environmentVariable)));
 }
 
 // The member of each control, in design order; the name is the member's own.
 #define PENDROK_UTF16(literal) u##literal
-#define PENDROK_CONTROL(member) ControlMember{PENDROK_UTF16(#member), &MainForm::member}
+#define PENDROK_CONTROL(member) ControlMember{PENDROK_UTF16(#member), &MainForm::member},
 const std::array<MainForm::ControlMember, MainForm::kControlCount> MainForm::kControls = {
-    PENDROK_CONTROL(窗口EX_1),
-    PENDROK_CONTROL(分组框EX_反编译),
-    PENDROK_CONTROL(编辑框EX_APK路径),
-    PENDROK_CONTROL(按钮EX_apk选择),
-    PENDROK_CONTROL(按钮EX_反编译),
-    PENDROK_CONTROL(分组框EX_APK信息修改),
-    PENDROK_CONTROL(标签EX_热更IP),
-    PENDROK_CONTROL(标签EX_APP名称),
-    PENDROK_CONTROL(标签EX_补丁地址),
-    PENDROK_CONTROL(标签EX_SDK域名),
-    PENDROK_CONTROL(标签EX_注册地址),
-    PENDROK_CONTROL(编辑框EX_app名称),
-    PENDROK_CONTROL(编辑框EX_热更ip),
-    PENDROK_CONTROL(标签EX_包名),
-    PENDROK_CONTROL(标签EX_端口),
-    PENDROK_CONTROL(编辑框EX_包名),
-    PENDROK_CONTROL(编辑框EX_端口),
-    PENDROK_CONTROL(编辑框EX_补丁地址),
-    PENDROK_CONTROL(编辑框EX_SDK域名),
-    PENDROK_CONTROL(编辑框EX_注册地址),
-    PENDROK_CONTROL(按钮EX_名称包名修改),
-    PENDROK_CONTROL(按钮EX_热更修改),
-    PENDROK_CONTROL(按钮EX_补丁地址修改),
-    PENDROK_CONTROL(按钮EX_SDK域名修改),
-    PENDROK_CONTROL(按钮EX_注册地址修改),
-    PENDROK_CONTROL(标签EX_图标),
-    PENDROK_CONTROL(标签EX_背景),
-    PENDROK_CONTROL(图片框EX_图标),
-    PENDROK_CONTROL(图片框EX_背景),
-    PENDROK_CONTROL(按钮EX_背景选择),
-    PENDROK_CONTROL(按钮EX_背景修改),
-    PENDROK_CONTROL(按钮EX_图标选择),
-    PENDROK_CONTROL(按钮EX_图标修改),
-    PENDROK_CONTROL(标签EX_1),
-    PENDROK_CONTROL(编辑框EX_背景视频),
-    PENDROK_CONTROL(按钮EX_背景视频选择),
-    PENDROK_CONTROL(按钮EX_背景视频修改),
-    PENDROK_CONTROL(标签EX_中文提示1),
-    PENDROK_CONTROL(标签EX_中文提示2),
-    PENDROK_CONTROL(标签EX_备用IP),
-    PENDROK_CONTROL(编辑框EX_备用IP),
-    PENDROK_CONTROL(按钮EX_备用IP),
-    PENDROK_CONTROL(标签EX_备用地址),
-    PENDROK_CONTROL(编辑框EX_备用地址),
-    PENDROK_CONTROL(按钮EX_备用地址),
-    PENDROK_CONTROL(标签EX_版本号),
-    PENDROK_CONTROL(编辑框EX_版本号),
-    PENDROK_CONTROL(按钮EX_版本号),
-    PENDROK_CONTROL(分组框EX_编译签名),
-    PENDROK_CONTROL(按钮EX_编译),
-    PENDROK_CONTROL(按钮EX_签名),
-    PENDROK_CONTROL(编辑框EX_信息显示),
-    PENDROK_CONTROL(分组框EX_批量),
-    PENDROK_CONTROL(按钮EX_批量变体文件),
-    PENDROK_CONTROL(按钮EX_批量变体目录),
-    PENDROK_CONTROL(编辑框EX_批量变体),
-    PENDROK_CONTROL(标签EX_批量输出),
-    PENDROK_CONTROL(编辑框EX_批量输出),
-    PENDROK_CONTROL(按钮EX_批量输出选择),
-    PENDROK_CONTROL(标签EX_批量同时),
-    PENDROK_CONTROL(编辑框EX_批量同时),
-    PENDROK_CONTROL(按钮EX_批量开始),
-    PENDROK_CONTROL(列表EX_批量),
+    PENDROK_MAIN_FORM_CONTROLS(PENDROK_CONTROL)
 };
 #undef PENDROK_CONTROL
 #undef PENDROK_UTF16
@@ -237,7 +177,9 @@ JobContext MainForm::jobContext() {
     std::lock_guard lock(stateMutex_);
     cancel = jobCancel_;
   }
-  return {runner_, log_, services_.programDirectory(), RunControl{std::nullopt, std::move(cancel)}};
+  // The tools' limits as the environment says when the job starts.
+  const ToolLimits limits = ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable));
+  return {runner_, log_, services_.programDirectory(), RunControl{limits, std::move(cancel)}};
 }
 Text MainForm::currentAppName() const { return guarded(currentAppName_); }
 void MainForm::setCurrentAppName(Text value) { setGuarded(currentAppName_, std::move(value)); }

@@ -220,72 +220,80 @@ class MainForm : public ui::EventSink {
   ui::Handle controlByName(TextView name) const;
 
   // ---- controls, in design order ----------------------------------------
-  ui::Handle 窗口EX_1 = 0;
-  ui::Handle 分组框EX_反编译 = 0;
-  ui::Handle 编辑框EX_APK路径 = 0;
-  ui::Handle 按钮EX_apk选择 = 0;
-  ui::Handle 按钮EX_反编译 = 0;
-  ui::Handle 分组框EX_APK信息修改 = 0;
-  ui::Handle 标签EX_热更IP = 0;
-  ui::Handle 标签EX_APP名称 = 0;
-  ui::Handle 标签EX_补丁地址 = 0;
-  ui::Handle 标签EX_SDK域名 = 0;
-  ui::Handle 标签EX_注册地址 = 0;
-  ui::Handle 编辑框EX_app名称 = 0;
-  ui::Handle 编辑框EX_热更ip = 0;
-  ui::Handle 标签EX_包名 = 0;
-  ui::Handle 标签EX_端口 = 0;
-  ui::Handle 编辑框EX_包名 = 0;
-  ui::Handle 编辑框EX_端口 = 0;
-  ui::Handle 编辑框EX_补丁地址 = 0;
-  ui::Handle 编辑框EX_SDK域名 = 0;
-  ui::Handle 编辑框EX_注册地址 = 0;
-  ui::Handle 按钮EX_名称包名修改 = 0;
-  ui::Handle 按钮EX_热更修改 = 0;
-  ui::Handle 按钮EX_补丁地址修改 = 0;
-  ui::Handle 按钮EX_SDK域名修改 = 0;
-  ui::Handle 按钮EX_注册地址修改 = 0;
-  ui::Handle 标签EX_图标 = 0;
-  ui::Handle 标签EX_背景 = 0;
-  ui::Handle 图片框EX_图标 = 0;
-  ui::Handle 图片框EX_背景 = 0;
-  ui::Handle 按钮EX_背景选择 = 0;
-  ui::Handle 按钮EX_背景修改 = 0;
-  ui::Handle 按钮EX_图标选择 = 0;
-  ui::Handle 按钮EX_图标修改 = 0;
-  ui::Handle 标签EX_1 = 0;
-  ui::Handle 编辑框EX_背景视频 = 0;
-  ui::Handle 按钮EX_背景视频选择 = 0;
-  ui::Handle 按钮EX_背景视频修改 = 0;
-  ui::Handle 标签EX_中文提示1 = 0;
-  ui::Handle 标签EX_中文提示2 = 0;
-  ui::Handle 标签EX_备用IP = 0;
-  ui::Handle 编辑框EX_备用IP = 0;
-  ui::Handle 按钮EX_备用IP = 0;
-  ui::Handle 标签EX_备用地址 = 0;
-  ui::Handle 编辑框EX_备用地址 = 0;
-  ui::Handle 按钮EX_备用地址 = 0;
-  ui::Handle 标签EX_版本号 = 0;
-  ui::Handle 编辑框EX_版本号 = 0;
-  ui::Handle 按钮EX_版本号 = 0;
-  ui::Handle 分组框EX_编译签名 = 0;
-  ui::Handle 按钮EX_编译 = 0;
-  ui::Handle 按钮EX_签名 = 0;
-  ui::Handle 编辑框EX_信息显示 = 0;
-  ui::Handle 分组框EX_批量 = 0;
-  ui::Handle 按钮EX_批量变体文件 = 0;
-  ui::Handle 按钮EX_批量变体目录 = 0;
-  ui::Handle 编辑框EX_批量变体 = 0;
-  ui::Handle 标签EX_批量输出 = 0;
-  ui::Handle 编辑框EX_批量输出 = 0;
-  ui::Handle 按钮EX_批量输出选择 = 0;
-  ui::Handle 标签EX_批量同时 = 0;
-  ui::Handle 编辑框EX_批量同时 = 0;
-  ui::Handle 按钮EX_批量开始 = 0;
-  ui::Handle 列表EX_批量 = 0;
+  // One member per control, in design order, named as the design names it;
+  // the form finds the members by name through this list (MainForm.cpp).
+#define PENDROK_MAIN_FORM_CONTROLS(CONTROL) \
+  CONTROL(窗口EX_1) \
+  CONTROL(分组框EX_反编译) \
+  CONTROL(编辑框EX_APK路径) \
+  CONTROL(按钮EX_apk选择) \
+  CONTROL(按钮EX_反编译) \
+  CONTROL(分组框EX_APK信息修改) \
+  CONTROL(标签EX_热更IP) \
+  CONTROL(标签EX_APP名称) \
+  CONTROL(标签EX_补丁地址) \
+  CONTROL(标签EX_SDK域名) \
+  CONTROL(标签EX_注册地址) \
+  CONTROL(编辑框EX_app名称) \
+  CONTROL(编辑框EX_热更ip) \
+  CONTROL(标签EX_包名) \
+  CONTROL(标签EX_端口) \
+  CONTROL(编辑框EX_包名) \
+  CONTROL(编辑框EX_端口) \
+  CONTROL(编辑框EX_补丁地址) \
+  CONTROL(编辑框EX_SDK域名) \
+  CONTROL(编辑框EX_注册地址) \
+  CONTROL(按钮EX_名称包名修改) \
+  CONTROL(按钮EX_热更修改) \
+  CONTROL(按钮EX_补丁地址修改) \
+  CONTROL(按钮EX_SDK域名修改) \
+  CONTROL(按钮EX_注册地址修改) \
+  CONTROL(标签EX_图标) \
+  CONTROL(标签EX_背景) \
+  CONTROL(图片框EX_图标) \
+  CONTROL(图片框EX_背景) \
+  CONTROL(按钮EX_背景选择) \
+  CONTROL(按钮EX_背景修改) \
+  CONTROL(按钮EX_图标选择) \
+  CONTROL(按钮EX_图标修改) \
+  CONTROL(标签EX_1) \
+  CONTROL(编辑框EX_背景视频) \
+  CONTROL(按钮EX_背景视频选择) \
+  CONTROL(按钮EX_背景视频修改) \
+  CONTROL(标签EX_中文提示1) \
+  CONTROL(标签EX_中文提示2) \
+  CONTROL(标签EX_备用IP) \
+  CONTROL(编辑框EX_备用IP) \
+  CONTROL(按钮EX_备用IP) \
+  CONTROL(标签EX_备用地址) \
+  CONTROL(编辑框EX_备用地址) \
+  CONTROL(按钮EX_备用地址) \
+  CONTROL(标签EX_版本号) \
+  CONTROL(编辑框EX_版本号) \
+  CONTROL(按钮EX_版本号) \
+  CONTROL(分组框EX_编译签名) \
+  CONTROL(按钮EX_编译) \
+  CONTROL(按钮EX_签名) \
+  CONTROL(编辑框EX_信息显示) \
+  CONTROL(分组框EX_批量) \
+  CONTROL(按钮EX_批量变体文件) \
+  CONTROL(按钮EX_批量变体目录) \
+  CONTROL(编辑框EX_批量变体) \
+  CONTROL(标签EX_批量输出) \
+  CONTROL(编辑框EX_批量输出) \
+  CONTROL(按钮EX_批量输出选择) \
+  CONTROL(标签EX_批量同时) \
+  CONTROL(编辑框EX_批量同时) \
+  CONTROL(按钮EX_批量开始) \
+  CONTROL(列表EX_批量)
+#define PENDROK_CONTROL_MEMBER(name) ui::Handle name = 0;
+  PENDROK_MAIN_FORM_CONTROLS(PENDROK_CONTROL_MEMBER)
+#undef PENDROK_CONTROL_MEMBER
 
   // Number of control members; the design must list exactly these, in this order.
-  static constexpr std::size_t kControlCount = 63;
+#define PENDROK_CONTROL_COUNT(name) +1
+  static constexpr std::size_t kControlCount = 0 PENDROK_MAIN_FORM_CONTROLS(PENDROK_CONTROL_COUNT);
+#undef PENDROK_CONTROL_COUNT
 
  private:
   struct ControlMember {

@@ -26,6 +26,20 @@ struct ProcessSpec {
   std::vector<std::pair<Text, Text>> extraEnvironment;
 };
 
+// One argument of a Windows command line: written in double quotes (a path)
+// or bare (an option, a command word).
+struct CommandLineArgument {
+  Text text;
+  bool quoted = false;
+};
+
+// The command line Windows reads: the program, in double quotes when it
+// holds a blank (or Windows would split it), then each argument after a
+// single blank, a quoted one in double quotes. The Win32 side's own rule
+// (win32/CommandLineQuoting.cpp), built on every system so that the lines
+// a test expects are the ones Windows is given.
+Text windowsCommandLine(const Text& program, const std::vector<CommandLineArgument>& arguments);
+
 // What ends a run besides the child's own exit. A limit of zero is none.
 struct RunLimits {
   // No output and no exit for this long ends the run.

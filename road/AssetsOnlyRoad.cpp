@@ -7,7 +7,7 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
-#include "road/SetAsideAssets.h"
+#include "road/ProjectRoad.h"
 #include "workspace/UnpackRecord.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ZipArchive.h"
@@ -47,11 +47,6 @@ const std::vector<ProjectFile>& assetsOnlyFiles() {
     return all;
   }();
   return files;
-}
-
-std::string packageEntryName(ProjectFile file) {
-  const Text relative = relativeProjectPath(file, u'/');
-  return platform::encodeUtf8(relative.substr(relative.starts_with(u'/') ? 1 : 0));
 }
 
 ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project) {
@@ -101,26 +96,19 @@ ZipOutcome assemble(const Text& apkPath, const ProjectLayout& project, PackageCo
 
 }  // namespace
 
-ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes,
+ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSetOutcome& applied,
                               std::function<bool()> stopped) {
   PackageCopyPlan plan;
   plan.stopped = std::move(stopped);
-  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
-    const auto change = static_cast<SettingChange>(index);
-    if (!changes.asks(change)) continue;
-    for (const ProjectFile file : assetFilesWrittenBy(change)) {
-      const std::string name = packageEntryName(file);
-      bool listed = false;
-      for (const StoredFileEntry& stored : plan.storedFiles) listed = listed || stored.name == name;
-      if (!listed && platform::isFile(project.file(file))) plan.storedFiles.push_back({name, project.file(file)});
-    }
+  for (const ProjectFile file : applied.writtenAssetFiles()) {
+    if (platform::isFile(project.file(file))) plan.storedFiles.push_back({packageEntryName(file), project.file(file)});
   }
   return assemble(apkPath, project, std::move(plan));
 }
 
-bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project) {
+RoadResult buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project) {
   const std::optional<AssetChanges> changes = changesSinceUnpack(project);
-  if (!changes) return false;
+  if (!changes) return RoadResult::gaveWay();
   PackageCopyPlan plan;
   for (const std::string& name : changes->written) {
     Text path = project.projectDirectory() + u'/' + platform::decodeUtf8(name);
@@ -131,25 +119,25 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
   const ZipOutcome assembled = assemble(changes->packagePath, project, std::move(plan), changes->removed);
   if (!assembled.ok()) {
     logFullRoadInstead(context.log, assembled);
-    return false;
+    return RoadResult::gaveWay();
   }
   context.log.append(u"\r\n==========完成==========\r\n");
-  return true;
+  return RoadOutcome{};
 }
 
-std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
-                                            const ProjectLayout& project, const ClientSettings& current,
-                                            const ChangeSet& changes, const SigningKey& key,
-                                            KeystoreInAdvance* keystore, const StepListener& onStep) {
+RoadResult repackAssetsOnly(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                            const ClientSettings& current, const ChangeSet& changes, const SigningKey& key,
+                            KeystoreInAdvance* keystore, const StepListener& onStep) {
   RoadOutcome outcome;
   if (onStep) onStep(RoadStep::Changes);
-  if (!applyStep(context.log, project, current, changes).succeeded() || jobCancelled(context)) {
+  const ChangeSetOutcome applied = applyStep(context.log, project, current, changes);
+  if (!applied.succeeded() || jobCancelled(context)) {
     outcome.failedStep = RoadStep::Changes;
     return outcome;
   }
   context.log.append(Text(kAssetsOnlyRoadLine));
   const ZipOutcome assembled =
-      assembleAssetsOnly(apkPath, project, changes, [&context] { return jobCancelled(context); });
+      assembleAssetsOnly(apkPath, project, applied, [&context] { return jobCancelled(context); });
   if (assembled.problem == ZipProblem::Stopped) {
     context.log.appendFailure(cancelledLine(Text(roadStepTitle(RoadStep::Build))));
     outcome.failedStep = RoadStep::Build;
@@ -164,17 +152,6 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
   outcome.signing = signStep(context, project, key, keystore, variantOrigin(changes, apkPath));
   outcome.failedStep = failedStepOf(*outcome.signing);
   return outcome;
-}
-
-ClientPrepared prepareClient(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
-                             bool assetsOnly) {
-  if (assetsOnly) {
-    const ZipOutcome extracted = extractAssetFiles(apkPath, project);
-    if (extracted.ok()) return ClientPrepared::AssetFiles;
-    logFullRoadInstead(context.log, extracted);
-  }
-  return unpackSettingAssetsAside(context, apkPath, project).succeeded ? ClientPrepared::Unpacked
-                                                                        : ClientPrepared::Failed;
 }
 
 }  // namespace pendrok

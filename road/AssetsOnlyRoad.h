@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "road/ProjectRoad.h"
+#include "road/KeystoreInAdvance.h"
+#include "road/RoadOutcome.h"
+#include "settings/ClientSettings.h"
+#include "workspace/Keystore.h"
+#include "workspace/ProjectJobs.h"
 #include "settings/ChangeSet.h"
 #include "workspace/ProjectLayout.h"
 #include "workspace/package/ZipProblem.h"
@@ -28,10 +32,9 @@ inline constexpr TextView kAssetsOnlyRoadLine = u"\r\n仅资源文件有改动�
 // the full road: "无法直接重组安装包：<why>，改用apktool".
 void logFullRoadInstead(JobLog& log, const ZipOutcome& why);
 
-// The project files that assets-only changes read or write, and the package
-// entry ("assets/...") of one of them.
+// The project files that assets-only changes read or write (the package
+// entry of each: packageEntryName, Workspace.h).
 const std::vector<ProjectFile>& assetsOnlyFiles();
-std::string packageEntryName(ProjectFile file);
 
 // The asset files (assetsOnlyFiles) taken out of the package into a fresh
 // project directory (whatever it held is removed first); a file the package
@@ -43,43 +46,27 @@ ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project);
 bool copyAssetFiles(const Text& unpackedDirectory, const ProjectLayout& project);
 
 // The project's package (dist/<package>) made from `apkPath`: the files that
-// the asked changes wrote, stored in their entries' places, the old
-// signature left out, the rest copied untouched and aligned.
+// the applied changes name as written, stored in their entries' places, the
+// old signature left out, the rest copied untouched and aligned.
 // `stopped` is asked before each entry (PackageCopyPlan::stopped).
-ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSet& changes,
+ZipOutcome assembleAssetsOnly(const Text& apkPath, const ProjectLayout& project, const ChangeSetOutcome& applied,
                               std::function<bool()> stopped = {});
 
 // The build of a project that differs from the package it was unpacked from
 // only under assets/ (see UnpackRecord.h): that package, with the asset
 // files written since in their entries' places and those removed left out,
-// into dist/<package>; the log gets this road's line and the end line. False
-// when apktool must build it: the project has no record, or differs
-// elsewhere, or the copy failed (the log says why).
-bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project);
+// into dist/<package>; the log gets this road's line and the end line. It
+// gives way when apktool must build it: the project has no record, or
+// differs elsewhere, or the copy failed (the log says why).
+RoadResult buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& project);
 
 // The changes, the package and its signing on a project that holds the
 // asset files (extractAssetFiles or copyAssetFiles). `current` is what the
-// reader found in the package's assets. nullopt when the package could not
-// be made this way (the reason is in the log): the full road must be taken.
-std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
-                                            const ProjectLayout& project, const ClientSettings& current,
-                                            const ChangeSet& changes, const SigningKey& key,
-                                            KeystoreInAdvance* keystore = nullptr, const StepListener& onStep = {});
-
-// How a road's client was made ready (prepareClient).
-enum class ClientPrepared {
-  AssetFiles,  // only the asset files, taken out of the package
-  Unpacked,    // unpacked by apktool, the large assets set aside
-  Failed,      // the unpack failed (its lines are in the log)
-};
-
-// The one choice between the two roads for a client that `rebrand` or a
-// batch makes ready in a project directory of its own: when `assetsOnly`,
-// the asset files taken out of the package (extractAssetFiles), no apktool;
-// otherwise, or when the package cannot be read so (the log says why, as
-// logFullRoadInstead), apktool's unpack with the large assets set aside
-// (unpackSettingAssetsAside).
-ClientPrepared prepareClient(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
-                             bool assetsOnly);
+// reader found in the package's assets. It gives way when the package could
+// not be made this way (the reason is in the log): the full road must be taken.
+RoadResult repackAssetsOnly(const JobContext& context, const Text& apkPath,
+                            const ProjectLayout& project, const ClientSettings& current, const ChangeSet& changes,
+                            const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                            const StepListener& onStep = {});
 
 }  // namespace pendrok

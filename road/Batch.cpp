@@ -17,6 +17,7 @@
 #include "road/BinaryRoad.h"
 #include "road/ChangeFile.h"
 #include "road/KeystoreInAdvance.h"
+#include "road/RoadChoice.h"
 #include "road/UsablePackage.h"
 #include "settings/ClientSettings.h"
 #include "workspace/FileJobLog.h"
@@ -136,13 +137,17 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   };
 
   log.append(u"变体：" + name + u"（" + ready.variant.changeFile + u"）\r\n");
+  const RoadChoice choice = chooseRoads(ready.changes);
+  logApktoolOnly(log, choice);
   // A variant that changes only assets needs no tree: the few asset files,
   // changed, then the client's package copied with them in their places.
-  std::optional<RoadOutcome> road;
-  if (changesOnlyAssets(ready.changes)) {
+  RoadResult road = RoadResult::gaveWay();
+  if (choice.first() == Road::AssetsOnly) {
     if (!copyAssetFilesOrFail()) return fail();
     road = repackAssetsOnly(context, shared.request.clientPackage, project, client.assetSettings(), ready.changes,
                             key, nullptr, onStep);
+  } else if (choice.first() != Road::InPlace) {
+    // apktool's road only (the choice's line says why).
   } else if (const ClientInPlace* inPlace = client.inPlace()) {
     // Any other variant is made from the client's package in place when it
     // can, from the package the batch opened once.
@@ -155,7 +160,7 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   } else {
     client.explainNoInPlace(log);
   }
-  if (!road) {
+  if (!road.tookThePackage()) {
     if (cancelled(shared.context)) return fail();
     // A tree left by an earlier batch (or by the road above) gives way to a
     // fresh tree of the unpacked client's files; the first variant here
@@ -174,9 +179,9 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
     }
     road = repackWithChanges(context, project, *unpacked, ready.changes, key, nullptr, onStep);
   }
-  if (road->failedStep) {
+  if (road.outcome().failedStep) {
     // The check runs within the signing step: the row names the step that failed.
-    result.step = variantStepOf(*road->failedStep);
+    result.step = variantStepOf(*road.outcome().failedStep);
     return fail();
   }
   // A cancel that came while the variant's last steps ran in the process
@@ -369,7 +374,7 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
                      ProjectLayout(paths.client, apkFileName));
   const bool everyVariantAssetsOnly =
       std::all_of(request.variants.begin(), request.variants.end(),
-                  [](const ReadyVariant& ready) { return changesOnlyAssets(ready.changes); });
+                  [](const ReadyVariant& ready) { return chooseRoads(ready.changes).first() == Road::AssetsOnly; });
   const BatchClient::Prepared prepared = client.prepare(!everyVariantAssetsOnly);
   if (cancelled(context)) {
     outcome.preparation = BatchOutcome::Preparation::Cancelled;

@@ -9,6 +9,7 @@
 #include "road/AssetsOnlyRoad.h"
 #include "road/ChangeReport.h"
 #include "road/CodeConstants.h"
+#include "road/ProjectRoad.h"
 #include "settings/DefaultDevice.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
@@ -636,23 +637,33 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
     if (!changes.asks(change)) continue;
-    if (change == SettingChange::SdkDomain || change == SettingChange::RegistrationAddress) {
-      outcome.changes.push_back(code->apply(change, changes));
-    } else if (change == SettingChange::Identity) {
-      outcome.changes.push_back({Setting::AppName, identity->name});
-      outcome.changes.push_back({Setting::PackageName, identity->package});
-      outcome.packageIdentifiers = identity->identifiers;
-    } else if (change == SettingChange::Icon) {
-      outcome.changes.push_back(
-          {Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon], stored)});
-      if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
-    } else if (change == SettingChange::Background) {
-      outcome.changes.push_back(
-          {Setting::Background, pictureChange(changes.asked(Setting::Background), pictureEntries[Setting::Background], stored)});
-    } else {
-      for (const AppliedChange& applied : assetOutcome.changes) {
-        if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) outcome.changes.push_back(applied);
-      }
+    // Each in-place writer of the changes table; one that no case names stops the build.
+    switch (changeInfo(change).inPlace) {
+      case InPlaceWriter::CodeConstant:
+        outcome.changes.push_back(code->apply(change, changes));
+        break;
+      case InPlaceWriter::Identity:
+        outcome.changes.push_back({Setting::AppName, identity->name});
+        outcome.changes.push_back({Setting::PackageName, identity->package});
+        outcome.packageIdentifiers = identity->identifiers;
+        break;
+      case InPlaceWriter::LauncherIcon:
+        outcome.changes.push_back(
+            {Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon], stored)});
+        if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
+        break;
+      case InPlaceWriter::LoadingBackground:
+        outcome.changes.push_back(
+            {Setting::Background, pictureChange(changes.asked(Setting::Background), pictureEntries[Setting::Background], stored)});
+        break;
+      case InPlaceWriter::AssetFiles:
+        for (const AppliedChange& applied : assetOutcome.changes) {
+          if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) outcome.changes.push_back(applied);
+        }
+        break;
+      case InPlaceWriter::ApktoolOnly:
+        logBinaryRoadRefused(context.log, changeInfo(change).apktoolOnly);
+        return std::nullopt;
     }
   }
   reportChangeSet(context.log, outcome);
@@ -668,14 +679,11 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
   }
   const bool codeRebuilt = stored.size() > storedBeforeCode;
 
-  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
-    const auto change = static_cast<SettingChange>(index);
-    if (!changes.asks(change)) continue;
-    for (const ProjectFile file : assetFilesWrittenBy(change)) {
-      const std::string name = packageEntryName(file);
-      const bool listed = std::any_of(stored.begin(), stored.end(), [&](const StoredFileEntry& s) { return s.name == name; });
-      if (!listed && platform::isFile(project.file(file))) stored.push_back({name, project.file(file)});
-    }
+  // The asset files, as the changes that wrote them name them.
+  for (const ProjectFile file : assetOutcome.writtenAssetFiles()) {
+    const std::string name = packageEntryName(file);
+    const bool listed = std::any_of(stored.begin(), stored.end(), [&](const StoredFileEntry& s) { return s.name == name; });
+    if (!listed && platform::isFile(project.file(file))) stored.push_back({name, project.file(file)});
   }
   if (owned) owned->close();
   switch (assembleInPlace(context, apkPath, project, resources, project.projectDirectory(), std::move(stored), {},
@@ -704,22 +712,20 @@ std::optional<ClientInPlace> openClientInPlace(JobLog& log, const Text& apkPath,
   return ClientInPlace{apkPath, std::move(*opened), std::move(settings)};
 }
 
-std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
-                                          const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore,
-                                          const StepListener& onStep) {
+RoadResult rebrandInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                          const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore,
+                          const StepListener& onStep) {
   std::optional<PackageInPlace> opened = openPackageInPlace(context.log, apkPath);
   if (!opened) return std::nullopt;
-  return editInPlace(context, apkPath, opened->archive, &opened->archive, std::move(opened->resources), nullptr,
-                     project, changes, key, keystore, onStep);
+  return RoadResult(editInPlace(context, apkPath, opened->archive, &opened->archive, std::move(opened->resources),
+                                nullptr, project, changes, key, keystore, onStep));
 }
 
-std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const ClientInPlace& client,
-                                          const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore,
-                                          const StepListener& onStep) {
-  return editInPlace(context, client.apkPath, client.package.archive, nullptr, client.package.resources,
-                     &client.settings, project, changes, key, keystore, onStep);
+RoadResult rebrandInPlace(const JobContext& context, const ClientInPlace& client, const ProjectLayout& project,
+                          const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore,
+                          const StepListener& onStep) {
+  return RoadResult(editInPlace(context, client.apkPath, client.package.archive, nullptr, client.package.resources,
+                                &client.settings, project, changes, key, keystore, onStep));
 }
 
 }  // namespace pendrok

@@ -31,7 +31,7 @@
 #include "platform/Text.h"
 #include "road/CompiledXmlResources.h"
 #include "road/KeystoreInAdvance.h"
-#include "road/ProjectRoad.h"
+#include "road/RoadOutcome.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingChanges.h"
@@ -156,16 +156,16 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
 
 // The whole re-brand on this road into the project's dist/<package>, then
 // signed: the project directory is made afresh and holds the asset files,
-// the edited manifest and table, and dist/. nullopt, with the reason in the
-// log, when the package cannot be made this way (a damaged or unreadable
-// package or dex file): the caller takes apktool's road instead. When the code changes, the project directory
+// the edited manifest and table, and dist/. It gives way, with the reason in
+// the log, when the package cannot be made this way (a damaged or unreadable
+// package or dex file, a change whose row says apktool only): the caller
+// takes apktool's road instead. When the code changes, the project directory
 // holds the new dex files too.
 // `onStep` is told of the build (apktool assembling changed code) and of the
 // signing as they begin.
-std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,
-                                          const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
-                                          const StepListener& onStep = {});
+RoadResult rebrandInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+                          const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                          const StepListener& onStep = {});
 
 // A client read once for the re-brands in place of many variants (a batch):
 // its package opened, its compiled resources read, and its settings as its
@@ -186,9 +186,8 @@ std::optional<ClientInPlace> openClientInPlace(JobLog& log, const Text& apkPath,
 
 // rebrandInPlace on a client opened once: `project` already holds the
 // client's asset files (copyAssetFiles), and the package is not read again.
-std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const ClientInPlace& client,
-                                          const ProjectLayout& project, const ChangeSet& changes,
-                                          const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
-                                          const StepListener& onStep = {});
+RoadResult rebrandInPlace(const JobContext& context, const ClientInPlace& client, const ProjectLayout& project,
+                          const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
+                          const StepListener& onStep = {});
 
 }  // namespace pendrok

@@ -22,23 +22,20 @@ constexpr char kDecodedEntry[] = "classes.dex";
 // The name of the package apktool assembles each edited tree into.
 constexpr char16_t kRebuiltPackage[] = u"code.apk";
 
-// The class each setting kept in code lives in.
+// The class each setting kept in code lives in: the one file its row of the
+// changes table names.
 std::optional<ProjectFile> classFileOf(SettingChange change) {
-  switch (change) {
-    case SettingChange::SdkDomain:
-      return ProjectFile::NdlhApiCreatorSmali;
-    case SettingChange::RegistrationAddress:
-      return ProjectFile::ConstantSmali;
-    default:
-      return std::nullopt;
-  }
+  const ChangeInfo& row = changeInfo(change);
+  if (row.inPlace != InPlaceWriter::CodeConstant || row.files.count != 1) return std::nullopt;
+  return row.files.files[0];
 }
 
 Setting settingOf(SettingChange change) {
-  return change == SettingChange::SdkDomain ? Setting::SdkDomain : Setting::RegistrationAddress;
+  for (const SettingInfo& info : kSettingsTable) {
+    if (info.change == change) return info.setting;
+  }
+  return Setting::SdkDomain;
 }
-
-constexpr SettingChange kCodeChanges[] = {SettingChange::SdkDomain, SettingChange::RegistrationAddress};
 
 // The place of a dex entry in Android's load order: classes.dex is 1,
 // classesN.dex is N (N from 2, no leading zero); nullopt for any other name.
@@ -74,8 +71,7 @@ Text codeOnlyDecodeLine(const std::vector<std::string>& dexEntries) {
 }
 
 bool asksCodeConstants(const ChangeSet& changes) {
-  return std::any_of(std::begin(kCodeChanges), std::end(kCodeChanges),
-                     [&](SettingChange change) { return changes.asks(change); });
+  return asksInPlaceWriter(changes, InPlaceWriter::CodeConstant);
 }
 
 std::string classOfSmaliFile(ProjectFile file) {
@@ -113,8 +109,10 @@ CodeConstants::DecodedDex* CodeConstants::holding(ProjectFile file) {
 
 bool CodeConstants::locate(const ZipArchive& archive, const ChangeSet& changes, Text& why) {
   std::vector<ProjectFile> wanted;
-  for (const SettingChange change : kCodeChanges) {
-    if (changes.asks(change)) wanted.push_back(*classFileOf(change));
+  for (const ChangeInfo& row : kChangesTable) {
+    if (row.inPlace == InPlaceWriter::CodeConstant && changes.asks(row.change)) {
+      if (const std::optional<ProjectFile> file = classFileOf(row.change)) wanted.push_back(*file);
+    }
   }
   for (const ZipEntry* entry : dexEntriesInLoadOrder(archive)) {
     if (wanted.empty()) break;
@@ -232,14 +230,13 @@ AppliedChange CodeConstants::apply(SettingChange change, const ChangeSet& change
   const std::optional<Text>& value = changes.asked(setting);
   DecodedDex* dex = file ? holding(*file) : nullptr;
   if (!dex || !value) return {setting, {ChangeStatus::MissingFile}};
+  // The change's own writer on a tree, on the decoded code: the text it
+  // replaces is what the reader finds there.
   const ProjectLayout tree(dex->tree, Text(kRebuiltPackage));
-  ChangeOutcome outcome;
-  if (change == SettingChange::SdkDomain) {
-    outcome = changeSdkDomain(tree, *value);
-  } else {
-    const Text current = readClientSettings(tree).value(Setting::RegistrationAddress);
-    outcome = changeRegistrationAddress(tree, current, *value);
-  }
+  ChangeSetOutcome applied;
+  changeInfo(change).onTree({tree, readClientSettings(tree), changes, change}, applied);
+  const ChangeOutcome outcome = applied.changes.empty() ? ChangeOutcome{ChangeStatus::MissingFile}
+                                                        : applied.changes.front().outcome;
   if (outcome.changed()) dex->edited = true;
   return {setting, outcome};
 }

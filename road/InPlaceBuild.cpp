@@ -29,43 +29,62 @@ Text wordOf(Setting setting) { return Text(kSettingsTable[static_cast<std::size_
 
 }  // namespace
 
-InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& project, const OwnChangesVerdict& verdict) {
+RoadResult buildInPlace(const JobContext& context, const ProjectLayout& project, const OwnChangesVerdict& verdict) {
   const Text& packagePath = verdict.tree.packagePath;
   const ChangeSet& changes = verdict.changes;
   std::optional<PackageInPlace> opened = openPackageInPlace(context.log, packagePath);
-  if (!opened) return InPlaceBuild::NotThisRoad;
+  if (!opened) return RoadResult::gaveWay();
   ZipArchive& archive = opened->archive;
   CompiledResources& resources = opened->resources;
 
   std::vector<StoredFileEntry> stored;
-  if (changes.asks(SettingChange::Identity)) {
-    // The project's code has not changed (the comparison says so): what it
-    // names stays as the package holds it, whatever moves with the package.
-    const BinaryIdentityOutcome identity =
-        renameInPlace(resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
-    for (const auto& [setting, outcome] : {std::pair{Setting::AppName, identity.name},
-                                           std::pair{Setting::PackageName, identity.package}}) {
-      if (outcome.failed()) {
-        logBinaryRoadRefused(context.log, u"无法在清单或资源表中修改" + wordOf(setting));
-        return InPlaceBuild::NotThisRoad;
+  // Each in-place writer of the changes table; one that no case names stops the build.
+  for (const ChangeInfo& row : kChangesTable) {
+    if (!changes.asks(row.change)) continue;
+    switch (row.inPlace) {
+      case InPlaceWriter::Identity: {
+        // The project's code has not changed (the comparison says so): what it
+        // names stays as the package holds it, whatever moves with the package.
+        const BinaryIdentityOutcome identity =
+            renameInPlace(resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
+        for (const auto& [setting, outcome] : {std::pair{Setting::AppName, identity.name},
+                                               std::pair{Setting::PackageName, identity.package}}) {
+          if (outcome.failed()) {
+            logBinaryRoadRefused(context.log, u"无法在清单或资源表中修改" + wordOf(setting));
+            return RoadResult::gaveWay();
+          }
+        }
+        break;
       }
+      case InPlaceWriter::LauncherIcon:
+      case InPlaceWriter::LoadingBackground: {
+        const Setting picture = row.inPlace == InPlaceWriter::LauncherIcon ? Setting::Icon : Setting::Background;
+        const std::optional<Text>& source = changes.asked(picture);
+        if (!source) break;
+        if (!isPicture(*source)) {
+          logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
+          return RoadResult::gaveWay();
+        }
+        Text why;
+        const std::optional<std::vector<std::string>> entries =
+            resources.table ? takePictureEntries(resources, picture, why) : std::nullopt;
+        if (!entries) {
+          logBinaryRoadRefused(context.log, resources.table ? why : u"资源表中找不到" + wordOf(picture));
+          return RoadResult::gaveWay();
+        }
+        for (const std::string& entry : *entries) stored.push_back({entry, *source});
+        break;
+      }
+      case InPlaceWriter::AssetFiles:
+        break;  // the project's asset files go in as they are, below
+      case InPlaceWriter::CodeConstant:
+        // The code is apktool's to build (the choice sends such a project there).
+        logBinaryRoadRefused(context.log, u"项目中的代码有改动");
+        return RoadResult::gaveWay();
+      case InPlaceWriter::ApktoolOnly:
+        logBinaryRoadRefused(context.log, row.apktoolOnly);
+        return RoadResult::gaveWay();
     }
-  }
-  for (const Setting picture : {Setting::Icon, Setting::Background}) {
-    const std::optional<Text>& source = changes.asked(picture);
-    if (!source) continue;
-    if (!isPicture(*source)) {
-      logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
-      return InPlaceBuild::NotThisRoad;
-    }
-    Text why;
-    const std::optional<std::vector<std::string>> entries =
-        resources.table ? takePictureEntries(resources, picture, why) : std::nullopt;
-    if (!entries) {
-      logBinaryRoadRefused(context.log, resources.table ? why : u"资源表中找不到" + wordOf(picture));
-      return InPlaceBuild::NotThisRoad;
-    }
-    for (const std::string& entry : *entries) stored.push_back({entry, *source});
   }
   // The asset files as the project holds them.
   std::vector<std::string> leftOut;
@@ -80,20 +99,20 @@ InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& projec
   const Text edits = editsDirectory(project);
   if (!platform::removeDirectoryTree(edits) || !platform::createDirectoryChain(edits)) {
     context.log.appendFailure(u"\r\n无法创建目录：" + edits + u"\r\n");
-    return InPlaceBuild::Failed;
+    return RoadOutcome{RoadStep::Build, std::nullopt};
   }
   const InPlaceAssembly assembled =
       assembleInPlace(context, packagePath, project, resources, edits, std::move(stored), leftOut);
   platform::removeDirectoryTree(edits);
   switch (assembled) {
     case InPlaceAssembly::Built:
-      return InPlaceBuild::Built;
+      return RoadOutcome{};
     case InPlaceAssembly::Refused:
-      return InPlaceBuild::NotThisRoad;
+      return RoadResult::gaveWay();
     case InPlaceAssembly::Failed:
       break;
   }
-  return InPlaceBuild::Failed;
+  return RoadOutcome{RoadStep::Build, std::nullopt};
 }
 
 }  // namespace pendrok

@@ -8,19 +8,18 @@
 #pragma once
 
 #include "road/OwnChanges.h"
+#include "road/RoadOutcome.h"
 #include "workspace/ProjectJobs.h"
 #include "workspace/ProjectLayout.h"
 
 namespace pendrok {
 
-enum class InPlaceBuild {
-  Built,        // dist/<package> is written; the log has this road's line and the end line
-  NotThisRoad,  // the package cannot be edited so (the log says why): apktool builds
-  Failed,       // a file could not be written (the log says which): the build failed
-};
-
 // `verdict` is an OwnOnly comparison of the project without code settings
-// among its changes.
-InPlaceBuild buildInPlace(const JobContext& context, const ProjectLayout& project, const OwnChangesVerdict& verdict);
+// among its changes (RoadChoice.h chooses so). The outcome has no failed
+// step when dist/<package> is written (the log has this road's line and the
+// end line), and fails at the build when a file could not be written (the
+// log says which). It gives way when the package cannot be edited so (the
+// log says why): apktool builds.
+RoadResult buildInPlace(const JobContext& context, const ProjectLayout& project, const OwnChangesVerdict& verdict);
 
 }  // namespace pendrok

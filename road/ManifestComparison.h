@@ -14,7 +14,7 @@
 
 #include "platform/Text.h"
 #include "road/CompiledXmlResources.h"
-#include "road/VariantCheck.h"
+#include "road/VariantExpectations.h"
 #include "workspace/package/BinaryXml.h"
 #include "workspace/package/ResourceTable.h"
 

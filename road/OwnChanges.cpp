@@ -9,7 +9,6 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
-#include "road/AssetsOnlyRoad.h"
 #include "settings/BrandPictures.h"
 #include "settings/ClientSettings.h"
 #include "settings/FileAccess.h"
@@ -133,7 +132,7 @@ Text ownChangesScratch(const ProjectLayout& project) {
 }
 
 bool asksCodeSettings(const ChangeSet& changes) {
-  return changes.asks(SettingChange::RegistrationAddress) || changes.asks(SettingChange::SdkDomain);
+  return asksInPlaceWriter(changes, InPlaceWriter::CodeConstant);
 }
 
 OwnChangesVerdict compareWithOwnChanges(const ProjectLayout& project) {

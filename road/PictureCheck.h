@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "road/VariantCheck.h"
+#include "road/VariantExpectations.h"
 
 namespace pendrok {
 

@@ -1,6 +1,8 @@
-// The road of a project, the same for every front end (the window's buttons,
-// every pendrok-cli command, each variant of a batch): unpack, apply a set of
-// changes, build, make the keystore when needed, then align, sign and verify.
+// The steps of a project's road, the same for every front end (the window's
+// buttons, every pendrok-cli command, each variant of a batch): unpack,
+// apply a set of changes, make the keystore when needed, then align, sign,
+// verify and check. The build, which chooses its road, and the roads
+// themselves are RoadChoice.h's.
 //
 // Each step writes its own lines into the context's job log (its start line,
 // the tools' output through the runner's binding, what it did or why it
@@ -10,12 +12,11 @@
 // thread and keeps no state: steps on different projects may run at once.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "platform/Text.h"
 #include "road/KeystoreInAdvance.h"
-#include "road/StepWords.h"
+#include "road/RoadOutcome.h"
 #include "road/VariantCheck.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
@@ -35,25 +36,6 @@ ToolOutcome unpackStep(const JobContext& context, const Text& apkPath, const Pro
 // ChangeReport.h). `current` is what the settings reader found.
 ChangeSetOutcome applyStep(JobLog& log, const ProjectLayout& project, const ClientSettings& current,
                            const ChangeSet& changes);
-
-// "开始编译……", then dist/<package>, unsigned: the package the project was
-// unpacked from with its changed assets when nothing else changed since the
-// unpack (buildFromUnpackedPackage); that package edited in place with the
-// same changes when everything else that changed is what Pendrok's own
-// changes write (OwnChanges.h, buildInPlace); otherwise apktool's build,
-// after a line naming the file that sends the project there. "编译失败" when
-// apktool did not succeed for a reason of its own (an early end has its own
-// line), then, where the settings' changes can be made without apktool, the
-// line that names that road.
-ToolOutcome buildStep(const JobContext& context, const ProjectLayout& project);
-
-enum class SignStepResult {
-  Signed,
-  NoKeystore,          // missing and not made (see ensureKeystore)
-  MissingBuildOutput,  // nothing to sign
-  Failed,              // alignment, apksigner or the verification failed, or it was cancelled
-  CheckFailed,         // signed, but the check against the original found faults: the package stays
-};
 
 // What a signed package is checked against (VariantCheck.h).
 struct VariantOrigin {
@@ -81,32 +63,5 @@ SignStepResult signStep(const JobContext& context, const ProjectLayout& project,
 // an unpack record, a package gone since: the log says so).
 bool checkStep(const JobContext& context, const Text& signedPackage, const ProjectLayout& project,
                const VariantOrigin& origin);
-
-// The step a signing's result fails: Check for CheckFailed, else Sign;
-// nullopt when it signed.
-std::optional<RoadStep> failedStepOf(SignStepResult result);
-
-struct RoadOutcome {
-  std::optional<RoadStep> failedStep;  // nullopt: every step succeeded
-  std::optional<SignStepResult> signing;
-
-  bool succeeded() const { return !failedStep; }
-};
-
-// Told of each step of a road as it begins, on the road's thread (a batch's
-// rows show it); may be empty.
-using StepListener = std::function<void(RoadStep)>;
-
-// An unpacked project to its signed package: the changes, the build and the
-// signing, each only when the one before succeeded.
-RoadOutcome repackWithChanges(const JobContext& context, const ProjectLayout& project, const ClientSettings& current,
-                              const ChangeSet& changes, const SigningKey& key, KeystoreInAdvance* keystore = nullptr,
-                              const StepListener& onStep = {});
-
-// The whole re-brand: unpack `apkPath` into the project, read its settings,
-// then repackWithChanges; the keystore is made meanwhile when missing. A
-// package no road can use fails the unpack before any work (UsablePackage.h).
-RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
-                           const ChangeSet& changes, const SigningKey& key);
 
 }  // namespace pendrok

@@ -45,17 +45,10 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "road/VariantExpectations.h"
 #include "workspace/CommandRunner.h"
 
 namespace pendrok {
-
-// What was asked of the variant, when known.
-struct VariantExpectations {
-  std::optional<Text> name;         // the application's new name
-  std::optional<Text> packageName;  // the new package
-  std::optional<Text> icon;         // the picture of a new launcher icon (PictureCheck.h)
-  std::optional<Text> background;   // the picture of a new loading background
-};
 
 // Whether a package's signature verifies: nullopt when it does, else the
 // finding. The check's one call of a verifier.

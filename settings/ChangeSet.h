@@ -34,11 +34,15 @@ class ChangeSet {
 // The files under the client's assets/ that a change writes (the two INI
 // files, version.dat, the login video), when it writes nothing else; empty
 // for a change that also writes the resources, the manifest or the code.
+// Its row of the changes table says so.
 std::vector<ProjectFile> assetFilesWrittenBy(SettingChange change);
 
 // Whether a change writes nothing but files under assets/: such a change
 // leaves the resources, the manifest and the code as the package holds them.
-inline bool writesOnlyAssets(SettingChange change) { return !assetFilesWrittenBy(change).empty(); }
+constexpr bool writesOnlyAssets(SettingChange change) { return changeInfo(change).writes == kWritesAssets; }
+
+// Whether the set asks a change whose in-place writer is `writer`.
+bool asksInPlaceWriter(const ChangeSet& set, InPlaceWriter writer);
 
 // Whether the set asks at least one change and every asked change writes only
 // assets (writesOnlyAssets).
@@ -48,6 +52,9 @@ bool changesOnlyAssets(const ChangeSet& set);
 struct AppliedChange {
   Setting setting;
   ChangeOutcome outcome;
+  // The files under assets/ it wrote (its row's, when it changed); a change
+  // of the resources, the manifest or the code names none here.
+  std::vector<ProjectFile> written = {};
 };
 
 struct ChangeSetOutcome {
@@ -59,6 +66,19 @@ struct ChangeSetOutcome {
   PackageIdentifierCounts packageIdentifiers;
 
   bool succeeded() const;
+  // Every file under assets/ that the changes wrote, each once, in the order written.
+  std::vector<ProjectFile> writtenAssetFiles() const;
+};
+
+// What a change's writer on a tree (ChangeInfo::onTree) is given.
+struct ChangeRequest {
+  const ProjectLayout& project;
+  const ClientSettings& current;
+  const ChangeSet& set;
+  SettingChange change;
+
+  // The asked value of a setting, or its current one.
+  const Text& value(Setting setting) const;
 };
 
 // Applies the asked changes. `current` is what the reader found in the

@@ -88,7 +88,6 @@ Text readPackageName(const ProjectSources& sources) {
 
 Text readHotUpdateIp(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"server1"); }
 Text readPort(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"port1"); }
-Text readBackupIp(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"DefaultServerIp"); }
 Text readPatchAddress(const ProjectSources& sources) { return sources.ini.value(kIniSection, u"ResAddress"); }
 Text readBackupAddress(const ProjectSources& sources) {
   return sources.ini.value(kIniSection, u"ResDefaultAddress");
@@ -122,21 +121,32 @@ Text readLoginVideo(const ProjectSources& sources) {
   return fileExists(video) ? video : Text();
 }
 
-// Each setting's reader, one row per row of the settings table and in its
-// order; the table below is checked when the program is built, so a setting
-// without its reader stops the build.
+// A setting kept under an INI key (SettingInfo::ini): the key's value.
+Text readIniKey(const ProjectSources& sources, const IniKey& key) {
+  if (key.file == ProjectFile::AutoUpdateIni) return sources.ini.value(kIniSection, key.key);
+  return IniFile::load(sources.project.file(key.file)).value(kIniSection, key.key);
+}
+
+// The reader of each setting not kept under an INI key, in the settings
+// table's order; the table below is checked when the program is built, so a
+// setting without its reader (or with two) stops the build.
 struct SettingReader {
   Setting setting;
   Text (*read)(const ProjectSources&);
 };
 
-constexpr std::array<SettingReader, kSettingCount> kSettingReaders = {{
+constexpr std::size_t kIniKeySettings = [] {
+  std::size_t count = 0;
+  for (const SettingInfo& info : kSettingsTable) count += info.ini.empty() ? 0 : 1;
+  return count;
+}();
+
+constexpr std::array<SettingReader, kSettingCount - kIniKeySettings> kSettingReaders = {{
     {Setting::AppName, readAppName},
     {Setting::Version, readVersion},
     {Setting::PackageName, readPackageName},
     {Setting::HotUpdateIp, readHotUpdateIp},
     {Setting::Port, readPort},
-    {Setting::BackupIp, readBackupIp},
     {Setting::PatchAddress, readPatchAddress},
     {Setting::BackupAddress, readBackupAddress},
     {Setting::RegistrationAddress, readRegistrationAddress},
@@ -147,10 +157,16 @@ constexpr std::array<SettingReader, kSettingCount> kSettingReaders = {{
 }};
 
 constexpr bool everySettingHasItsReader() {
-  for (std::size_t i = 0; i < kSettingCount; ++i) {
-    if (kSettingReaders[i].setting != kSettingsTable[i].setting || kSettingReaders[i].read == nullptr) return false;
+  std::size_t next = 0;
+  for (const SettingInfo& info : kSettingsTable) {
+    if (!info.ini.empty()) continue;
+    if (next == kSettingReaders.size() || kSettingReaders[next].setting != info.setting ||
+        kSettingReaders[next].read == nullptr) {
+      return false;
+    }
+    ++next;
   }
-  return true;
+  return next == kSettingReaders.size();
 }
 static_assert(everySettingHasItsReader(), "every row of the settings table needs its reader, in the table's order");
 
@@ -160,6 +176,9 @@ ClientSettings readClientSettings(const ProjectLayout& project) {
   const ProjectSources sources(project);
   ClientSettings settings;
   for (const SettingReader& reader : kSettingReaders) settings.setValue(reader.setting, reader.read(sources));
+  for (const SettingInfo& info : kSettingsTable) {
+    if (!info.ini.empty()) settings.setValue(info.setting, readIniKey(sources, info.ini));
+  }
   return settings;
 }
 

@@ -65,6 +65,16 @@ ChangeOutcome changeBackupAddress(const ProjectLayout& project, const Text& addr
 // The backup server, in autoupdate.ini.
 ChangeOutcome changeBackupIp(const ProjectLayout& project, const Text& server);
 
+// Keys of the INI section of the client's asset files, each set to its
+// value: each file is read once and saved once. One outcome per key, in
+// their order.
+struct IniKeyValue {
+  ProjectFile file;
+  TextView key;
+  Text value;
+};
+std::vector<ChangeOutcome> changeIniKeys(const ProjectLayout& project, const std::vector<IniKeyValue>& keys);
+
 // The whole content of version.dat, in the ANSI code page. An empty version
 // changes nothing; a missing file is not created.
 ChangeOutcome changeVersion(const ProjectLayout& project, const Text& version);

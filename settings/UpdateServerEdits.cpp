@@ -82,6 +82,30 @@ ChangeOutcome changeBackupIp(const ProjectLayout& project, const Text& server) {
   return writeAutoUpdateValue(project, u"DefaultServerIp", server);
 }
 
+std::vector<ChangeOutcome> changeIniKeys(const ProjectLayout& project, const std::vector<IniKeyValue>& keys) {
+  std::vector<ChangeOutcome> outcomes(keys.size());
+  std::vector<bool> done(keys.size(), false);
+  for (std::size_t first = 0; first < keys.size(); ++first) {
+    if (done[first]) continue;
+    const ProjectFile file = keys[first].file;
+    IniFile ini = IniFile::load(project.file(file));
+    std::vector<std::size_t> accepted;
+    for (std::size_t index = first; index < keys.size(); ++index) {
+      if (keys[index].file != file) continue;
+      done[index] = true;
+      if (ini.set(kIniSection, keys[index].key, keys[index].value)) {
+        accepted.push_back(index);
+      } else {
+        outcomes[index] = refusal(ini);
+      }
+    }
+    if (!accepted.empty() && !ini.save()) {
+      for (const std::size_t index : accepted) outcomes[index] = kWriteFailed;
+    }
+  }
+  return outcomes;
+}
+
 ChangeOutcome changeBackupAddress(const ProjectLayout& project, const Text& address) {
   return writePatchAddress(project, kBackupPatchKeys, address);
 }

@@ -20,19 +20,7 @@ CommandLine& CommandLine::environment(Text name, Text value) {
   return *this;
 }
 
-Text CommandLine::windowsCommandLine() const {
-  // A program given as a path with blanks is quoted, or Windows would split it.
-  Text line = program_.find(u' ') == Text::npos ? program_ : u'"' + program_ + u'"';
-  for (const auto& argument : arguments_) {
-    line += u' ';
-    if (argument.quoted) {
-      line += u'"' + argument.text + u'"';
-    } else {
-      line += argument.text;
-    }
-  }
-  return line;
-}
+Text CommandLine::windowsCommandLine() const { return platform::windowsCommandLine(program_, arguments_); }
 
 std::vector<Text> CommandLine::argumentVector() const {
   std::vector<Text> vector;

@@ -27,7 +27,8 @@ class CommandLine {
   bool empty() const { return program_.empty(); }
   const Text& program() const { return program_; }
 
-  // Program and arguments joined by single blanks, quoted ones in double quotes.
+  // Program and arguments joined by single blanks, quoted ones in double
+  // quotes (platform::windowsCommandLine).
   Text windowsCommandLine() const;
   // The arguments after the program, unquoted.
   std::vector<Text> argumentVector() const;
@@ -36,12 +37,8 @@ class CommandLine {
   platform::ProcessSpec toProcessSpec() const;
 
  private:
-  struct Argument {
-    Text text;
-    bool quoted;
-  };
   Text program_;
-  std::vector<Argument> arguments_;
+  std::vector<platform::CommandLineArgument> arguments_;
   std::vector<std::pair<Text, Text>> environment_;
 };
 

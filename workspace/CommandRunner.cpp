@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "platform/CodePages.h"
-#include "platform/Environment.h"
 #include "platform/Files.h"
 
 namespace pendrok {
@@ -14,7 +13,7 @@ namespace {
 // The platform's limits of one run: the control's (or the settings') limits,
 // the process-wide cancel and the run's own.
 platform::RunLimits platformLimits(const RunControl& control, ToolLimits& limits) {
-  limits = control.limits.value_or(ToolLimits::fromSettings());
+  limits = control.limits.value_or(ToolLimits{});
   return platform::RunLimits{limits.silence, limits.total, {&platform::processCancel(), control.cancel.get()}};
 }
 
@@ -27,9 +26,9 @@ RunOutcome outcomeOf(const platform::ProcessOutcome& outcome, const ToolLimits& 
 
 }  // namespace
 
-ToolLimits ToolLimits::fromSettings() {
+ToolLimits ToolLimits::fromSettings(const OperatorEnvironment& environment) {
   ToolLimits limits;
-  const std::optional<Text> setting = platform::environmentVariable(u"PENDROK_TOOL_TIMEOUT");
+  const std::optional<Text>& setting = environment.toolTimeout;
   if (!setting) return limits;
   const std::string digits = platform::encodeUtf8(*setting);
   long long seconds = 0;

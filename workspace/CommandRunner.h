@@ -21,6 +21,7 @@
 #include "platform/CancelSource.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "workspace/OperatorEnvironment.h"
 #include "workspace/CommandLine.h"
 
 namespace pendrok {
@@ -42,13 +43,13 @@ struct ToolLimits {
   std::chrono::seconds total{2 * 60 * 60};
 
   // The defaults, with the silence limit from PENDROK_TOOL_TIMEOUT (whole
-  // seconds, at least 1) when it is set to such a number; read on each call.
-  static ToolLimits fromSettings();
+  // seconds, at least 1) when it is set to such a number.
+  static ToolLimits fromSettings(const OperatorEnvironment& environment);
 };
 
 // What a run is watched with besides its program's own end.
 struct RunControl {
-  // nullopt: ToolLimits::fromSettings() at the start of each run.
+  // nullopt: the defaults. A front end gives ToolLimits::fromSettings.
   std::optional<ToolLimits> limits;
   // The run's own cancel (a job's), beside the process-wide one; may be null.
   std::shared_ptr<const platform::CancelSource> cancel;

@@ -39,19 +39,20 @@ constexpr char16_t kDefaultKeystorePassword[] = u"brelun";
 
 // A variable's value; an empty one counts as not set: keytool and apksigner
 // refuse an empty password.
-std::optional<Text> passwordVariable(const char16_t* name) {
-  std::optional<Text> configured = platform::environmentVariable(name);
+std::optional<Text> passwordVariable(const std::optional<Text>& configured) {
   if (configured && configured->empty()) return std::nullopt;
   return configured;
 }
 
 }  // namespace
 
-Text keystorePasswordSetting() {
-  return passwordVariable(kKeystorePasswordVariable).value_or(kDefaultKeystorePassword);
+Text keystorePasswordSetting(const OperatorEnvironment& environment) {
+  return passwordVariable(environment.keystorePassword).value_or(kDefaultKeystorePassword);
 }
 
-std::optional<Text> keyPasswordSetting() { return passwordVariable(kKeyPasswordVariable); }
+std::optional<Text> keyPasswordSetting(const OperatorEnvironment& environment) {
+  return passwordVariable(environment.keyPassword);
+}
 
 bool keyOpensWithStorePassword(const SigningKey& key) {
   if (!key.madeWhenMissing) return false;
@@ -63,27 +64,28 @@ bool keyOpensWithStorePassword(const SigningKey& key) {
   return head != BytesView("\xFE\xED\xFE\xED", 4) && head != BytesView("\xCE\xCE\xCE\xCE", 4);
 }
 
-bool verifyWithApksignerSetting() {
-  const std::optional<Text> value = platform::environmentVariable(u"PENDROK_VERIFY_WITH_APKSIGNER");
+bool verifyWithApksignerSetting(const OperatorEnvironment& environment) {
+  const std::optional<Text>& value = environment.verifyWithApksigner;
   return value && !value->empty() && *value != u"0";
 }
 
 SigningKey chooseSigningKey(const Text& programDirectory, const Text& storePassword,
                             std::optional<Text> keyPassword, const std::optional<Text>& keystoreFile,
-                            const Text& alias) {
+                            const Text& alias, bool verifyWithApksigner) {
   SigningKey key = keystoreFile ? SigningKey::named(*keystoreFile, storePassword, alias, std::move(keyPassword))
                                  : SigningKey::own(programDirectory, storePassword);
   if (!keystoreFile) {
     key.alias = alias;
     key.keyPassword = std::move(keyPassword);
   }
-  key.verifyWithApksigner = verifyWithApksignerSetting();
+  key.verifyWithApksigner = verifyWithApksigner;
   return key;
 }
 
-SigningKey signingKeyFromSettings(const Text& programDirectory, const std::optional<Text>& keystoreFile,
-                                  const Text& alias) {
-  return chooseSigningKey(programDirectory, keystorePasswordSetting(), keyPasswordSetting(), keystoreFile, alias);
+SigningKey signingKeyFromSettings(const OperatorEnvironment& environment, const Text& programDirectory,
+                                  const std::optional<Text>& keystoreFile, const Text& alias) {
+  return chooseSigningKey(programDirectory, keystorePasswordSetting(environment), keyPasswordSetting(environment),
+                          keystoreFile, alias, verifyWithApksignerSetting(environment));
 }
 
 }  // namespace pendrok

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/Text.h"
+#include "workspace/OperatorEnvironment.h"
 
 namespace pendrok {
 
@@ -54,24 +55,23 @@ bool keyOpensWithStorePassword(const SigningKey& key);
 
 // The keystore password: PENDROK_KEYSTORE_PASSWORD when set and not empty,
 // else the default.
-Text keystorePasswordSetting();
+Text keystorePasswordSetting(const OperatorEnvironment& environment);
 // The key's own password: PENDROK_KEY_PASSWORD when set and not empty, else
 // nullopt (the keystore password opens the key).
-std::optional<Text> keyPasswordSetting();
+std::optional<Text> keyPasswordSetting(const OperatorEnvironment& environment);
 
 // Whether every signed package is also checked by apksigner:
 // PENDROK_VERIFY_WITH_APKSIGNER set to anything but empty or "0".
-bool verifyWithApksignerSetting();
+bool verifyWithApksignerSetting(const OperatorEnvironment& environment);
 
 // The key every front end signs with: the keystore the operator named, used
 // as it is, or else Pendrok's own in `programDirectory`; `alias` empty when
 // the keystore holds one key.
 SigningKey chooseSigningKey(const Text& programDirectory, const Text& storePassword,
                             std::optional<Text> keyPassword, const std::optional<Text>& keystoreFile,
-                            const Text& alias);
-// The same with the passwords of the settings. Both take the apksigner check
-// from its setting.
-SigningKey signingKeyFromSettings(const Text& programDirectory, const std::optional<Text>& keystoreFile,
-                                  const Text& alias);
+                            const Text& alias, bool verifyWithApksigner);
+// The same with the passwords and the apksigner check of the settings.
+SigningKey signingKeyFromSettings(const OperatorEnvironment& environment, const Text& programDirectory,
+                                  const std::optional<Text>& keystoreFile, const Text& alias);
 
 }  // namespace pendrok

@@ -129,7 +129,7 @@ bool verifyWithApksigner(const JobContext& context, const Text& signedOutput) {
     context.log.appendFailure(line);
   }
   if (outcome.endedEarly()) {
-    const ToolLimits limits = context.control.limits.value_or(ToolLimits::fromSettings());
+    const ToolLimits limits = context.control.limits.value_or(ToolLimits{});
     outcome.limit = outcome.end == platform::ProcessEnd::TotalLimit ? limits.total : limits.silence;
     context.log.appendFailure(earlyEndLine(u"apksigner", outcome));
   }

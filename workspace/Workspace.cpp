@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/CodePages.h"
 #include "platform/Environment.h"
 
 namespace pendrok {
@@ -59,6 +60,11 @@ Text relativeProjectPath(ProjectFile file, char16_t separator) {
   auto entry = std::find_if(table.begin(), table.end(),
                             [file](const ProjectFileEntry& e) { return e.file == file; });
   return entry == table.end() ? Text() : joinBelow(entry->names, separator);
+}
+
+std::string packageEntryName(ProjectFile file) {
+  const Text relative = relativeProjectPath(file, u'/');
+  return platform::encodeUtf8(relative.substr(relative.starts_with(u'/') ? 1 : 0));
 }
 
 Text projectPath(const Text& projectDirectory, ProjectFile file, char16_t separator) {

@@ -7,6 +7,8 @@
 // to the project directory as it stands (nothing is normalised).
 #pragma once
 
+#include <string>
+
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -34,6 +36,9 @@ enum class ProjectFile {
 
 // The relative path with its leading separator, for example "\res\values\strings.xml".
 Text relativeProjectPath(ProjectFile file, char16_t separator = platform::kPathSeparator);
+
+// The file's entry in the package, relative with '/' ("assets/autoupdate.ini").
+std::string packageEntryName(ProjectFile file);
 
 // projectDirectory + the relative path.
 Text projectPath(const Text& projectDirectory, ProjectFile file,

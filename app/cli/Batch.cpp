@@ -8,6 +8,7 @@
 #include "app/cli/KeyOptions.h"
 #include "app/cli/TerminalProgress.h"
 #include "platform/CodePages.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "road/Batch.h"
@@ -88,7 +89,8 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
                        invocation.jobs ? static_cast<unsigned>(*invocation.jobs) : 0u};
   CommandRunner runner;
   DiscardedLog log;
-  const JobContext context{runner, log, programDirectory};
+  const JobContext context{runner, log, programDirectory,
+                           RunControl{ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable))}};
   BatchOutcome outcome;
   {
     BatchProgress progress(err, request.variants.size(), TerminalProgress::standardErrorIsTerminal());

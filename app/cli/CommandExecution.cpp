@@ -17,8 +17,9 @@
 #include "app/cli/TerminalProgress.h"
 #include "platform/CancelSource.h"
 #include "platform/CodePages.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
-#include "road/ProjectRoad.h"
+#include "road/RoadChoice.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
 #include "workspace/LogOutputSink.h"
@@ -69,7 +70,8 @@ class ProjectCommand {
         progress_(TerminalProgress::standardErrorIsTerminal() ? std::make_unique<TerminalProgress>(err, outputMutex_)
                                                               : nullptr),
         log_(out, outputMutex_, progress_.get()),
-        context_{runner_, log_, programDirectory()} {
+        context_{runner_, log_, programDirectory(),
+                 RunControl{ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable))}} {
     runner_.bindOutput(outputInto(log_));
   }
 

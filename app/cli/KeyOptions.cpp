@@ -1,12 +1,14 @@
 #include "app/cli/KeyOptions.h"
 
 #include "platform/CodePages.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 
 namespace pendrok::cli {
 
 SigningKey signingKeyFor(const Invocation& invocation, const Text& programDirectory) {
-  SigningKey key = signingKeyFromSettings(programDirectory, invocation.keystore, invocation.keyAlias);
+  SigningKey key = signingKeyFromSettings(OperatorEnvironment::from(platform::environmentVariable), programDirectory,
+                                          invocation.keystore, invocation.keyAlias);
   if (invocation.verifyWithApksigner) key.verifyWithApksigner = true;
   return key;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Environment.h"
 #include "platform/Files.h"
 
 #include <filesystem>
@@ -533,16 +534,16 @@ TEST(MainFormBinding, RunFailsWhenTheKitReportsTheControlsOutOfOrder) {
 TEST(KeystorePasswordSetting, ComesFromTheEnvironmentWhenSetElseTheDefault) {
   {
     test::ScopedVariable variable("PENDROK_KEYSTORE_PASSWORD", "s3cret pass");
-    EXPECT_EQ(keystorePasswordSetting(), u"s3cret pass");
+    EXPECT_EQ(keystorePasswordSetting(OperatorEnvironment::from(platform::environmentVariable)), u"s3cret pass");
     EXPECT_EQ(FormServices::system().keystorePassword, u"s3cret pass");
   }
   {
     test::ScopedVariable variable("PENDROK_KEYSTORE_PASSWORD", std::nullopt);
-    EXPECT_EQ(keystorePasswordSetting(), u"brelun");
+    EXPECT_EQ(keystorePasswordSetting(OperatorEnvironment::from(platform::environmentVariable)), u"brelun");
   }
   {
     test::ScopedVariable variable("PENDROK_KEYSTORE_PASSWORD", "");
-    EXPECT_EQ(keystorePasswordSetting(), u"brelun");
+    EXPECT_EQ(keystorePasswordSetting(OperatorEnvironment::from(platform::environmentVariable)), u"brelun");
   }
 }
 

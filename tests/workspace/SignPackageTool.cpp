@@ -23,6 +23,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "workspace/Keystore.h"
 #include "workspace/package/PackageCopy.h"
@@ -94,8 +95,10 @@ int main(int argc, char** argv) {
   const Text output = pathArgument(arguments[2].c_str());
   const Text aligned = alignedCopy.value_or(output + u".aligned");
 
-  const Text storePassword = pendrok::keystorePasswordSetting();
-  const Text keyPassword = pendrok::keyPasswordSetting().value_or(storePassword);
+  const pendrok::OperatorEnvironment environment =
+      pendrok::OperatorEnvironment::from(pendrok::platform::environmentVariable);
+  const Text storePassword = pendrok::keystorePasswordSetting(environment);
+  const Text keyPassword = pendrok::keyPasswordSetting(environment).value_or(storePassword);
   const pendrok::KeystoreRead read = pendrok::loadSignerKey(keystore, storePassword, keyPassword, alias);
   if (!read.key) return fail(pendrok::describeKeystoreProblem(read.problem));
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/Environment.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "workspace/CommandRunner.h"
 
@@ -23,7 +24,7 @@ TEST(ToolLimits, TheSilenceLimitComesFromPendrokToolTimeoutWhenItIsAWholeNumberO
   for (const auto& c : cases) {
     const test::ScopedVariable variable("PENDROK_TOOL_TIMEOUT",
                                         c.setting ? std::optional<std::string>(*c.setting) : std::nullopt);
-    const ToolLimits limits = ToolLimits::fromSettings();
+    const ToolLimits limits = ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable));
     EXPECT_EQ(limits.silence, c.silence) << c.setting.value_or("(unset)");
     EXPECT_EQ(limits.total, 2h) << "the whole run's limit stays";
   }
