@@ -8,6 +8,8 @@
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "road/SetAsideAssets.h"
+#include "road/WriteFailure.h"
+#include "workspace/ProjectState.h"
 #include "workspace/UnpackRecord.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ZipArchive.h"
@@ -22,10 +24,11 @@ bool writeCreatingDirectories(const Text& path, BytesView bytes) {
   return platform::writeWholeFileAtomically(path, bytes);
 }
 
-// A fresh, empty project directory.
+// A fresh project directory, empty but for the mark that says it holds no
+// unpacked client (ProjectState.h).
 bool freshDirectory(const ProjectLayout& project) {
   return platform::removeDirectoryTree(project.projectDirectory()) &&
-         platform::createDirectoryChain(project.projectDirectory());
+         platform::createDirectoryChain(project.projectDirectory()) && markRebrandWork(project);
 }
 
 }  // namespace
@@ -155,6 +158,11 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
     outcome.failedStep = RoadStep::Build;
     return outcome;
   }
+  if (isWriteFailure(assembled)) {
+    logWriteFailure(context.log, u"编译失败", project.buildOutput(), assembled);
+    outcome.failedStep = RoadStep::Build;
+    return outcome;
+  }
   if (!assembled.ok()) {
     logFullRoadInstead(context.log, assembled);
     return std::nullopt;
@@ -171,6 +179,11 @@ ClientPrepared prepareClient(const JobContext& context, const Text& apkPath, con
   if (assetsOnly) {
     const ZipOutcome extracted = extractAssetFiles(apkPath, project);
     if (extracted.ok()) return ClientPrepared::AssetFiles;
+    // apktool's unpack would write to the same place.
+    if (isWriteFailure(extracted)) {
+      context.log.appendFailure(u"\r\n无法写入项目目录：" + extractionTarget(project, extracted) + u"\r\n");
+      return ClientPrepared::Failed;
+    }
     logFullRoadInstead(context.log, extracted);
   }
   return unpackSettingAssetsAside(context, apkPath, project).succeeded ? ClientPrepared::Unpacked

@@ -34,6 +34,7 @@
 #include "road/ProjectRoad.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
+#include "settings/PictureFile.h"
 #include "settings/SettingChanges.h"
 #include "workspace/ProjectLayout.h"
 #include "workspace/package/BinaryXml.h"
@@ -130,11 +131,6 @@ std::vector<std::string> backgroundEntries(const CompiledResources& resources);
 // when given.
 std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
                                                            std::vector<Text>* removedXml = nullptr);
-
-// Whether the file starts as a picture Android decodes does: PNG, JPEG or
-// WebP. Anything else would ship as a broken icon; the packer of apktool's
-// road refuses it with its own reason.
-bool isPicture(const Text& path);
 
 // How the unsigned package of this road came out.
 enum class InPlaceAssembly {

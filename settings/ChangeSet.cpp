@@ -63,7 +63,11 @@ const Text& valueOf(const ChangeSet& set, const ClientSettings& current, Setting
 
 ChangeSetOutcome applyChangeSet(const ProjectLayout& project, const ClientSettings& current, const ChangeSet& set) {
   ChangeSetOutcome result;
-  auto record = [&](Setting setting, ChangeOutcome outcome) { result.changes.push_back({setting, outcome}); };
+  // A pair's half that was not asked keeps its value: it is no change of its
+  // own to report, whatever the write of its pair did.
+  auto record = [&](Setting setting, ChangeOutcome outcome) {
+    result.changes.push_back({setting, set.asked(setting) ? std::move(outcome) : kNothingToChange});
+  };
   auto value = [&](Setting setting) -> const Text& { return valueOf(set, current, setting); };
   for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
     const auto change = static_cast<SettingChange>(index);
