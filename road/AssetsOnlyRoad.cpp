@@ -159,7 +159,7 @@ std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Tex
     return outcome;
   }
   if (isWriteFailure(assembled)) {
-    logWriteFailure(context.log, u"编译失败", project.buildOutput(), assembled);
+    logWriteFailure(context.log, project.buildOutput(), assembled);
     outcome.failedStep = RoadStep::Build;
     return outcome;
   }

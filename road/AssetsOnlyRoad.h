@@ -34,9 +34,11 @@ const std::vector<ProjectFile>& assetsOnlyFiles();
 std::string packageEntryName(ProjectFile file);
 
 // The asset files (assetsOnlyFiles) taken out of the package into a fresh
-// project directory (whatever it held is removed first); a file the package
-// lacks is left missing, for its change to say so. Fails with the reason
-// when the package cannot be read as the copier reads it (zip64, damage).
+// project directory (whatever it held is removed first), marked as no
+// unpacked client (ProjectState.h); a file the package lacks is left missing,
+// for its change to say so. Fails with the reason when the package cannot be
+// read as the copier reads it (zip64, damage), or CannotWrite when the
+// directory or a file cannot be written (extractionTarget names which).
 ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project);
 
 // The same files copied from an unpacked tree into a fresh project directory.
@@ -61,6 +63,7 @@ bool buildFromUnpackedPackage(const JobContext& context, const ProjectLayout& pr
 // asset files (extractAssetFiles or copyAssetFiles). `current` is what the
 // reader found in the package's assets. nullopt when the package could not
 // be made this way (the reason is in the log): the full road must be taken.
+// A package that cannot be written fails the build instead.
 std::optional<RoadOutcome> repackAssetsOnly(const JobContext& context, const Text& apkPath,
                                             const ProjectLayout& project, const ClientSettings& current,
                                             const ChangeSet& changes, const SigningKey& key,
@@ -78,7 +81,8 @@ enum class ClientPrepared {
 // the asset files taken out of the package (extractAssetFiles), no apktool;
 // otherwise, or when the package cannot be read so (the log says why, as
 // logFullRoadInstead), apktool's unpack with the large assets set aside
-// (unpackSettingAssetsAside).
+// (unpackSettingAssetsAside). A project directory that cannot be written
+// fails at once (Failed, the line names it): apktool could not write it either.
 ClientPrepared prepareClient(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                              bool assetsOnly);
 

@@ -530,7 +530,7 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
   plan.stopped = [&context] { return jobCancelled(context); };
   const Text dist = platform::withoutTrailingSeparator(project.distDirectory());
   if (!platform::createDirectoryChain(dist)) {
-    logWriteFailure(context.log, u"编译失败", dist, {ZipProblem::CannotWrite, {}});
+    logWriteFailure(context.log, dist, {ZipProblem::CannotWrite, {}});
     return InPlaceAssembly::Failed;
   }
   const ZipOutcome copied = copyPackage(apkPath, project.buildOutput(), plan);
@@ -540,7 +540,7 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
   }
   // apktool would write to the same place: a write that failed fails the build.
   if (isWriteFailure(copied)) {
-    logWriteFailure(context.log, u"编译失败", project.buildOutput(), copied);
+    logWriteFailure(context.log, project.buildOutput(), copied);
     return InPlaceAssembly::Failed;
   }
   if (!copied.ok()) {

@@ -135,8 +135,9 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
 // How the unsigned package of this road came out.
 enum class InPlaceAssembly {
   Built,    // dist/<package> is written
-  Refused,  // the copier could not copy the package (the log says why): apktool's road instead
-  Failed,   // a file could not be written (the log says which): the build failed
+  Refused,  // the copier could not read the package (the log says why): apktool's road instead
+  Failed,   // a file could not be written (the log says which): the build failed, on
+            // every road, as apktool would write to the same place
 };
 
 // The unsigned package of this road: this road's line, then `resources`
@@ -152,10 +153,14 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
 
 // The whole re-brand on this road into the project's dist/<package>, then
 // signed: the project directory is made afresh and holds the asset files,
-// the edited manifest and table, and dist/. nullopt, with the reason in the
-// log, when the package cannot be made this way (a damaged or unreadable
-// package or dex file): the caller takes apktool's road instead. When the code changes, the project directory
-// holds the new dex files too.
+// the edited manifest and table, and dist/, and is marked as no unpacked
+// client (ProjectState.h). nullopt, with the reason in the log, when the
+// package cannot be made this way (a damaged or unreadable package or dex
+// file): the caller takes apktool's road instead. A picture asked that is
+// none fails the changes before any work, and a file that cannot be written
+// fails the road (Unpack for the project directory, Build for the package):
+// no other road would do better. When the code changes, the project
+// directory holds the new dex files too.
 // `onStep` is told of the build (apktool assembling changed code) and of the
 // signing as they begin.
 std::optional<RoadOutcome> rebrandInPlace(const JobContext& context, const Text& apkPath,

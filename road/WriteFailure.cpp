@@ -11,8 +11,8 @@ bool isWriteFailure(const ZipOutcome& outcome) {
   return outcome.problem == ZipProblem::CannotWrite || outcome.problem == ZipProblem::CheckFailed;
 }
 
-void logWriteFailure(JobLog& log, TextView failed, const Text& path, const ZipOutcome& outcome) {
-  Text line = u"\r\n" + Text(failed) + u"：无法写入 " + path;
+void logWriteFailure(JobLog& log, const Text& path, const ZipOutcome& outcome) {
+  Text line = u"\r\n无法写入 " + path;
   if (outcome.problem == ZipProblem::CheckFailed) line += u"（写入后读回的内容与写入的不符）";
   log.appendFailure(line + u"\r\n");
 }

@@ -14,9 +14,9 @@ namespace pendrok {
 // as written), rather than a package it cannot read.
 bool isWriteFailure(const ZipOutcome& outcome);
 
-// "\r\n<failed>：无法写入 <path>\r\n", with a note when the file was written
-// but read back otherwise; `failed` is what the operator's work was ("编译失败").
-void logWriteFailure(JobLog& log, TextView failed, const Text& path, const ZipOutcome& outcome);
+// "\r\n无法写入 <path>\r\n", with a note when the file was written but read
+// back otherwise.
+void logWriteFailure(JobLog& log, const Text& path, const ZipOutcome& outcome);
 
 // Where extractAssetFiles could not write: the file of its outcome's entry,
 // or the project directory itself when it names none.
