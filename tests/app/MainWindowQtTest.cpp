@@ -196,6 +196,18 @@ TEST_F(MainWindowQtTest, TheStatusBarShowsTheRunningJobAndItsSecondsUntilItEnds)
   saveScreenshot(kit.window(), QStringLiteral("window-after-job.png"));
 }
 
+// Before any package is chosen the repack has no project: it says so, and
+// no apktool starts.
+TEST_F(MainWindowQtTest, TheRepackWithoutAProjectSaysSoAndStartsNothing) {
+  qobject_cast<QPushButton*>(widget(u"按钮EX_编译"))->click();
+  ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0 && !kit.statusBar()->isBusy(); }));
+  // The log panel shows a line end as one character.
+  EXPECT_EQ(logText(), u"\n编译失败，还没有项目：请先选择apk文件并反编译\n");
+  EXPECT_TRUE(kit.statusBar()->message().startsWith(QStringLiteral("编译失败"))) << kit.statusBar()->message().toStdString();
+  EXPECT_TRUE(widget(u"按钮EX_编译")->isEnabled());
+  saveScreenshot(kit.window(), QStringLiteral("window-no-project.png"));
+}
+
 // keytool takes seconds to make a keystore: the signing job makes it on its
 // own thread, and the window answers meanwhile.
 TEST(MainWindowQtKeystore, TheWindowAnswersWhileKeytoolMakesTheKeystore) {

@@ -35,7 +35,7 @@ struct RefusedChange {
   // What the project or the form holds before the click, and what the operator typed.
   std::function<void(RefusedChangeTest&)> arrange;
   const char16_t* button;
-  Text reported;  // appended to the log; "@{file}" stands for the project file's full path
+  Text reported;  // appended to the log; "@{file}" and "@work{file}" stand for the full path of a project's or work file
   bool errorBox = false;  // the box "读取文件出错" as well as the line
   // Files that the click may change after all (the other half of a two-part change).
   std::vector<std::string> changes = {};
@@ -51,6 +51,12 @@ class RefusedChangeTest : public UnpackedSampleTest, public ::testing::WithParam
   }
   std::string read(const std::string& relative) { return test::readRaw(projectFile(relative)); }
   void type(TextView editBox, const Text& text) { road->type(editBox, text); }
+  // Picks a file of the work directory, written with `content`, through a picker button.
+  void pickWritten(TextView picker, const std::string& name, const std::string& content) {
+    test::writeRaw(work.path() / name, content);
+    road->pick(picker, test::textPath(work.path() / name));
+  }
+  Text workFile(const std::string& name) const { return test::textPath(work.path() / name); }
   MainForm& mainForm() { return road->form(); }
 };
 
@@ -64,7 +70,12 @@ TEST_P(RefusedChangeTest, IsReportedAndLeavesEveryFileAsItWas) {
 
   ASSERT_TRUE(road->press(change.button));
 
-  EXPECT_EQ(road->logSince(mark), withProjectPaths(change.reported));
+  Text reported = withProjectPaths(change.reported);
+  for (std::size_t at = reported.find(u"@work{"); at != Text::npos; at = reported.find(u"@work{")) {
+    const std::size_t close = reported.find(u'}', at);
+    reported.replace(at, close + 1 - at, workFile(test::utf8(reported.substr(at + 6, close - at - 6))));
+  }
+  EXPECT_EQ(road->logSince(mark), reported);
   if (change.errorBox) {
     ASSERT_EQ(road->messageBoxes().size(), 1u);
     EXPECT_EQ(road->messageBoxes()[0].caption, u"错误");
@@ -181,6 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
         invalidPort("PortWithABlank", u"90 01"),
         invalidPort("PortWithALineBreak", u"9001\r\n"),
         invalidPort("PortEmpty", u""),
+        // A picture that is none would ship as an icon Android cannot show.
+        RefusedChange{"IconThatIsNoPicture",
+                      [](auto& fixture) { fixture.pickWritten(u"按钮EX_图标选择", "notes.png", "no picture\n"); },
+                      u"按钮EX_图标修改", u"\r\n修改图标失败：@work{notes.png} 不是图片（PNG、JPEG 或 WebP）\r\n"},
+        RefusedChange{"BackgroundThatIsNoPicture",
+                      [](auto& fixture) { fixture.pickWritten(u"按钮EX_背景选择", "bg.png", "GIF89a"); },
+                      u"按钮EX_背景修改", u"\r\n修改背景失败：@work{bg.png} 不是图片（PNG、JPEG 或 WebP）\r\n"},
         invalidPackage("PackageWithAQuote", u"com.sample\"x=\"y"),
         invalidPackage("PackageWithABlank", u"com.sample game"),
         invalidPackage("PackageOfOneSegment", u"longcheng"),
