@@ -433,9 +433,13 @@ BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::opt
   }
   if (newName && *newName != applicationName(resources)) {
     outcome.name = renameApplication(resources, *newName);
-    // The manifest, or the table it names, holds no label to change.
+    // The manifest holds no label to change, or the table not the string it names.
     if (outcome.name.failed() && outcome.name.cause == ChangeCause::Unknown) {
-      outcome.name = anchorNotFound(ChangeCause::LabelMissing, Text(u"AndroidManifest.xml"));
+      const std::optional<std::size_t> application = applicationElement(resources.manifest);
+      const bool labelled =
+          application && androidAttribute(resources.manifest, *application, android_attr::kLabel, u"label");
+      outcome.name = labelled ? anchorNotFound(ChangeCause::NameNotDefined, Text(u"resources.arsc"))
+                              : anchorNotFound(ChangeCause::LabelMissing, Text(u"AndroidManifest.xml"));
     }
   }
   if (newPackage) {

@@ -21,7 +21,7 @@ Text causeText(Setting setting, const ChangeOutcome& outcome) {
     case ChangeCause::LabelMissing:
       return subject + u" 的 <application> 没有 android:label";
     case ChangeCause::NameNotDefined:
-      return u"没有 strings.xml 定义字符串 " + subject;
+      return u"标签的字符串没有定义（" + subject + u"）";
     case ChangeCause::PackageMissing:
       return subject + u" 中没有 package 属性";
     case ChangeCause::RenameLineMissing:

@@ -24,7 +24,7 @@ enum class ChangeCause {
   FileUnreadable,     // the file is there but cannot be opened (a directory, a protected file)
   FileNotWritten,     // the file could not be written
   LabelMissing,       // the manifest gives <application> no label
-  NameNotDefined,     // no strings.xml defines the label's string (subject: its name)
+  NameNotDefined,     // the label names a string nothing defines (subject: where it was looked for)
   PackageMissing,     // the manifest has no package attribute
   RenameLineMissing,  // apktool's description has no renameManifestPackage line
   NotAPackageName,    // the value is no package name

@@ -148,7 +148,7 @@ ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, co
       const Text strings = project.file(ProjectFile::StringsXml);
       if (!unreadable.empty()) return unreadableFile(unreadable);
       if (!fileExists(strings)) return missingFile(strings);
-      return anchorNotFound(ChangeCause::NameNotDefined, *label->stringName);
+      return anchorNotFound(ChangeCause::NameNotDefined, u"res/values*/strings.xml 中的 " + *label->stringName);
     }
     std::move(rewritten.begin(), rewritten.end(), std::back_inserter(writes));
     if (!shownName.empty() && shownName != newName) oldName = shownName;
