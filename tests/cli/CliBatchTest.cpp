@@ -275,7 +275,8 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
 
   {
     SCOPED_TRACE("the packages are signed in the process: no java signs or verifies");
-    const std::string javaRuns = test::readRaw(javaRecord);
+    // No record at all when no variant took apktool's road: java never ran.
+    const std::string javaRuns = fs::exists(javaRecord) ? test::readRaw(javaRecord) : std::string();
     EXPECT_EQ(linesHolding(javaRuns, " sign ").size(), 0u) << javaRuns;
     EXPECT_EQ(linesHolding(javaRuns, " verify ").size(), 0u) << javaRuns;
   }
@@ -285,7 +286,8 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
     for (const char* password : {kStorePassword, kSecondKeyPassword, kFirstKeyPassword}) {
       EXPECT_EQ(batch.out.find(password), std::string::npos) << password;
       EXPECT_EQ(batch.err.find(password), std::string::npos) << password;
-      EXPECT_EQ(test::readRaw(javaRecord).find(password), std::string::npos) << "on a command line: " << password;
+      const std::string javaRuns = fs::exists(javaRecord) ? test::readRaw(javaRecord) : std::string();
+      EXPECT_EQ(javaRuns.find(password), std::string::npos) << "on a command line: " << password;
       EXPECT_EQ(filesHolding(output, password), std::vector<std::string>{}) << password;
       EXPECT_EQ(filesHolding(program.directory(), password), std::vector<std::string>{}) << password;
     }
