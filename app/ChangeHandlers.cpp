@@ -24,6 +24,9 @@ Text MainForm::askedValue(Setting setting) {
 
 void MainForm::runChange(SettingChange change) {
   if (!projectWorkAllowed()) return;
+  // A change needs the unpacked client: it would write into no project, or
+  // into one that the next unpack replaces.
+  if (!projectAtHand(roadStepTitle(RoadStep::Changes), true)) return;
   // What the change's boxes hold (or its picked file), over what the
   // name and registration changes replace.
   ChangeSet set;

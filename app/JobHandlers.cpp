@@ -4,6 +4,7 @@
 // folder) is done here.
 #include "app/MainForm.h"
 #include "road/RoadChoice.h"
+#include "workspace/ProjectState.h"
 
 namespace pendrok {
 
@@ -29,13 +30,45 @@ void MainForm::startDecompile() {
   });
 }
 
+bool MainForm::projectAtHand(TextView work, bool needsUnpackedClient) {
+  const ProjectLayout project = this->project();
+  const Text failed = u"\r\n" + Text(work) + u"失败";
+  switch (projectState(project)) {
+    case ProjectState::NotChosen:
+      log_.appendFailure(failed + u"，还没有项目：请先选择apk文件" + (needsUnpackedClient ? u"并反编译" : u"") + u"\r\n");
+      return false;
+    case ProjectState::Missing:
+      if (!needsUnpackedClient) return true;
+      log_.appendFailure(failed + u"，还没有项目：" + project.projectDirectory() + u" 不存在，请先反编译\r\n");
+      return false;
+    case ProjectState::RebrandWork:
+      if (!needsUnpackedClient) return true;
+      log_.appendFailure(failed + u"：" + project.projectDirectory() +
+                         u" 是不经反编译换皮留下的目录（只有改动过的文件和 dist），不是反编译的项目，请先反编译\r\n");
+      return false;
+    case ProjectState::Unpacked:
+      break;
+  }
+  return true;
+}
+
 void MainForm::startBuild() {
   if (!beginJob(JobKind::Build)) return;
+  // apktool would be pointed at no project, and fail with a stack trace.
+  if (!projectAtHand(roadStepTitle(RoadStep::Build), true)) {
+    endJob(JobKind::Build, false);
+    return;
+  }
   launchJob(JobKind::Build, [this, project = project()] { return buildStep(jobContext(), project).succeeded; });
 }
 
 void MainForm::startSigning() {
   if (!beginJob(JobKind::Sign)) return;
+  // Without a package there is no build to sign (a project without one gets the box below).
+  if (!projectAtHand(roadStepTitle(RoadStep::Sign), false)) {
+    endJob(JobKind::Sign, false);
+    return;
+  }
   // The keystore is made, when missing, on the job's thread: keytool takes
   // seconds, and the window answers meanwhile.
   launchJob(JobKind::Sign, [this, project = project()] {

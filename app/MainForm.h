@@ -162,6 +162,11 @@ class MainForm : public ui::EventSink {
   enum class JobKind { Decompile, Build, Sign, Batch };
   // True when no job holds the project; otherwise appends the busy line.
   bool projectWorkAllowed();
+  // Whether there is a project for `work` (its button's word: "编译", "修改",
+  // "签名"); otherwise the log says what is missing, as a failure: a package
+  // to choose, or, when `needsUnpackedClient`, its unpack (the directory is
+  // missing, or holds what a re-brand left, see ProjectState.h).
+  bool projectAtHand(TextView work, bool needsUnpackedClient);
   // Window thread: takes the project for a job and disables the controls that
   // start project work; false, with the busy line, when a job holds it. The
   // activity indicator shows the job by its name from here until endJob.

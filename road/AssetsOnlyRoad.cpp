@@ -8,6 +8,8 @@
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "road/ProjectRoad.h"
+#include "road/WriteFailure.h"
+#include "workspace/ProjectState.h"
 #include "workspace/UnpackRecord.h"
 #include "workspace/package/PackageCopy.h"
 #include "workspace/package/ZipArchive.h"
@@ -22,10 +24,11 @@ bool writeCreatingDirectories(const Text& path, BytesView bytes) {
   return platform::writeWholeFileAtomically(path, bytes);
 }
 
-// A fresh, empty project directory.
+// A fresh project directory, empty but for the mark that says it holds no
+// unpacked client (ProjectState.h).
 bool freshDirectory(const ProjectLayout& project) {
   return platform::removeDirectoryTree(project.projectDirectory()) &&
-         platform::createDirectoryChain(project.projectDirectory());
+         platform::createDirectoryChain(project.projectDirectory()) && markRebrandWork(project);
 }
 
 }  // namespace
@@ -140,6 +143,11 @@ RoadResult repackAssetsOnly(const JobContext& context, const Text& apkPath, cons
       assembleAssetsOnly(apkPath, project, applied, [&context] { return jobCancelled(context); });
   if (assembled.problem == ZipProblem::Stopped) {
     context.log.appendFailure(cancelledLine(Text(roadStepTitle(RoadStep::Build))));
+    outcome.failedStep = RoadStep::Build;
+    return outcome;
+  }
+  if (isWriteFailure(assembled)) {
+    logWriteFailure(context.log, project.buildOutput(), assembled);
     outcome.failedStep = RoadStep::Build;
     return outcome;
   }

@@ -37,9 +37,11 @@ void logFullRoadInstead(JobLog& log, const ZipOutcome& why);
 const std::vector<ProjectFile>& assetsOnlyFiles();
 
 // The asset files (assetsOnlyFiles) taken out of the package into a fresh
-// project directory (whatever it held is removed first); a file the package
-// lacks is left missing, for its change to say so. Fails with the reason
-// when the package cannot be read as the copier reads it (zip64, damage).
+// project directory (whatever it held is removed first), marked as no
+// unpacked client (ProjectState.h); a file the package lacks is left missing,
+// for its change to say so. Fails with the reason when the package cannot be
+// read as the copier reads it (zip64, damage), or CannotWrite when the
+// directory or a file cannot be written (extractionTarget names which).
 ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project);
 
 // The same files copied from an unpacked tree into a fresh project directory.
@@ -64,6 +66,7 @@ RoadResult buildFromUnpackedPackage(const JobContext& context, const ProjectLayo
 // asset files (extractAssetFiles or copyAssetFiles). `current` is what the
 // reader found in the package's assets. It gives way when the package could
 // not be made this way (the reason is in the log): the full road must be taken.
+// A package that cannot be written fails the build instead.
 RoadResult repackAssetsOnly(const JobContext& context, const Text& apkPath,
                             const ProjectLayout& project, const ClientSettings& current, const ChangeSet& changes,
                             const SigningKey& key, KeystoreInAdvance* keystore = nullptr,

@@ -10,6 +10,7 @@
 #include "road/ChangeReport.h"
 #include "road/CodeConstants.h"
 #include "road/ProjectRoad.h"
+#include "road/WriteFailure.h"
 #include "settings/DefaultDevice.h"
 #include "settings/PackageIdentifiers.h"
 #include "settings/PackageName.h"
@@ -327,20 +328,14 @@ std::optional<Text> writeFileIn(const Text& directory, TextView name, BytesView 
 
 }  // namespace
 
-bool isPicture(const Text& path) {
-  const std::optional<Bytes> bytes = platform::readWholeFile(path);
-  if (!bytes) return false;
-  const BytesView head(*bytes);
-  return head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xff\xd8\xff") ||
-         (head.starts_with("RIFF") && head.substr(8, 4) == "WEBP");
-}
-
 namespace {
 
+// `resource` says where the package names the picture, for a package without one.
 ChangeOutcome pictureChange(const std::optional<Text>& source, const std::optional<std::vector<std::string>>& entries,
-                            std::vector<StoredFileEntry>& stored) {
-  if (!source || source->empty() || !platform::isFile(*source)) return {ChangeStatus::MissingFile};
-  if (!entries || entries->empty()) return {ChangeStatus::AnchorNotFound};
+                            TextView resource, std::vector<StoredFileEntry>& stored) {
+  if (!source || source->empty() || !platform::isFile(*source)) return missingFile(source.value_or(Text()));
+  if (!isPicture(*source)) return refusedValue(ChangeCause::NotAPicture, *source);
+  if (!entries || entries->empty()) return anchorNotFound(ChangeCause::PictureMissing, Text(resource));
   for (const std::string& entry : *entries) stored.push_back({entry, *source});
   return kChanged;
 }
@@ -429,19 +424,33 @@ BinaryIdentityOutcome renameInPlace(CompiledResources& resources, const std::opt
                                     const std::optional<Text>& newPackage) {
   BinaryIdentityOutcome outcome{{ChangeStatus::NothingToChange}, {ChangeStatus::NothingToChange}, {}, {}};
   const Text oldPackage = manifestPackage(resources.manifest);
-  const bool emptiesName = newName && newName->empty() && !applicationName(resources).empty();
-  if ((newPackage && !isValidPackageName(*newPackage)) || emptiesName) {
-    return {{ChangeStatus::RefusedValue}, {ChangeStatus::RefusedValue}, {}, {}};
+  if (newPackage && !isValidPackageName(*newPackage)) {
+    const ChangeOutcome refused = refusedValue(ChangeCause::NotAPackageName, *newPackage);
+    return {refused, refused, {}, {}};
   }
-  if (newName && *newName != applicationName(resources)) outcome.name = renameApplication(resources, *newName);
+  if (newName && newName->empty() && !applicationName(resources).empty()) {
+    const ChangeOutcome refused = refusedValue(ChangeCause::EmptyName, Text());
+    return {refused, refused, {}, {}};
+  }
+  if (newName && *newName != applicationName(resources)) {
+    outcome.name = renameApplication(resources, *newName);
+    // The manifest holds no label to change, or the table not the string it names.
+    if (outcome.name.failed() && outcome.name.cause == ChangeCause::Unknown) {
+      const std::optional<std::size_t> application = applicationElement(resources.manifest);
+      const bool labelled =
+          application && androidAttribute(resources.manifest, *application, android_attr::kLabel, u"label");
+      outcome.name = labelled ? anchorNotFound(ChangeCause::NameNotDefined, Text(u"resources.arsc"))
+                              : anchorNotFound(ChangeCause::LabelMissing, Text(u"AndroidManifest.xml"));
+    }
+  }
   if (newPackage) {
     const std::optional<std::size_t> root = resources.manifest.findElement(u"manifest", 0);
     const std::optional<std::size_t> attribute =
         root ? resources.manifest.findPlainAttribute(resources.manifest.nodes()[*root], u"package") : std::nullopt;
     if (!attribute || oldPackage.empty()) {
-      outcome.package = {ChangeStatus::AnchorNotFound};
-    } else {
-      if (*newPackage != oldPackage) renamePackage(resources, *root, *attribute, oldPackage, *newPackage, outcome);
+      outcome.package = anchorNotFound(ChangeCause::PackageMissing, Text(u"AndroidManifest.xml"));
+    } else if (*newPackage != oldPackage) {
+      renamePackage(resources, *root, *attribute, oldPackage, *newPackage, outcome);
       outcome.package = kChanged;
     }
   }
@@ -524,13 +533,19 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
   };
   plan.storedFiles = std::move(stored);
   plan.stopped = [&context] { return jobCancelled(context); };
-  if (!platform::createDirectoryChain(platform::withoutTrailingSeparator(project.distDirectory()))) {
-    context.log.appendFailure(u"\r\n编译失败\r\n");
+  const Text dist = platform::withoutTrailingSeparator(project.distDirectory());
+  if (!platform::createDirectoryChain(dist)) {
+    logWriteFailure(context.log, dist, {ZipProblem::CannotWrite, {}});
     return InPlaceAssembly::Failed;
   }
   const ZipOutcome copied = copyPackage(apkPath, project.buildOutput(), plan);
   if (copied.problem == ZipProblem::Stopped) {
     context.log.appendFailure(cancelledLine(Text(roadStepTitle(RoadStep::Build))));
+    return InPlaceAssembly::Failed;
+  }
+  // apktool would write to the same place: a write that failed fails the build.
+  if (isWriteFailure(copied)) {
+    logWriteFailure(context.log, project.buildOutput(), copied);
     return InPlaceAssembly::Failed;
   }
   if (!copied.ok()) {
@@ -561,6 +576,11 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
                                        ZipArchive* owned, CompiledResources resources, const ClientSettings* shared,
                                        const ProjectLayout& project, const ChangeSet& changes, const SigningKey& key,
                                        KeystoreInAdvance* keystore, const StepListener& onStep) {
+  // A picture that is none fails on every road: refused before any work.
+  if (const std::optional<AppliedChange> refused = refusedPicture(changes)) {
+    reportChange(context.log, refused->setting, refused->outcome);
+    return RoadOutcome{RoadStep::Changes, std::nullopt};
+  }
   Text why;
   // The settings kept in the code: only the dex files that hold them are decoded.
   std::optional<CodeConstants> code;
@@ -575,10 +595,6 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
   std::vector<Text> removedIconXml;
   for (const Setting picture : {Setting::Icon, Setting::Background}) {
     const std::optional<Text>& source = changes.asked(picture);
-    if (source && platform::isFile(*source) && !isPicture(*source)) {
-      logBinaryRoadRefused(context.log, u"所选文件不是图片（" + *source + u"）");
-      return std::nullopt;
-    }
     if (source && resources.table) {
       std::optional<std::vector<std::string>> entries =
           takePictureEntries(resources, picture, why, picture == Setting::Icon ? &removedIconXml : nullptr);
@@ -592,6 +608,10 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
   }
   if (!shared) {
     const ZipOutcome extracted = extractAssetFiles(apkPath, project);
+    if (isWriteFailure(extracted)) {
+      context.log.appendFailure(u"\r\n无法写入项目目录：" + extractionTarget(project, extracted) + u"\r\n");
+      return RoadOutcome{RoadStep::Unpack, std::nullopt};
+    }
     if (!extracted.ok()) {
       logBinaryRoadRefused(context.log, describeZipOutcome(extracted));
       return std::nullopt;
@@ -648,13 +668,14 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
         outcome.packageIdentifiers = identity->identifiers;
         break;
       case InPlaceWriter::LauncherIcon:
-        outcome.changes.push_back(
-            {Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon], stored)});
+        outcome.changes.push_back({Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon],
+                                                                u"AndroidManifest.xml <application android:icon>", stored)});
         if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
         break;
       case InPlaceWriter::LoadingBackground:
-        outcome.changes.push_back(
-            {Setting::Background, pictureChange(changes.asked(Setting::Background), pictureEntries[Setting::Background], stored)});
+        outcome.changes.push_back({Setting::Background, pictureChange(changes.asked(Setting::Background),
+                                                                      pictureEntries[Setting::Background],
+                                                                      u"drawable/myloadingbg", stored)});
         break;
       case InPlaceWriter::AssetFiles:
         for (const AppliedChange& applied : assetOutcome.changes) {

@@ -34,6 +34,7 @@
 #include "road/RoadOutcome.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
+#include "settings/PictureFile.h"
 #include "settings/SettingChanges.h"
 #include "workspace/ProjectLayout.h"
 #include "workspace/package/BinaryXml.h"
@@ -131,16 +132,12 @@ std::vector<std::string> backgroundEntries(const CompiledResources& resources);
 std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
                                                            std::vector<Text>* removedXml = nullptr);
 
-// Whether the file starts as a picture Android decodes does: PNG, JPEG or
-// WebP. Anything else would ship as a broken icon; the packer of apktool's
-// road refuses it with its own reason.
-bool isPicture(const Text& path);
-
 // How the unsigned package of this road came out.
 enum class InPlaceAssembly {
   Built,    // dist/<package> is written
-  Refused,  // the copier could not copy the package (the log says why): apktool's road instead
-  Failed,   // a file could not be written (the log says which): the build failed
+  Refused,  // the copier could not read the package (the log says why): apktool's road instead
+  Failed,   // a file could not be written (the log says which): the build failed, on
+            // every road, as apktool would write to the same place
 };
 
 // The unsigned package of this road: this road's line, then `resources`
@@ -156,11 +153,14 @@ InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, 
 
 // The whole re-brand on this road into the project's dist/<package>, then
 // signed: the project directory is made afresh and holds the asset files,
-// the edited manifest and table, and dist/. It gives way, with the reason in
-// the log, when the package cannot be made this way (a damaged or unreadable
-// package or dex file, a change whose row says apktool only): the caller
-// takes apktool's road instead. When the code changes, the project directory
-// holds the new dex files too.
+// the edited manifest and table, and dist/, and is marked as no unpacked
+// client (ProjectState.h). It gives way, with the reason in the log, when the
+// package cannot be made this way (a damaged or unreadable package or dex
+// file, a change whose row says apktool only): the caller takes apktool's
+// road instead. A picture asked that is none fails the changes before any
+// work, and a file that cannot be written fails the road (Unpack for the
+// project directory, Build for the package): no other road would do better.
+// When the code changes, the project directory holds the new dex files too.
 // `onStep` is told of the build (apktool assembling changed code) and of the
 // signing as they begin.
 RoadResult rebrandInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,

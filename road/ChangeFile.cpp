@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "settings/IniProfile.h"
+#include "settings/PictureFile.h"
 #include "settings/PortNumber.h"
 #include "settings/SettingsTable.h"
 
@@ -93,7 +94,15 @@ std::optional<std::vector<Change>> readChangeFile(const Text& path, std::string*
     } else if (value.empty()) {
       return refuse(*key + " in " + std::string(kSectionHeader) + " needs a file name");
     } else {
-      changes.push_back({std::move(*key), resolvedFileName(path, value)});
+      Text file = resolvedFileName(path, value);
+      // A picture that is none would fail only at the end of the work.
+      const std::optional<Setting> setting = settingForKey(*key);
+      if (settingInfo(*setting).kind == SettingKind::Picture && platform::isFile(file) && !isPicture(file)) {
+        *error = *key + " in " + std::string(kSectionHeader) + ": " + platform::encodeUtf8(file) +
+                 " is not a picture (PNG, JPEG or WebP)";
+        return std::nullopt;
+      }
+      changes.push_back({std::move(*key), std::move(file)});
     }
   }
   if (changes.empty()) return refuse("the change file has no entry in its " + std::string(kSectionHeader) + " section");

@@ -29,7 +29,8 @@ bool namesAFile(std::string_view key);
 // The changes present in the file, in the file's own key order. nullopt, with
 // the reason in `error` (which names the file), when the file cannot be read,
 // is not UTF-8, has no entry in [rebrand], holds a key that is not a setting,
-// leaves a file key empty, or gives a port that is no number from 1 to 65535.
+// leaves a file key empty, gives a port that is no number from 1 to 65535, or
+// names as the icon or background a file that is no picture.
 std::optional<std::vector<Change>> readChangeFile(const Text& path, std::string* error);
 
 // The value of a key among the changes (its first occurrence), or nullopt

@@ -11,9 +11,12 @@
 
 namespace pendrok {
 
-// A typed value: "\r\n<word>修改成功\r\n", or "\r\n<word>修改失败\r\n" for a
-// failure; nothing when nothing was asked. A copied file (picture, video):
-// "\r\n修改<word>成功\r\n", or the failure line that names the likely cause.
+// A typed value: "\r\n<word>修改成功\r\n", or "\r\n<word>修改失败：<cause>\r\n"
+// for a failure; nothing when nothing was asked (or nothing changed). A
+// copied file (picture, video): "\r\n修改<word>成功\r\n", or for a file that
+// is not there "\r\n修改<word>失败，请检查文件是否存在：<file>\r\n", for any
+// other failure "\r\n修改<word>失败：<cause>\r\n". The cause names the file
+// missing, unreadable or unwritten, or why the value was refused.
 void reportChange(JobLog& log, Setting setting, ChangeOutcome outcome);
 
 // One line naming the icon's XML variants (adaptive icons) that the change

@@ -229,7 +229,12 @@ AppliedChange CodeConstants::apply(SettingChange change, const ChangeSet& change
   const std::optional<ProjectFile> file = classFileOf(change);
   const std::optional<Text>& value = changes.asked(setting);
   DecodedDex* dex = file ? holding(*file) : nullptr;
-  if (!dex || !value) return {setting, {ChangeStatus::MissingFile}};
+  if (!dex || !value) {
+    // No dex file of the package defines the class.
+    Text missing = file ? relativeProjectPath(*file, u'/') : Text();
+    if (missing.starts_with(u'/')) missing.erase(0, 1);
+    return {setting, missingFile(std::move(missing))};
+  }
   // The change's own writer on a tree, on the decoded code: the text it
   // replaces is what the reader finds there.
   const ProjectLayout tree(dex->tree, Text(kRebuiltPackage));

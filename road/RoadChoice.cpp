@@ -1,5 +1,7 @@
 #include "road/RoadChoice.h"
 
+#include "road/WriteFailure.h"
+
 #include <algorithm>
 
 #include "platform/CodePages.h"
@@ -169,6 +171,11 @@ std::optional<Road> prepareClient(const JobContext& context, const Text& apkPath
   if (road == Road::AssetsOnly) {
     const ZipOutcome extracted = extractAssetFiles(apkPath, project);
     if (extracted.ok()) return Road::AssetsOnly;
+    // apktool's unpack would write to the same place.
+    if (isWriteFailure(extracted)) {
+      context.log.appendFailure(u"\r\n无法写入项目目录：" + extractionTarget(project, extracted) + u"\r\n");
+      return std::nullopt;
+    }
     logFullRoadInstead(context.log, extracted);
   }
   if (!unpackSettingAssetsAside(context, apkPath, project).succeeded) return std::nullopt;

@@ -61,11 +61,13 @@ const Text& ChangeRequest::value(Setting setting) const {
 
 namespace {
 
-// One setting's outcome, naming the asset files its change wrote.
+// One setting's outcome, naming the asset files its change wrote. A pair's
+// half that was not asked keeps its value: it is no change of its own to
+// report, whatever the write of its pair did.
 void record(const ChangeRequest& request, ChangeSetOutcome& result, Setting setting, ChangeOutcome outcome) {
   std::vector<ProjectFile> written;
   if (outcome.changed() && writesOnlyAssets(request.change)) written = assetFilesWrittenBy(request.change);
-  result.changes.push_back({setting, outcome, std::move(written)});
+  result.changes.push_back({setting, request.set.asked(setting) ? outcome : kNothingToChange, std::move(written)});
 }
 
 }  // namespace

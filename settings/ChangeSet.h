@@ -58,7 +58,9 @@ struct AppliedChange {
 };
 
 struct ChangeSetOutcome {
-  // In the order applied; both halves of a pair that ran.
+  // In the order applied; both halves of a pair that ran (a half not asked
+  // as NothingToChange: it keeps its value, and its line would name a
+  // change nobody asked for).
   std::vector<AppliedChange> changes;
   // The icon's XML variants that the icon change removed (see replaceIcon).
   std::vector<Text> removedIconXml;

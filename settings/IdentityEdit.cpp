@@ -120,7 +120,7 @@ void renameResourceAuthorities(const ProjectLayout& project, const std::vector<T
 ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, const Text& currentName,
                                 const Text& newName, std::vector<PendingText>& writes) {
   const std::optional<ApplicationLabel> label = applicationLabel(manifest);
-  if (!label) return {ChangeStatus::AnchorNotFound};
+  if (!label) return anchorNotFound(ChangeCause::LabelMissing, project.file(ProjectFile::AndroidManifest));
   Text oldName = label->stringName ? currentName : manifestAttributeValueOf(label->value);
   if (label->stringName) {
     // The name the launcher shows now (the default device's configuration
@@ -130,12 +130,12 @@ ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, co
     const Text shownName = shown ? stringResourceValueOf(*shown) : Text();
     if (oldName.empty()) oldName = shownName;
     bool defined = false;
-    bool unreadable = false;
+    Text unreadable;  // a strings.xml that could not be read
     std::vector<PendingText> rewritten;
     for (const Text& path : stringsFiles(project)) {
       std::optional<Text> strings = readTextForRewrite(path);
       if (!strings) {
-        unreadable = true;
+        if (unreadable.empty()) unreadable = path;
         continue;
       }
       const Text before = *strings;
@@ -145,8 +145,10 @@ ChangeOutcome renameApplication(const ProjectLayout& project, Text& manifest, co
     }
     // A name no strings.xml defines is not changed anywhere.
     if (!defined) {
-      const bool missing = unreadable || !fileExists(project.file(ProjectFile::StringsXml));
-      return {missing ? ChangeStatus::MissingFile : ChangeStatus::AnchorNotFound};
+      const Text strings = project.file(ProjectFile::StringsXml);
+      if (!unreadable.empty()) return unreadableFile(unreadable);
+      if (!fileExists(strings)) return missingFile(strings);
+      return anchorNotFound(ChangeCause::NameNotDefined, u"res/values*/strings.xml 中的 " + *label->stringName);
     }
     std::move(rewritten.begin(), rewritten.end(), std::back_inserter(writes));
     if (!shownName.empty() && shownName != newName) oldName = shownName;
@@ -169,10 +171,15 @@ IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& current
                                const Text& newPackage) {
   // A package name that is not one would corrupt the manifest (a quote) or
   // make the package unbuildable: nothing changes.
+  if (!isValidPackageName(newPackage)) {
+    const ChangeOutcome refused = refusedValue(ChangeCause::NotAPackageName, newPackage);
+    return {refused, refused, {}};
+  }
   // Nor does an empty name: the launcher would show none, and the old name
   // would be cut from every other text.
-  if (!isValidPackageName(newPackage) || (newName.empty() && newName != currentName)) {
-    return {{ChangeStatus::RefusedValue}, {ChangeStatus::RefusedValue}, {}};
+  if (newName.empty() && newName != currentName) {
+    const ChangeOutcome refused = refusedValue(ChangeCause::EmptyName, Text());
+    return {refused, refused, {}};
   }
   const Text manifestPath = project.file(ProjectFile::AndroidManifest);
   const Text descriptionPath = project.file(ProjectFile::ApktoolYml);
@@ -183,9 +190,9 @@ IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& current
   IdentityOutcome outcome;
   std::vector<PendingText> stringsWrites;
   if (newName == currentName) {
-    outcome.name = {ChangeStatus::NothingToChange};
+    outcome.name = kNothingToChange;
   } else if (!manifest) {
-    outcome.name = {ChangeStatus::MissingFile};
+    outcome.name = missingFile(manifestPath);
   } else {
     outcome.name = renameApplication(project, *manifest, currentName, newName, stringsWrites);
   }
@@ -193,12 +200,18 @@ IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& current
 
   ConstStringRenames codeStrings;
   if (!manifest || !description) {
-    outcome.package = {ChangeStatus::MissingFile};
+    outcome.package = missingFile(manifest ? descriptionPath : manifestPath);
   } else {
     const std::optional<TextSpan> packageValue = manifestPackageValue(*manifest);
     const std::optional<TextSpan> renameLine = renamedPackageLine(*description);
-    if (!packageValue || !renameLine) {
-      outcome.package = {ChangeStatus::AnchorNotFound};
+    if (!packageValue) {
+      outcome.package = anchorNotFound(ChangeCause::PackageMissing, manifestPath);
+    } else if (!renameLine) {
+      outcome.package = anchorNotFound(ChangeCause::RenameLineMissing, descriptionPath);
+    } else if (Text(packageValue->in(*manifest)) == newPackage &&
+               renamedPackage(*description).value_or(newPackage) == newPackage) {
+      // The package the project has already: nothing moves, nothing is written.
+      outcome.package = kNothingToChange;
     } else {
       // The identifiers may stand under the package the manifest names or
       // under the one apktool renames it to.
@@ -224,26 +237,31 @@ IdentityOutcome changeIdentity(const ProjectLayout& project, const Text& current
   }
   const bool packageChanges = outcome.package.changed();
 
-  bool namesWritten = true;
-  bool packageWritten = true;
+  // The first file of each half that could not be written; empty while all were.
+  Text nameUnwritten;
+  Text packageUnwritten;
+  auto note = [](Text& unwritten, const Text& path) {
+    if (unwritten.empty()) unwritten = path;
+  };
   for (const PendingText& write : stringsWrites) {
     // A file of the package's half is written only when the package changes.
     if (!write.forName && !packageChanges) continue;
-    const bool written = writeTextFile(write.path, write.text);
-    if (write.forName) namesWritten = written && namesWritten;
-    if (write.forPackage) packageWritten = written && packageWritten;
+    if (writeTextFile(write.path, write.text)) continue;
+    if (write.forName) note(nameUnwritten, write.path);
+    if (write.forPackage) note(packageUnwritten, write.path);
   }
   if (manifest && (nameChanges || packageChanges) && !writeTextFile(manifestPath, *manifest)) {
-    namesWritten = packageWritten = false;
+    note(nameUnwritten, manifestPath);
+    note(packageUnwritten, manifestPath);
   }
   if (packageChanges) {
-    packageWritten = writeTextFile(descriptionPath, *description) && packageWritten;
+    if (!writeTextFile(descriptionPath, *description)) note(packageUnwritten, descriptionPath);
     for (const RewrittenFile& file : codeStrings.files) {
-      packageWritten = platform::writeWholeFileAtomically(file.path, file.content) && packageWritten;
+      if (!platform::writeWholeFileAtomically(file.path, file.content)) note(packageUnwritten, file.path);
     }
   }
-  if (nameChanges && !namesWritten) outcome.name = {ChangeStatus::WriteFailed};
-  if (packageChanges && !packageWritten) outcome.package = {ChangeStatus::WriteFailed};
+  if (nameChanges && !nameUnwritten.empty()) outcome.name = writeFailed(nameUnwritten);
+  if (packageChanges && !packageUnwritten.empty()) outcome.package = writeFailed(packageUnwritten);
   if (!outcome.package.changed()) outcome.identifiers = {};
   return outcome;
 }

@@ -15,10 +15,12 @@ ChangeOutcome changeRegistrationAddress(const ProjectLayout& project, const Text
   // The address is found only through the one the settings reader (or the
   // last change) saw; without it there is nothing to replace.
   std::optional<Text> content = readTextForRewrite(path);
-  if (!content) return {ChangeStatus::MissingFile};
-  if (currentAddress.empty() || findText(*content, currentAddress, 0) < 0) return {ChangeStatus::AnchorNotFound};
+  if (!content) return fileExists(path) ? unreadableFile(path) : missingFile(path);
+  if (currentAddress.empty() || findText(*content, currentAddress, 0) < 0) {
+    return anchorNotFound(ChangeCause::OldValueMissing, path);
+  }
   replaceAll(*content, currentAddress, newAddress);
-  return writeTextFile(path, *content) ? kChanged : ChangeOutcome{ChangeStatus::WriteFailed};
+  return writeTextFile(path, *content) ? kChanged : writeFailed(path);
 }
 
 }  // namespace pendrok

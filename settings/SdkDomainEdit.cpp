@@ -1,5 +1,6 @@
 // The SDK-domain change: the const-string line at a fixed line of
 // NdlhAPICreator.smali is rewritten whatever it held.
+#include "settings/FileAccess.h"
 #include "settings/LineFile.h"
 #include "settings/ProjectSettings.h"
 #include "settings/SettingChanges.h"
@@ -9,23 +10,24 @@ namespace pendrok {
 ChangeOutcome changeSdkDomain(const ProjectLayout& project, const Text& domain) {
   // A line break would end the string and the line early and add a line to
   // the class: the domain is refused and the class stays as it is.
-  if (domain.find_first_of(u"\r\n") != Text::npos) return {ChangeStatus::RefusedValue};
+  const Text path = project.file(ProjectFile::NdlhApiCreatorSmali);
+  if (domain.find_first_of(u"\r\n") != Text::npos) return refusedValue(ChangeCause::LineBreak, path);
   LineFile file;
   ChangeOutcome outcome;
-  if (!file.open(project.file(ProjectFile::NdlhApiCreatorSmali))) {
-    outcome = {ChangeStatus::MissingFile};
+  if (!file.open(path)) {
+    outcome = fileExists(path) ? unreadableFile(path) : missingFile(path);
   } else if (file.lineCount() < kSdkDomainLine) {
-    outcome = {ChangeStatus::AnchorNotFound};
+    outcome = anchorNotFound(ChangeCause::LineMissing, path);
   } else if (!file.load()) {
-    outcome = {ChangeStatus::MissingFile};
+    outcome = unreadableFile(path);
   } else {
     Text line = u"    const-string v0, \"";
     line += domain;
     line += u"\"";
     if (!file.replaceLine(kSdkDomainLine, line)) {
-      outcome = {ChangeStatus::RefusedValue};
+      outcome = refusedValue(ChangeCause::LineBreak, path);
     } else if (!file.save()) {
-      outcome = {ChangeStatus::WriteFailed};
+      outcome = writeFailed(path);
     }
   }
   file.close();

@@ -10,20 +10,26 @@ namespace pendrok {
 
 namespace {
 
-// A failed save: the file is as it was.
-constexpr ChangeOutcome kWriteFailed{ChangeStatus::WriteFailed};
+// A failed save: the file is as it was. A file that was not there (nor its
+// folder, which a save never makes) is named as the missing one.
+ChangeOutcome saveFailure(const IniFile& ini) {
+  ChangeOutcome outcome = writeFailed(ini.path());
+  if (ini.source() == IniFile::Source::Missing) outcome.cause = ChangeCause::FileMissing;
+  return outcome;
+}
 
 // Why a set() was refused: the file could not be read, or the value (a line
 // break, say) cannot be written into it.
 ChangeOutcome refusal(const IniFile& ini) {
-  return {ini.source() == IniFile::Source::Unreadable ? ChangeStatus::MissingFile : ChangeStatus::RefusedValue};
+  if (ini.source() == IniFile::Source::Unreadable) return unreadableFile(ini.path());
+  return refusedValue(ChangeCause::LineBreak, ini.path());
 }
 
 // Sets one key of autoupdate.ini and saves it.
 ChangeOutcome writeAutoUpdateValue(const ProjectLayout& project, TextView key, const Text& value) {
   IniFile ini = IniFile::load(project.file(ProjectFile::AutoUpdateIni));
   if (!ini.set(kIniSection, key, value)) return refusal(ini);
-  return ini.save() ? kChanged : kWriteFailed;
+  return ini.save() ? kChanged : saveFailure(ini);
 }
 
 constexpr TextView kMd5List = u"myupdate/md5.txt";
@@ -56,7 +62,16 @@ ChangeOutcome writePatchAddress(const ProjectLayout& project, const PatchAddress
                         myUpdate.set(kIniSection, keys.libMd5List, joined(address, kLibMd5List)) &&
                         myUpdate.set(kIniSection, keys.libDirectory, joined(address, kUpdateDirectory));
   if (!accepted) return refusal(autoUpdate.source() == IniFile::Source::Unreadable ? autoUpdate : myUpdate);
-  return saveBoth(autoUpdate, myUpdate) == IniPairSave::Saved ? kChanged : kWriteFailed;
+  switch (saveBoth(autoUpdate, myUpdate)) {
+    case IniPairSave::Saved:
+      return kChanged;
+    case IniPairSave::FirstFailed:
+      return saveFailure(autoUpdate);
+    case IniPairSave::SecondFailed:
+    case IniPairSave::SecondFailedFirstChanged:
+      break;
+  }
+  return saveFailure(myUpdate);
 }
 
 }  // namespace
@@ -68,8 +83,8 @@ HotUpdateOutcome changeHotUpdateServer(const ProjectLayout& project, const Text&
   if (!ini.set(kIniSection, u"server1", server)) outcome.server = refusal(ini);
   if (!ini.set(kIniSection, u"port1", port)) outcome.port = refusal(ini);
   if (ini.hasChanges() && !ini.save()) {
-    if (outcome.server.changed()) outcome.server = kWriteFailed;
-    if (outcome.port.changed()) outcome.port = kWriteFailed;
+    if (outcome.server.changed()) outcome.server = saveFailure(ini);
+    if (outcome.port.changed()) outcome.port = saveFailure(ini);
   }
   return outcome;
 }
@@ -100,7 +115,7 @@ std::vector<ChangeOutcome> changeIniKeys(const ProjectLayout& project, const std
       }
     }
     if (!accepted.empty() && !ini.save()) {
-      for (const std::size_t index : accepted) outcomes[index] = kWriteFailed;
+      for (const std::size_t index : accepted) outcomes[index] = saveFailure(ini);
     }
   }
   return outcomes;

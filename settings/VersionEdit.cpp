@@ -5,11 +5,11 @@
 namespace pendrok {
 
 ChangeOutcome changeVersion(const ProjectLayout& project, const Text& version) {
-  if (version.empty()) return {ChangeStatus::NothingToChange};
+  if (version.empty()) return kNothingToChange;
   const Text path = project.file(ProjectFile::VersionDat);
   // The file is replaced, never created: a missing one means no unpacked client.
-  if (!fileExists(path)) return {ChangeStatus::MissingFile};
-  return writeAnsiTextFile(path, version) ? kChanged : ChangeOutcome{ChangeStatus::WriteFailed};
+  if (!fileExists(path)) return missingFile(path);
+  return writeAnsiTextFile(path, version) ? kChanged : writeFailed(path);
 }
 
 }  // namespace pendrok

@@ -23,6 +23,7 @@
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
 #include "workspace/LogOutputSink.h"
+#include "workspace/ProjectState.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok::cli {
@@ -32,6 +33,11 @@ namespace {
 std::string utf8(const Text& text) { return platform::encodeUtf8(text); }
 
 bool unpacksFirst(Command command) { return command == Command::Unpack || command == Command::Rebrand; }
+
+// The commands that read or write the unpacked client itself.
+bool worksOnUnpackedClient(Command command) {
+  return command == Command::Show || command == Command::Apply || command == Command::Build;
+}
 
 // What the command's progress line calls its work.
 Text workName(Command command) {
@@ -53,9 +59,16 @@ Text workName(Command command) {
   return {};
 }
 
+// The settings as printed: a picture the project does not hold (the reader
+// gives the path where the client keeps it) is printed as none, as a missing
+// video is.
 Settings printable(const ClientSettings& settings) {
   Settings printed;
-  for (const SettingInfo& info : settingsTable()) printed.emplace_back(info.key, settings.value(info.setting));
+  for (const SettingInfo& info : settingsTable()) {
+    const Text& value = settings.value(info.setting);
+    const bool missingPicture = info.kind == SettingKind::Picture && !platform::isFile(value);
+    printed.emplace_back(info.key, missingPicture ? Text() : value);
+  }
   return printed;
 }
 
@@ -71,15 +84,25 @@ class ProjectCommand {
                                                               : nullptr),
         log_(out, outputMutex_, progress_.get()),
         context_{runner_, log_, programDirectory(),
-                 RunControl{ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable))}} {
+                 RunControl{ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable)), nullptr}} {
     runner_.bindOutput(outputInto(log_));
   }
 
   bool run(const ChangeSet& changes) {
     const Command command = invocation_.command->command;
-    if (!unpacksFirst(command) && !platform::isDirectory(project_.projectDirectory())) {
+    const ProjectState state = projectState(project_);
+    if (!unpacksFirst(command) && state != ProjectState::Unpacked && state != ProjectState::RebrandWork) {
       err_ << "pendrok-cli: no unpacked project at " << utf8(project_.projectDirectory())
            << " (run unpack first)" << std::endl;
+      return false;
+    }
+    // What a rebrand left holds only the files it edited and dist/: its
+    // settings are not there to show, change or build. Its package may be signed.
+    if (state == ProjectState::RebrandWork && worksOnUnpackedClient(command)) {
+      err_ << "pendrok-cli: " << utf8(project_.projectDirectory())
+           << " holds what a rebrand left (the files it edited and dist/), not an unpacked project"
+              " (run unpack first)"
+           << std::endl;
       return false;
     }
     const Text work = workName(command);

@@ -32,6 +32,9 @@ TEST_P(KeystoreGenerationTest, IsReportedAsTheFailedGenerationAndTheSigningStops
                 FormServices{[this] { return programDirectory.text() + u"/"; }, [](const Text&) {}, u"password"});
   std::string error;
   ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
+  // The package whose build the signing takes: the keystore comes first.
+  dialog.answer(programDirectory.text() + u"/client.apk");
+  ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
 
   ASSERT_TRUE(kit.click(u"按钮EX_签名"));
   form.jobs().waitUntilIdle();

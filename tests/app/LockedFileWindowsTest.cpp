@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "tests/app/QuietServices.h"
 #include "tests/app/RecordingFileDialog.h"
+#include "tests/support/LogPattern.h"
 #include "tests/support/TestSupport.h"
 #include "ui/memory/MemoryUiKit.h"
 
@@ -55,7 +56,8 @@ struct LockedChange {
   std::string contents;
   std::function<void(ui::MemoryUiKit&, test::RecordingFileDialog&, const test::TempDir&)> prepare;
   const char16_t* button;
-  Text failed;
+  Text failed;  // "…" stands for a cause (test::matchesLog), which names the held file
+  int failureLines;
   Text succeeded;
 };
 
@@ -86,7 +88,10 @@ TEST_P(LockedFileTest, TheChangeFailsWhileTheFileIsHeldAndGoesThroughOnceItIsLet
   HeldFile held(target);
   ASSERT_TRUE(held.held());
   ASSERT_TRUE(kit.click(change.button));
-  EXPECT_EQ(kit.text(u"编辑框EX_信息显示"), change.failed);
+  const Text failed = kit.text(u"编辑框EX_信息显示");
+  EXPECT_TRUE(test::matchesLog(failed, change.failed)) << test::utf8(failed);
+  EXPECT_EQ(test::occurrences(failed, test::textPath(fs::path(target).make_preferred())), change.failureLines)
+      << test::utf8(failed);
   held.release();
   EXPECT_EQ(readRaw(target), change.contents);
   EXPECT_EQ(entriesIn(target.parent_path()), 1u) << "a temporary file was left beside the target";
@@ -107,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kit.setText(u"编辑框EX_热更ip", u"locked.example.cn");
                        kit.setText(u"编辑框EX_端口", u"9100");
                      },
-                     u"按钮EX_热更修改", u"\r\n热更ip修改失败\r\n\r\n热更端口修改失败\r\n",
+                     u"按钮EX_热更修改", u"\r\n热更ip修改失败：…\r\n\r\n热更端口修改失败：…\r\n", 2,
                      u"\r\n热更ip修改成功\r\n\r\n热更端口修改成功\r\n"},
         LockedChange{"LoginVideo", "assets/sound/video/login.mp4", std::string(4096, 'o'),
                      [](ui::MemoryUiKit& kit, test::RecordingFileDialog& dialog, const test::TempDir& work) {
@@ -115,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                        dialog.answer(work.file("new-login.mp4"));
                        ASSERT_TRUE(kit.click(u"按钮EX_背景视频选择"));
                      },
-                     u"按钮EX_背景视频修改", u"\r\n修改背景视频失败，请检查文件是否存在\r\n",
+                     u"按钮EX_背景视频修改", u"\r\n修改背景视频失败：…\r\n", 1,
                      u"\r\n修改背景视频成功\r\n"}),
     [](const ::testing::TestParamInfo<LockedChange>& info) { return std::string(info.param.name); });
 

@@ -4,6 +4,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Files.h"
+#include "workspace/ProjectState.h"
 
 #include <filesystem>
 
@@ -461,6 +462,94 @@ TEST_F(MainFormTest, AJobThreadEndsTheActivityThatItsButtonStarted) {
   EXPECT_EQ(kit.currentActivity(), std::nullopt);
   EXPECT_EQ(kit.lastActivitySucceeded(), false);  // nothing to build: the job failed
 }
+
+// ---- work before there is a project -------------------------------------------
+
+// The change buttons, each with the word of its work.
+const char16_t* const kChangeButtons[] = {u"按钮EX_名称包名修改", u"按钮EX_热更修改", u"按钮EX_补丁地址修改",
+                                          u"按钮EX_备用IP",       u"按钮EX_备用地址", u"按钮EX_版本号",
+                                          u"按钮EX_SDK域名修改", u"按钮EX_注册地址修改", u"按钮EX_图标修改",
+                                          u"按钮EX_背景修改",     u"按钮EX_背景视频修改"};
+
+// What the project holds when a button is pressed: nothing chosen, a package
+// chosen but never unpacked, or the directory a rebrand left.
+enum class NoProject { NotChosen, NotUnpacked, RebrandWork };
+
+struct NoProjectCase {
+  const char* name;
+  NoProject state;
+  Text buildLine;   // after 编译, with "<dir>" for the project directory
+  Text changeLine;  // after any 改
+};
+
+void PrintTo(const NoProjectCase& c, std::ostream* out) { *out << c.name; }
+
+class NoProjectTest : public MainFormTest, public ::testing::WithParamInterface<NoProjectCase> {};
+
+// Each says there is no project and runs nothing: no tool, no file written,
+// the indicator shows the job that failed at once.
+TEST_P(NoProjectTest, TheJobAndChangeButtonsSaySoAndRunNothing) {
+  const NoProjectCase& c = GetParam();
+  form.setActivityIndicator(&kit);
+  test::TempDir directory;
+  const Text projectDirectory = directory.file("client");
+  if (c.state != NoProject::NotChosen) {
+    dialog.answer(directory.file("client.apk"));
+    ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+  }
+  if (c.state == NoProject::RebrandWork) {
+    std::filesystem::create_directories(directory.path() / "client" / "dist");
+    ASSERT_TRUE(markRebrandWork(ProjectLayout::forPackage(directory.file("client.apk"))));
+  }
+  auto expanded = [&](Text line) {
+    const std::size_t at = line.find(u"<dir>");
+    return at == Text::npos ? line : line.replace(at, 5, projectDirectory);
+  };
+  auto filesNow = [&] {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory.path())) {
+      files.push_back(entry.path().string());
+    }
+    return files;
+  };
+  const std::vector<std::string> before = filesNow();
+
+  std::size_t mark = box(u"编辑框EX_信息显示").size();
+  ASSERT_TRUE(kit.click(u"按钮EX_编译"));
+  form.jobs().waitUntilIdle();
+  EXPECT_EQ(box(u"编辑框EX_信息显示").substr(mark), expanded(c.buildLine));
+  EXPECT_EQ(kit.startedActivities(), std::vector<Text>{u"编译"});
+  EXPECT_EQ(kit.lastActivitySucceeded(), false);
+  EXPECT_TRUE(kit.isEnabled(u"按钮EX_编译"));
+  if (c.state == NoProject::NotChosen) {
+    mark = box(u"编辑框EX_信息显示").size();
+    ASSERT_TRUE(kit.click(u"按钮EX_签名"));
+    form.jobs().waitUntilIdle();
+    EXPECT_EQ(box(u"编辑框EX_信息显示").substr(mark), u"\r\n签名失败，还没有项目：请先选择apk文件\r\n");
+    EXPECT_TRUE(kit.messageBoxes().empty()) << "nothing blames the build output";
+  }
+  for (const char16_t* button : kChangeButtons) {
+    SCOPED_TRACE(test::utf8(Text(button)));
+    mark = box(u"编辑框EX_信息显示").size();
+    ASSERT_TRUE(kit.click(button));
+    EXPECT_EQ(box(u"编辑框EX_信息显示").substr(mark), expanded(c.changeLine));
+  }
+  EXPECT_TRUE(kit.messageBoxes().empty());
+  EXPECT_EQ(form.log().failures(), static_cast<int>(std::size(kChangeButtons)) + (c.state == NoProject::NotChosen ? 2 : 1));
+  EXPECT_EQ(filesNow(), before) << "nothing was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, NoProjectTest,
+    ::testing::Values(
+        NoProjectCase{"NothingChosen", NoProject::NotChosen, u"\r\n编译失败，还没有项目：请先选择apk文件并反编译\r\n",
+                      u"\r\n修改失败，还没有项目：请先选择apk文件并反编译\r\n"},
+        NoProjectCase{"NotUnpacked", NoProject::NotUnpacked, u"\r\n编译失败，还没有项目：<dir> 不存在，请先反编译\r\n",
+                      u"\r\n修改失败，还没有项目：<dir> 不存在，请先反编译\r\n"},
+        NoProjectCase{"WhatARebrandLeft", NoProject::RebrandWork,
+                      u"\r\n编译失败：<dir> 是不经反编译换皮留下的目录（只有改动过的文件和 dist），不是反编译的项目，请先反编译\r\n",
+                      u"\r\n修改失败：<dir> 是不经反编译换皮留下的目录（只有改动过的文件和 dist），不是反编译的项目，请先反编译\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- run() refuses a design that does not fit the form -----------------------
 

@@ -171,6 +171,7 @@ TEST_F(MainWindowQtTest, TheStatusBarShowsTheRunningJobAndItsSecondsUntilItEnds)
   SlowJavaOnTheSearchPath java(3);
   test::TempDir games;
   test::writeRaw(games.path() / "client.apk", "apk");
+  std::filesystem::create_directories(games.path() / "client");  // its project, which the repack takes
   ASSERT_TRUE(dropFileOnto(u"编辑框EX_信息显示", games.file("client.apk")));
   ui::ActivityStatusBar* bar = kit.statusBar();
 
@@ -195,6 +196,18 @@ TEST_F(MainWindowQtTest, TheStatusBarShowsTheRunningJobAndItsSecondsUntilItEnds)
   saveScreenshot(kit.window(), QStringLiteral("window-after-job.png"));
 }
 
+// Before any package is chosen the repack has no project: it says so, and
+// no apktool starts.
+TEST_F(MainWindowQtTest, TheRepackWithoutAProjectSaysSoAndStartsNothing) {
+  qobject_cast<QPushButton*>(widget(u"按钮EX_编译"))->click();
+  ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0 && !kit.statusBar()->isBusy(); }));
+  // The log panel shows a line end as one character.
+  EXPECT_EQ(logText(), u"\n编译失败，还没有项目：请先选择apk文件并反编译\n");
+  EXPECT_TRUE(kit.statusBar()->message().startsWith(QStringLiteral("编译失败"))) << kit.statusBar()->message().toStdString();
+  EXPECT_TRUE(widget(u"按钮EX_编译")->isEnabled());
+  saveScreenshot(kit.window(), QStringLiteral("window-no-project.png"));
+}
+
 // keytool takes seconds to make a keystore: the signing job makes it on its
 // own thread, and the window answers meanwhile.
 TEST(MainWindowQtKeystore, TheWindowAnswersWhileKeytoolMakesTheKeystore) {
@@ -216,6 +229,11 @@ TEST(MainWindowQtKeystore, TheWindowAnswersWhileKeytoolMakesTheKeystore) {
   std::string error;
   ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
 
+  // The package whose build the signing takes once keytool is done (no zip:
+  // the signing fails with a line, and no box waits for an answer).
+  test::writeRaw(program.path() / "client" / "dist" / "client.apk", "apk");
+  dialog.answer(program.text() + u"/client.apk");
+  qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_apk选择")))->click();
   qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_签名")))->click();
   ASSERT_TRUE(test::processEventsUntil([&] { return std::filesystem::exists(started); }));
   // A call posted to the window's thread now is carried out while keytool
@@ -327,6 +345,10 @@ TEST_F(MainWindowQtTest, EscapeWithoutARunningJobChangesNothing) {
 
 TEST_F(MainWindowQtTest, ClosingTheWindowWhileAJobRunsNeverHangs) {
   SlowJavaOnTheSearchPath java(1);
+  test::TempDir games;
+  test::writeRaw(games.path() / "client.apk", "apk");
+  std::filesystem::create_directories(games.path() / "client");
+  ASSERT_TRUE(dropFileOnto(u"编辑框EX_信息显示", games.file("client.apk")));
   qobject_cast<QPushButton*>(widget(u"按钮EX_编译"))->click();
   ASSERT_TRUE(test::processEventsUntil([&] { return logText().find(u"Building resources") != Text::npos; }));
   kit.window()->close();

@@ -133,5 +133,24 @@ TEST_F(ChangeFileTest, AMissingFileIsAnError) {
   EXPECT_NE(error.find("cannot read the change file"), std::string::npos) << error;
 }
 
+// A picture that is none is refused as the file is read, before any work,
+// naming it; a real picture (or a file not there, which its change names)
+// is taken.
+TEST_F(ChangeFileTest, APictureThatIsNoneIsRefusedWithItsName) {
+  test::writeRaw(directory_.path() / "icon.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  test::writeRaw(directory_.path() / "bg.jpg", std::string("\xff\xd8\xff\xe0", 4));
+  test::writeRaw(directory_.path() / "notes.png", "this text is no picture\n");
+  test::writeRaw(directory_.path() / "video.mp4", "not a picture, nor asked to be one");
+  ASSERT_TRUE(read("[rebrand]\nicon = icon.png\nbackground = bg.jpg\nloginVideo = video.mp4\n")) << error_;
+  ASSERT_TRUE(read("[rebrand]\nicon = not there.png\n")) << error_;
+
+  for (const char* key : {"icon", "background"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(read("[rebrand]\nappName = a\n" + std::string(key) + " = notes.png\n"), std::nullopt);
+    EXPECT_EQ(error_, std::string(key) + " in [rebrand]: " + test::utf8(directory_.file("notes.png")) +
+                          " is not a picture (PNG, JPEG or WebP)");
+  }
+}
+
 }  // namespace
 }  // namespace pendrok::cli

@@ -195,7 +195,8 @@ class CliBatch : public BatchWork {
       writeChangeFile(changes, variant.name, "[rebrand]\nappName = " + std::string(variant.appName) +
                                    "\npackageName = " + variant.packageName + "\nicon = " + icon + "\n");
     }
-    test::writeRaw(changes / "no picture.png", "this text is no picture\n");
+    // An icon that is not there fails its variant's changes (one that is no
+    // picture would stop the batch before any work).
     writeChangeFile(changes, kBrokenVariant,
                     "[rebrand]\nappName = 坏图标\npackageName = com.example.broken\nicon = no picture.png\n");
     ASSERT_NO_FATAL_FAILURE(placeRecordingJava(tools, javaRecord));
@@ -256,7 +257,7 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
   {
     SCOPED_TRACE("the failed variant");
     EXPECT_TRUE(fs::is_directory(output / "work" / "variants" / kBrokenVariant));
-    EXPECT_TRUE(fs::exists(output / "work" / "variants" / kBrokenVariant / "AndroidManifest.xml"));
+    EXPECT_TRUE(fs::exists(output / "work" / "variants" / kBrokenVariant / "assets" / "version.dat"));
     EXPECT_FALSE(fs::exists(output / (std::string(kBrokenVariant) + ".apk")));
     EXPECT_EQ(test::packagesIn(output), (std::set<std::string>{"alpha.apk", "星辰 二服.apk"}));
   }
@@ -274,7 +275,8 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
 
   {
     SCOPED_TRACE("the packages are signed in the process: no java signs or verifies");
-    const std::string javaRuns = test::readRaw(javaRecord);
+    // No record at all when no variant took apktool's road: java never ran.
+    const std::string javaRuns = fs::exists(javaRecord) ? test::readRaw(javaRecord) : std::string();
     EXPECT_EQ(linesHolding(javaRuns, " sign ").size(), 0u) << javaRuns;
     EXPECT_EQ(linesHolding(javaRuns, " verify ").size(), 0u) << javaRuns;
   }
@@ -284,7 +286,8 @@ TEST_F(CliBatch, SignsEachGoodVariantWithTheChosenKeyAndKeepsTheFailedVariantsTr
     for (const char* password : {kStorePassword, kSecondKeyPassword, kFirstKeyPassword}) {
       EXPECT_EQ(batch.out.find(password), std::string::npos) << password;
       EXPECT_EQ(batch.err.find(password), std::string::npos) << password;
-      EXPECT_EQ(test::readRaw(javaRecord).find(password), std::string::npos) << "on a command line: " << password;
+      const std::string javaRuns = fs::exists(javaRecord) ? test::readRaw(javaRecord) : std::string();
+      EXPECT_EQ(javaRuns.find(password), std::string::npos) << "on a command line: " << password;
       EXPECT_EQ(filesHolding(output, password), std::vector<std::string>{}) << password;
       EXPECT_EQ(filesHolding(program.directory(), password), std::vector<std::string>{}) << password;
     }
@@ -390,6 +393,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                        utf8Path(changes / pathOf("不存在.ini"))};
                      },
                      1, "cannot read the change file"},
+        // A picture that is none would fail its variant after the client's
+        // unpack; the file is named.
+        StoppingCase{"IconThatIsNoPicture",
+                     [](const fs::path& changes) {
+                       test::writeRaw(changes / pathOf("图标.png"), "this text is no picture\n");
+                       return std::vector<std::string>{
+                           writeChangeFile(changes, "a", kGood),
+                           writeChangeFile(changes, "b", "[rebrand]\nappName = b\nicon = 图标.png\n")};
+                     },
+                     1, "图标.png is not a picture (PNG, JPEG or WebP)"},
         StoppingCase{"TwoFilesForOneVariant",
                      [](const fs::path& changes) {
                        fs::create_directories(changes / "one");

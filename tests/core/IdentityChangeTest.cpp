@@ -92,9 +92,9 @@ TEST_F(IdentityChange, TheSameNameIsNothingToChange) {
   const auto before = treeContent(project.directory());
   const IdentityOutcome outcome = change(kOldName, kOldPackage);
   EXPECT_EQ(outcome.name.status, ChangeStatus::NothingToChange);
-  EXPECT_EQ(outcome.package.status, ChangeStatus::Changed);
-  // apktool's description names the package it renames to; nothing else changes.
-  EXPECT_EQ(treeDifferences(before, treeContent(project.directory())), "changed: apktool.yml\n");
+  // The package the project has already is no change either: no file is written.
+  EXPECT_EQ(outcome.package.status, ChangeStatus::NothingToChange);
+  EXPECT_EQ(treeDifferences(before, treeContent(project.directory())), "");
 }
 
 TEST_F(IdentityChange, TheCodesStringsThatNameARenamedIdentifierFollowThePackage) {

@@ -10,6 +10,7 @@
 
 #include "platform/Text.h"
 #include "tests/road/RoadForm.h"
+#include "tests/support/LogPattern.h"
 #include "tests/support/TestSupport.h"
 
 namespace pendrok::road {
@@ -25,7 +26,7 @@ struct Change {
   std::function<void(RoadForm&, const std::filesystem::path& work)> prepare;
   const char16_t* button;
   const char* target;  // the project file or directory the change writes
-  Text failed;         // the log after a failed attempt
+  Text failed;         // the log after a failed attempt; "…" stands for a cause (test::matchesLog)
   int failureLines;
   Text succeeded;      // the log after the same change goes through
   bool errorBox = false;  // the failure shows the box "读取文件出错" as well
@@ -40,7 +41,7 @@ inline const Change kHotUpdate{"HotUpdateServer",
                         },
                         u"按钮EX_热更修改",
                         kAutoUpdateIni,
-                        u"\r\n热更ip修改失败\r\n\r\n热更端口修改失败\r\n",
+                        u"\r\n热更ip修改失败：…\r\n\r\n热更端口修改失败：…\r\n",
                         2,
                         u"\r\n热更ip修改成功\r\n\r\n热更端口修改成功\r\n"};
 
@@ -50,7 +51,7 @@ inline const Change kRegistration{"RegistrationAddress",
                            },
                            u"按钮EX_注册地址修改",
                            kConstantClass,
-                           u"\r\n注册地址修改失败\r\n",
+                           u"\r\n注册地址修改失败：…\r\n",
                            1,
                            u"\r\n注册地址修改成功\r\n"};
 
@@ -58,7 +59,7 @@ inline const Change kSdkDomain{"SdkDomain",
                         [](RoadForm& road, const std::filesystem::path&) { road.type(u"编辑框EX_SDK域名", u"sdk.fault-example.cn"); },
                         u"按钮EX_SDK域名修改",
                         kCreatorClass,
-                        u"\r\nSDK域名修改失败\r\n",
+                        u"\r\nSDK域名修改失败：…\r\n",
                         1,
                         u"\r\nSDK域名修改成功\r\n"};
 
@@ -77,7 +78,7 @@ inline const Change kLoginVideoChange{"LoginVideo",
                                },
                                u"按钮EX_背景视频修改",
                                kLoginVideo,
-                               u"\r\n修改背景视频失败，请检查文件是否存在\r\n",
+                               u"\r\n修改背景视频失败：…\r\n",
                                1,
                                u"\r\n修改背景视频成功\r\n"};
 

@@ -146,12 +146,13 @@ TEST_F(HeldToolTest, AProjectDeletedDuringTheRepackFailsItAndTheFormGoesOn) {
   EXPECT_FALSE(fs::exists(buildOutput));
   expectButtonsEnabled();
 
-  // The form keeps working, and reports what it cannot do as failures.
+  // The form keeps working, and reports what it cannot do as failures: a
+  // change has no project left to change.
   const int failures = road->form().log().failures();
   std::size_t mark = road->logMark();
   ASSERT_TRUE(road->press(u"按钮EX_热更修改"));
-  EXPECT_EQ(road->logSince(mark), u"\r\n热更ip修改失败\r\n\r\n热更端口修改失败\r\n");
-  EXPECT_EQ(road->form().log().failures(), failures + 2);
+  EXPECT_EQ(road->logSince(mark), u"\r\n修改失败，还没有项目：" + test::textPath(project) + u" 不存在，请先反编译\r\n");
+  EXPECT_EQ(road->form().log().failures(), failures + 1);
   ASSERT_TRUE(road->press(u"按钮EX_签名"));
   road->waitForJobs();
   EXPECT_EQ(road->kit().lastActivitySucceeded(), false);

@@ -137,7 +137,8 @@ TEST_P(ReplacedFileTest, TheFileIsAlwaysOneWholeVersionAndEveryAttemptIsReported
       const Text logged = road->logSince(mark);
       if (logged == change.succeeded) {
         ++successes;
-      } else if (logged == change.failed && road->messageBoxes().size() == boxes + (change.errorBox ? 1 : 0)) {
+      } else if (test::matchesLog(logged, change.failed) &&
+                 road->messageBoxes().size() == boxes + (change.errorBox ? 1 : 0)) {
         ++failures;
       } else {
         FAIL() << "attempt " << attempt << " logged \"" << test::utf8(logged) << "\"";

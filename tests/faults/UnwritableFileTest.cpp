@@ -83,7 +83,12 @@ class UnwritableFileTest : public UnpackedSampleTest {
     const int failures = road->form().log().failures();
     std::size_t mark = road->logMark();
     ASSERT_TRUE(road->press(change.button));
-    EXPECT_EQ(road->logSince(mark), change.failed);
+    const Text failed = road->logSince(mark);
+    EXPECT_TRUE(test::matchesLog(failed, change.failed)) << test::utf8(failed);
+    // Each failure names the file that stood in the way.
+    EXPECT_EQ(test::occurrences(failed, test::textPath(projectFile(change.target).make_preferred())),
+              change.failureLines)
+        << test::utf8(failed);
     EXPECT_EQ(road->form().log().failures(), failures + change.failureLines);
     EXPECT_EQ(differences(before, projectSnapshot()), std::vector<std::string>{});
     if (change.errorBox) {

@@ -25,7 +25,9 @@ TEST_P(IconCopyFailureTest, ADirectoryWhereOneIconBelongsFailsTheChange) {
 
   ASSERT_TRUE(road->press(u"按钮EX_图标修改"));
 
-  EXPECT_EQ(road->logSince(mark), u"\r\n修改图标失败，请检查文件是否存在\r\n");
+  // The picked file is there: the line names the file that could not be written.
+  EXPECT_EQ(road->logSince(mark),
+            withProjectPaths(u"\r\n修改图标失败：无法写入 @{res/drawable-" + test::u(GetParam()) + u"/ic_launcher.png}\r\n"));
   EXPECT_TRUE(fs::is_directory(blocked / "kept"));
 }
 

@@ -35,7 +35,7 @@ struct RefusedChange {
   // What the project or the form holds before the click, and what the operator typed.
   std::function<void(RefusedChangeTest&)> arrange;
   const char16_t* button;
-  Text reported;  // appended to the log
+  Text reported;  // appended to the log; "@{file}" and "@work{file}" stand for the full path of a project's or work file
   bool errorBox = false;  // the box "读取文件出错" as well as the line
   // Files that the click may change after all (the other half of a two-part change).
   std::vector<std::string> changes = {};
@@ -51,6 +51,12 @@ class RefusedChangeTest : public UnpackedSampleTest, public ::testing::WithParam
   }
   std::string read(const std::string& relative) { return test::readRaw(projectFile(relative)); }
   void type(TextView editBox, const Text& text) { road->type(editBox, text); }
+  // Picks a file of the work directory, written with `content`, through a picker button.
+  void pickWritten(TextView picker, const std::string& name, const std::string& content) {
+    test::writeRaw(work.path() / name, content);
+    road->pick(picker, test::textPath(work.path() / name));
+  }
+  Text workFile(const std::string& name) const { return test::textPath(work.path() / name); }
   MainForm& mainForm() { return road->form(); }
 };
 
@@ -64,7 +70,12 @@ TEST_P(RefusedChangeTest, IsReportedAndLeavesEveryFileAsItWas) {
 
   ASSERT_TRUE(road->press(change.button));
 
-  EXPECT_EQ(road->logSince(mark), change.reported);
+  Text reported = withProjectPaths(change.reported);
+  for (std::size_t at = reported.find(u"@work{"); at != Text::npos; at = reported.find(u"@work{")) {
+    const std::size_t close = reported.find(u'}', at);
+    reported.replace(at, close + 1 - at, workFile(test::utf8(reported.substr(at + 6, close - at - 6))));
+  }
+  EXPECT_EQ(road->logSince(mark), reported);
   if (change.errorBox) {
     ASSERT_EQ(road->messageBoxes().size(), 1u);
     EXPECT_EQ(road->messageBoxes()[0].caption, u"错误");
@@ -82,13 +93,18 @@ TEST_P(RefusedChangeTest, IsReportedAndLeavesEveryFileAsItWas) {
 }
 
 // The operator types a new name together with a package name that is none.
+const Text kNotAPackageName = u"不是有效的包名（至少两段，以点分隔，每段以字母开头，只含字母、数字和下划线）";
+const Text kAutoUpdateMissing = u"找不到文件 @{assets/updatebase/ini/autoupdate.ini}";
+
 RefusedChange invalidPackage(const char* name, const char16_t* package) {
   return {name,
           [package](RefusedChangeTest& fixture) {
             fixture.type(u"编辑框EX_app名称", u"新名字");
             fixture.type(u"编辑框EX_包名", package);
           },
-          u"按钮EX_名称包名修改", u"\r\n应用名字修改失败\r\n\r\n应用包修改失败\r\n"};
+          u"按钮EX_名称包名修改",
+          u"\r\n应用名字修改失败：“" + Text(package) + u"”" + kNotAPackageName + u"，名字与包名都未修改\r\n\r\n应用包修改失败：“" +
+              Text(package) + u"”" + kNotAPackageName + u"\r\n"};
 }
 
 // The operator types a new server together with a port that is none.
@@ -106,39 +122,43 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, RefusedChangeTest,
     ::testing::Values(
         RefusedChange{"HotUpdateServerWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
-                      u"按钮EX_热更修改", u"\r\n热更ip修改失败\r\n\r\n热更端口修改失败\r\n"},
+                      u"按钮EX_热更修改",
+                      u"\r\n热更ip修改失败：" + kAutoUpdateMissing + u"\r\n\r\n热更端口修改失败：" + kAutoUpdateMissing + u"\r\n"},
         RefusedChange{"PatchAddressWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
-                      u"按钮EX_补丁地址修改", u"\r\n补丁地址修改失败\r\n"},
+                      u"按钮EX_补丁地址修改", u"\r\n补丁地址修改失败：" + kAutoUpdateMissing + u"\r\n"},
         RefusedChange{"BackupIpWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
-                      u"按钮EX_备用IP", u"\r\n备用热更IP修改失败\r\n"},
+                      u"按钮EX_备用IP", u"\r\n备用热更IP修改失败：" + kAutoUpdateMissing + u"\r\n"},
         RefusedChange{"BackupAddressWithoutIniDirectory", [](auto& fixture) { fixture.remove(kIniDirectory); },
-                      u"按钮EX_备用地址", u"\r\n备用补丁地址修改失败\r\n"},
+                      u"按钮EX_备用地址", u"\r\n备用补丁地址修改失败：" + kAutoUpdateMissing + u"\r\n"},
         RefusedChange{"VersionWithoutVersionFile",
                       [](auto& fixture) {
                         fixture.remove("assets/version.dat");
                         fixture.type(u"编辑框EX_版本号", u"2.0.0");
                       },
-                      u"按钮EX_版本号", u"\r\n版本号修改失败\r\n"},
+                      u"按钮EX_版本号", u"\r\n版本号修改失败：找不到文件 @{assets/version.dat}\r\n"},
         RefusedChange{"RegistrationAddressWithoutCurrentAddress",
                       [](auto& fixture) {
                         fixture.mainForm().setCurrentRegistrationAddress(u"");
                         fixture.type(u"编辑框EX_注册地址", u"https://reg.example.cn/");
                       },
-                      u"按钮EX_注册地址修改", u"\r\n注册地址修改失败\r\n"},
+                      u"按钮EX_注册地址修改",
+                      u"\r\n注册地址修改失败：@{smali/com/nd/commplatform/constant/Constant.smali} 中找不到要替换的原值\r\n"},
         RefusedChange{"RegistrationAddressNotInTheClass",
                       [](auto& fixture) {
                         fixture.mainForm().setCurrentRegistrationAddress(u"http://elsewhere.cn/register");
                         fixture.type(u"编辑框EX_注册地址", u"https://reg.example.cn/");
                       },
-                      u"按钮EX_注册地址修改", u"\r\n注册地址修改失败\r\n"},
+                      u"按钮EX_注册地址修改",
+                      u"\r\n注册地址修改失败：@{smali/com/nd/commplatform/constant/Constant.smali} 中找不到要替换的原值\r\n"},
         RefusedChange{"RegistrationAddressWithoutTheClass",
                       [](auto& fixture) {
                         fixture.remove("smali/com/nd/commplatform/constant/Constant.smali");
                         fixture.type(u"编辑框EX_注册地址", u"https://reg.example.cn/");
                       },
-                      u"按钮EX_注册地址修改", u"\r\n注册地址修改失败\r\n"},
+                      u"按钮EX_注册地址修改",
+                      u"\r\n注册地址修改失败：找不到文件 @{smali/com/nd/commplatform/constant/Constant.smali}\r\n"},
         // A client whose <application> has no label has no name to change;
-        // the package half, with the package the project already has, still goes through.
+        // the package half, with the package the project already has, is nothing to change.
         RefusedChange{"AppNameWithoutLabel",
                       [](auto& fixture) {
                         std::string manifest = fixture.read("AndroidManifest.xml");
@@ -146,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                         fixture.write("AndroidManifest.xml", manifest.erase(manifest.find(label), label.size()));
                         fixture.type(u"编辑框EX_app名称", u"新名字");
                       },
-                      u"按钮EX_名称包名修改", u"\r\n应用名字修改失败\r\n\r\n应用包修改成功\r\n", false,
-                      {"apktool.yml"}},
+                      u"按钮EX_名称包名修改",
+                      u"\r\n应用名字修改失败：@{AndroidManifest.xml} 的 <application> 没有 android:label\r\n"},
         // The name half, with the name the project already has, is nothing to change.
         RefusedChange{"PackageWithoutRenameKey",
                       [](auto& fixture) {
@@ -156,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fixture.write("apktool.yml", description.erase(description.find(line), line.size()));
                         fixture.type(u"编辑框EX_包名", u"com.other.game");
                       },
-                      u"按钮EX_名称包名修改", u"\r\n应用包修改失败\r\n"},
+                      u"按钮EX_名称包名修改", u"\r\n应用包修改失败：@{apktool.yml} 中没有 renameManifestPackage 一行\r\n"},
         // An empty name would leave the launcher showing none and cut the
         // old name from every text: neither half is made.
         RefusedChange{"AppNameEmpty",
@@ -172,6 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
         invalidPort("PortWithABlank", u"90 01"),
         invalidPort("PortWithALineBreak", u"9001\r\n"),
         invalidPort("PortEmpty", u""),
+        // A picture that is none would ship as an icon Android cannot show.
+        RefusedChange{"IconThatIsNoPicture",
+                      [](auto& fixture) { fixture.pickWritten(u"按钮EX_图标选择", "notes.png", "no picture\n"); },
+                      u"按钮EX_图标修改", u"\r\n修改图标失败：@work{notes.png} 不是图片（PNG、JPEG 或 WebP）\r\n"},
+        RefusedChange{"BackgroundThatIsNoPicture",
+                      [](auto& fixture) { fixture.pickWritten(u"按钮EX_背景选择", "bg.png", "GIF89a"); },
+                      u"按钮EX_背景修改", u"\r\n修改背景失败：@work{bg.png} 不是图片（PNG、JPEG 或 WebP）\r\n"},
         invalidPackage("PackageWithAQuote", u"com.sample\"x=\"y"),
         invalidPackage("PackageWithABlank", u"com.sample game"),
         invalidPackage("PackageOfOneSegment", u"longcheng"),
@@ -181,14 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
                         const std::string whole = fixture.read(kCreatorClass);
                         fixture.write(kCreatorClass, firstLines(whole, sample_client::kSdkDomainLine - 1));
                       },
-                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true},
+                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败：@{smali/com/lh/cn/NdlhAPICreator.smali} 没有第 738 行\r\n", true},
         RefusedChange{"SdkDomainInAClassWithoutLineEnds",
                       [](auto& fixture) { fixture.write(kCreatorClass, ".class public Lcom/lh/cn/NdlhAPICreator;"); },
-                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true},
+                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败：@{smali/com/lh/cn/NdlhAPICreator.smali} 没有第 738 行\r\n", true},
         RefusedChange{"SdkDomainInAnEmptyClass", [](auto& fixture) { fixture.write(kCreatorClass, ""); },
-                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true},
+                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败：@{smali/com/lh/cn/NdlhAPICreator.smali} 没有第 738 行\r\n", true},
         RefusedChange{"SdkDomainWithoutTheClass", [](auto& fixture) { fixture.remove(kCreatorClass); },
-                      u"按钮EX_SDK域名修改", u"\r\nSDK域名修改失败\r\n", true}),
+                      u"按钮EX_SDK域名修改",
+                      u"\r\nSDK域名修改失败：找不到文件 @{smali/com/lh/cn/NdlhAPICreator.smali}\r\n", true}),
     [](const ::testing::TestParamInfo<RefusedChange>& info) { return std::string(info.param.name); });
 
 // The ends of the range are ports: the server and the port are written.

@@ -106,4 +106,17 @@ void UnpackedSampleTest::SetUp() {
   road->form().fillForm();
 }
 
+Text UnpackedSampleTest::withProjectPaths(const Text& pattern) const {
+  Text text;
+  std::size_t at = 0;
+  for (std::size_t open = pattern.find(u"@{"); open != Text::npos; open = pattern.find(u"@{", at)) {
+    const std::size_t close = pattern.find(u'}', open);
+    if (close == Text::npos) break;
+    const std::string relative = test::utf8(pattern.substr(open + 2, close - open - 2));
+    text += pattern.substr(at, open - at) + test::textPath(project / std::filesystem::path(relative).make_preferred());
+    at = close + 1;
+  }
+  return text + pattern.substr(at);
+}
+
 }  // namespace pendrok::road

@@ -34,6 +34,9 @@ class UnpackedSampleTest : public ::testing::Test {
   // A file of the project copy, by its path relative to the project.
   std::filesystem::path projectFile(const std::string& relative) const { return project / relative; }
   TreeSnapshot projectSnapshot() const { return TreeSnapshot::of(project); }
+  // A log text with each "@{relative}" replaced by the full path of that
+  // project file, as the log names it.
+  Text withProjectPaths(const Text& pattern) const;
 
   test::TempDir work;
   ProgramDirectory programDirectory;

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kNew = "\x89PNG new picture";
+// Pictures as far as a picture's header goes: the changes take nothing else.
+const std::string kNew = "\x89PNG\r\n\x1a\n new picture";
+const std::string kOwnWebp = "RIFF0000WEBP own";
 
 std::string manifestNaming(const std::string& attributes) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<manifest package=\"com.sample\">\n"
@@ -249,22 +251,22 @@ INSTANTIATE_TEST_SUITE_P(Clients, IconChange, ::testing::ValuesIn(iconCases()),
 
 TEST_F(BrandPicturesTest, TheIconsOwnPictureMayBeTheSourceEvenWhenItIsReplacedByAPng) {
   lay({{"AndroidManifest.xml", manifestNaming("android:icon=\"@mipmap/ic_launcher\"")},
-       {"res/mipmap-hdpi/ic_launcher.webp", "webp"}, {"res/mipmap-xhdpi/ic_launcher.webp", "own"}});
+       {"res/mipmap-hdpi/ic_launcher.webp", "webp"}, {"res/mipmap-xhdpi/ic_launcher.webp", kOwnWebp}});
   const IconOutcome outcome =
       replaceIcon(project(), test::textPath(work.path() / "client/res/mipmap-xhdpi/ic_launcher.webp"));
   EXPECT_EQ(outcome.outcome, kChanged);
-  EXPECT_EQ(res(), (std::map<std::string, std::string>{{"mipmap-hdpi/ic_launcher.png", "own"},
-                                                       {"mipmap-xhdpi/ic_launcher.png", "own"}}));
+  EXPECT_EQ(res(), (std::map<std::string, std::string>{{"mipmap-hdpi/ic_launcher.png", kOwnWebp},
+                                                       {"mipmap-xhdpi/ic_launcher.png", kOwnWebp}}));
 }
 
 TEST_F(BrandPicturesTest, AMissingPictureChangesNothing) {
   lay({{"res/mipmap-anydpi-v26/ic_launcher.xml", "x"}, {"res/drawable-mdpi-v4/myloadingbg.webp", "b"}});
   const auto before = res();
-  EXPECT_EQ(replaceIcon(project(), test::textPath(work.path() / "missing.png")).outcome,
-            ChangeOutcome{ChangeStatus::MissingFile});
-  EXPECT_EQ(replaceBackground(project(), test::textPath(work.path() / "missing.png")),
-            ChangeOutcome{ChangeStatus::MissingFile});
-  EXPECT_EQ(replaceIcon(project(), Text()).outcome, ChangeOutcome{ChangeStatus::MissingFile});
+  EXPECT_EQ(replaceIcon(project(), test::textPath(work.path() / "missing.png")).outcome.status,
+            ChangeStatus::MissingFile);
+  EXPECT_EQ(replaceBackground(project(), test::textPath(work.path() / "missing.png")).status,
+            ChangeStatus::MissingFile);
+  EXPECT_EQ(replaceIcon(project(), Text()).outcome.status, ChangeStatus::MissingFile);
   EXPECT_EQ(res(), before);
 }
 
@@ -273,7 +275,7 @@ TEST_F(BrandPicturesTest, AFailedPictureKeepsTheAdaptiveIcon) {
        {"res/mipmap-hdpi/ic_launcher.png/kept", "k"}, {"res/mipmap-xhdpi/ic_launcher.png", "old"},
        {"res/mipmap-anydpi-v26/ic_launcher.xml", "<adaptive-icon/>"}});
   const IconOutcome outcome = replaceIcon(project(), picked());
-  EXPECT_EQ(outcome.outcome, ChangeOutcome{ChangeStatus::WriteFailed});
+  EXPECT_EQ(outcome.outcome.status, ChangeStatus::WriteFailed);
   EXPECT_TRUE(outcome.removedXml.empty());
   EXPECT_EQ(res(), (std::map<std::string, std::string>{{"mipmap-hdpi/ic_launcher.png/kept", "k"},
                                                        {"mipmap-xhdpi/ic_launcher.png", kNew},
