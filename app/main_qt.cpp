@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "workspace/ProgramSearchPath.h"
 #include "ui/qt/QtFileDialog.h"
+#include "ui/qt/QtTranslations.h"
 #include "ui/qt/QtUiKit.h"
 
 namespace {
@@ -36,6 +37,13 @@ int main(int argc, char* argv[]) {
   if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
     return fail("no installed font covers Simplified Chinese, so the window's captions cannot be shown; "
                 "install one (for example the package fonts-wqy-microhei)");
+  }
+
+  // The window speaks Chinese; Qt's own dialogs should too.
+  QString translations;
+  if (!ui::installQtChineseTexts(&translations)) {
+    std::fprintf(stderr, "pendrok: warning: Qt's Chinese texts (%s.qm) are not in %s, so its dialogs speak English\n",
+                 ui::kQtChineseCatalogue, translations.toLocal8Bit().constData());
   }
 
   ui::QtUiKit kit;

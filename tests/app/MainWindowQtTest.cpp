@@ -1,8 +1,21 @@
 // The real window: the form on the Qt kit, built from the embedded design.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,9 +36,13 @@
 #include "tests/ui/FileDropSimulation.h"
 #include "tests/ui/MainWindowControls.h"
 #include "tests/ui/QtTestApplication.h"
+#include "tests/ui/SampleBoxValues.h"
+#include "platform/CodePages.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "ui/qt/ActivityStatusBar.h"
+#include "ui/qt/QtFileDialog.h"
 #include "ui/qt/QtText.h"
+#include "ui/qt/QtTranslations.h"
 #include "ui/qt/QtUiKit.h"
 
 namespace pendrok {
@@ -82,6 +99,144 @@ TEST_F(MainWindowQtTest, TheInitialWindowLooksRight) {
   QPixmap shot = kit.window()->grab();
   EXPECT_EQ(shot.deviceIndependentSize().toSize(), QSize(1296, 650 + ui::ActivityStatusBar::kHeight));
   saveScreenshot(kit.window(), QStringLiteral("window-initial.png"));
+}
+
+// The room a line edit gives its text: inside its frame, less its text margins
+// and the two pixels QLineEdit keeps clear on either side.
+int textRoomOf(QLineEdit* edit) {
+  QStyleOptionFrame panel;
+  panel.initFrom(edit);
+  panel.rect = edit->contentsRect();
+  panel.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+  QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit);
+  room = room.marginsRemoved(edit->textMargins());
+  constexpr int kLineEditSideMargin = 2;
+  return room.width() - 2 * kLineEditSideMargin;
+}
+
+TEST_F(MainWindowQtTest, EveryBoxShowsTheSampleClientsValueWhole) {
+  for (const test::BoxValue& sample : test::kSampleBoxValues) {
+    const QString value = ui::toQString(platform::decodeUtf8(sample.value));
+    SCOPED_TRACE(test::utf8(Text(sample.box)));
+    kit.SetAttribute_EditBoxEx(form.controlByName(sample.box), ui::toText(value));
+    auto* box = qobject_cast<QLineEdit*>(widget(sample.box));
+    ASSERT_NE(box, nullptr);
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(value), textRoomOf(box)) << sample.value;
+  }
+  saveScreenshot(kit.window(), QStringLiteral("window-sample-values.png"));
+}
+
+TEST_F(MainWindowQtTest, AValueWiderThanItsBoxShowsItsEnd) {
+  const QString path = ui::toQString(Text(test::kLongVideoPath));
+  kit.SetAttribute_EditBoxEx(form.编辑框EX_背景视频, ui::toText(path));
+  auto* box = qobject_cast<QLineEdit*>(widget(u"编辑框EX_背景视频"));
+  ASSERT_GT(box->fontMetrics().horizontalAdvance(path), textRoomOf(box)) << "the path must be wider than its box";
+  EXPECT_EQ(box->text(), path);
+  EXPECT_EQ(box->cursorPosition(), path.size());
+  box->grab();  // lays the text out as it is drawn
+  const QRect end = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_GT(end.left(), box->width() / 2) << "the box shows the path's start, not its file name";
+  EXPECT_LE(end.right(), box->width());
+  saveScreenshot(kit.window(), QStringLiteral("window-long-video-path.png"));
+}
+
+TEST_F(MainWindowQtTest, TheBatchsGroupStartsLevelWithTheStages) {
+  const QRect batch = widget(u"分组框EX_批量")->geometry();
+  EXPECT_EQ(batch.top(), widget(u"分组框EX_反编译")->geometry().top());
+  EXPECT_EQ(batch.bottom(), widget(u"分组框EX_编译签名")->geometry().bottom());
+}
+
+// The texts of the modal file dialog's visible buttons and labels; saves its
+// picture and closes it.
+struct DialogTexts {
+  QStringList buttons, labels;
+  bool seen = false;
+};
+
+void readAndCloseNextDialog(DialogTexts& texts, const QString& screenshot) {
+  QTimer::singleShot(0, [&texts, screenshot] {
+    auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!shown) return;
+    texts.seen = true;
+    for (QPushButton* button : shown->findChildren<QPushButton*>()) {
+      if (button->isVisible()) texts.buttons << button->text();
+    }
+    for (QLabel* label : shown->findChildren<QLabel*>()) {
+      if (label->isVisible() && !label->text().isEmpty()) texts.labels << label->text();
+    }
+    saveScreenshot(shown, screenshot);
+    shown->reject();
+  });
+}
+
+TEST_F(MainWindowQtTest, QtsFileDialogsSpeakChineseOnceItsChineseTextsAreInstalled) {
+  QTranslator* chinese = ui::installQtChineseTexts();
+  ASSERT_NE(chinese, nullptr) << ui::kQtChineseCatalogue << ".qm is not installed";
+  test::TempDir directory;
+  ui::QtFileDialog files(kit);
+
+  DialogTexts open;
+  readAndCloseNextDialog(open, QStringLiteral("file-dialog-open.png"));
+  EXPECT_EQ(files.pickFile(u"选择apk", u"", {{u"apk文件(*.apk)", u"*.apk"}}, directory.text(), u"apk"), u"");
+  DialogTexts folder;
+  readAndCloseNextDialog(folder, QStringLiteral("file-dialog-folder.png"));
+  EXPECT_EQ(files.pickFolder(u"选择输出目录"), u"");
+
+  QCoreApplication::removeTranslator(chinese);
+  delete chinese;
+
+  ASSERT_TRUE(open.seen && folder.seen);
+  EXPECT_TRUE(open.buttons.contains(QStringLiteral("打开"))) << open.buttons.join(u'|').toStdString();
+  EXPECT_TRUE(open.buttons.contains(QStringLiteral("取消"))) << open.buttons.join(u'|').toStdString();
+  EXPECT_TRUE(open.labels.contains(QStringLiteral("查找范围："))) << open.labels.join(u'|').toStdString();
+  EXPECT_TRUE(open.labels.contains(QStringLiteral("文件类型："))) << open.labels.join(u'|').toStdString();
+  EXPECT_TRUE(folder.buttons.contains(QStringLiteral("选择(&C)"))) << folder.buttons.join(u'|').toStdString();
+  for (const QStringList* texts : {&open.buttons, &open.labels, &folder.buttons, &folder.labels}) {
+    for (const QString& text : *texts) {
+      EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("^&?[A-Za-z][a-z ]+"))))
+          << "an English text: " << text.toStdString();
+    }
+  }
+}
+
+TEST_F(MainWindowQtTest, ACutCellOfTheBatchListShowsItsWholeTextAsATip) {
+  const QString path = QStringLiteral("/home/operator/出包/2027-01 新区开服/第一批/北区-official-release.apk");
+  kit.SetRowCount_ListEx(form.列表EX_批量, 2);
+  kit.SetRow_ListEx(form.列表EX_批量, 0, {u"北区", u"完成", u"6.2", ui::toText(path)});
+  kit.SetRow_ListEx(form.列表EX_批量, 1, {u"坏图标", u"失败（修改）", u"0.3", u"/home/operator/出包/logs/坏图标.log"});
+  auto* list = qobject_cast<QTreeWidget*>(widget(u"列表EX_批量"));
+  ASSERT_NE(list, nullptr);
+  kit.window()->grab();  // lays the columns out
+
+  // The tip a pointer resting on the cell gets, empty when none shows.
+  auto tipAt = [&](int row, int column) {
+    QToolTip::hideText();  // a tip goes a moment later
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) return QStringLiteral("a tip stays");
+    const QRect cell = list->visualItemRect(list->topLevelItem(row)).intersected(
+        QRect(list->header()->sectionViewportPosition(column), 0, list->header()->sectionSize(column),
+              list->viewport()->height()));
+    QHelpEvent event(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  const QFontMetrics metrics = list->fontMetrics();
+  ASSERT_GT(metrics.horizontalAdvance(path), list->header()->sectionSize(3)) << "the path must be cut";
+  EXPECT_EQ(tipAt(0, 3), path);
+  EXPECT_EQ(tipAt(1, 1), QString()) << "a cell shown whole needs no tip";
+  EXPECT_EQ(tipAt(0, 0), QString());
+
+  // The window with the tip over it, as the operator sees it.
+  ASSERT_EQ(tipAt(0, 3), path);
+  QPixmap shot = kit.window()->grab();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->inherits("QTipLabel") && top->isVisible()) {
+      QPainter painter(&shot);
+      painter.drawPixmap(kit.window()->mapFromGlobal(top->pos()), top->grab());
+    }
+  }
+  ASSERT_TRUE(QDir().mkpath(kScreenshotDirectory));
+  EXPECT_TRUE(shot.save(kScreenshotDirectory + QStringLiteral("/window-batch-tip.png")));
+  QToolTip::hideText();
 }
 
 TEST_F(MainWindowQtTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesUnpack) {

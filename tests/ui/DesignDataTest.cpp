@@ -41,6 +41,23 @@ TEST(EmbeddedDesign, ListsEveryControlInDesignOrderWithItsCaptionContainerAndGeo
   }
 }
 
+TEST(EmbeddedDesign, TheBatchsGroupStandsLevelWithTheStagesFirstToLast) {
+  std::optional<WindowDesign> design = parseDesignData(embeddedDesignData());
+  ASSERT_TRUE(design);
+  auto named = [&](std::u16string_view name) {
+    for (const ControlDesign& control : design->controls) {
+      if (control.name == name) return control;
+    }
+    ADD_FAILURE() << test::utf8(Text(name)) << " is missing";
+    return ControlDesign{};
+  };
+  const ControlDesign batch = named(u"分组框EX_批量");
+  const ControlDesign first = named(u"分组框EX_反编译");
+  const ControlDesign last = named(u"分组框EX_编译签名");
+  EXPECT_EQ(batch.top, first.top);
+  EXPECT_EQ(batch.top + batch.height, last.top + last.height);
+}
+
 constexpr char kTitle[] = "title\tT\t1\t2\t300\t200\n";
 constexpr char kWindow[] = "W\twindow\tcaption\t\t1\t2\t300\t200\t\n";
 

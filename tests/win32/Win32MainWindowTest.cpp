@@ -16,6 +16,8 @@
 #include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/MainWindowControls.h"
+#include "tests/ui/SampleBoxValues.h"
+#include "platform/CodePages.h"
 #include "tests/win32/WindowTestSupport.h"
 #include "ui/win32/DesignResource.h"
 #include "ui/win32/Win32UiKit.h"
@@ -76,6 +78,66 @@ TEST_F(Win32MainWindowTest, EveryMemberIsBoundToTheControlOfItsNameInItsInitialS
   EXPECT_FALSE(IsWindowEnabled(control(u"按钮EX_反编译")));
   EXPECT_EQ(test::textOf(kit.window()), u"Pendrok");
   EXPECT_TRUE(test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window.png"));
+}
+
+// How wide `text` is in the edit box's own font, and how wide the room the box
+// gives its text.
+int textWidthIn(HWND edit, const Text& text) {
+  HDC dc = GetDC(edit);
+  HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()), &size);
+  SelectObject(dc, before);
+  ReleaseDC(edit, dc);
+  return size.cx;
+}
+
+RECT textRoomOf(HWND edit) {
+  RECT room{};
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  return room;
+}
+
+// The index of the character the edit box shows at `x` of its text room.
+int characterAt(HWND edit, int x) {
+  const RECT room = textRoomOf(edit);
+  const LRESULT found = SendMessageW(edit, EM_CHARFROMPOS, 0, MAKELPARAM(x, (room.top + room.bottom) / 2));
+  return LOWORD(found);
+}
+
+TEST_F(Win32MainWindowTest, EveryBoxShowsTheSampleClientsValueWhole) {
+  for (const test::BoxValue& sample : test::kSampleBoxValues) {
+    const Text value = platform::decodeUtf8(sample.value);
+    SCOPED_TRACE(test::utf8(Text(sample.box)));
+    kit.SetAttribute_EditBoxEx(form.controlByName(sample.box), value);
+    HWND box = control(sample.box);
+    const RECT room = textRoomOf(box);
+    EXPECT_LE(textWidthIn(box, value), room.right - room.left) << sample.value;
+    EXPECT_EQ(characterAt(box, room.left + 1), 0) << "the value's start is scrolled away";
+  }
+  EXPECT_TRUE(test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-sample-values.png"));
+}
+
+TEST_F(Win32MainWindowTest, AValueWiderThanItsBoxShowsItsEnd) {
+  const Text path(test::kLongVideoPath);
+  kit.SetAttribute_EditBoxEx(form.编辑框EX_背景视频, path);
+  HWND box = control(u"编辑框EX_背景视频");
+  const RECT room = textRoomOf(box);
+  ASSERT_GT(textWidthIn(box, path), room.right - room.left) << "the path must be wider than its box";
+  EXPECT_EQ(test::textOf(box), path);
+  EXPECT_GT(characterAt(box, room.left + 1), 0) << "the box shows the path's start";
+  EXPECT_GE(characterAt(box, room.right - 2), static_cast<int>(path.size()) - 2) << "the box hides the file's name";
+  EXPECT_TRUE(test::saveScreenshot(kit.window(), test::screenshotDirectory() / "win32-window-long-video-path.png"));
+}
+
+TEST_F(Win32MainWindowTest, TheBatchsGroupStartsLevelWithTheStages) {
+  RECT stage1{}, batch{};
+  GetWindowRect(control(u"分组框EX_反编译"), &stage1);
+  GetWindowRect(control(u"分组框EX_批量"), &batch);
+  EXPECT_EQ(batch.top, stage1.top);
+  RECT stage3{};
+  GetWindowRect(control(u"分组框EX_编译签名"), &stage3);
+  EXPECT_EQ(batch.bottom, stage3.bottom);
 }
 
 TEST_F(Win32MainWindowTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesUnpack) {

@@ -6,8 +6,11 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QHeaderView>
 
@@ -24,6 +27,27 @@ const QString kGroupBoxStyle = QStringLiteral(
     "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 7px; }"
     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
     " left: 8px; padding: 0 3px; }");
+
+// A list's cells as the list draws them, with one addition: pointing at a cell
+// too narrow for its text shows the whole text as a tip.
+class CutCellTips : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (!event || event->type() != QEvent::ToolTip) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
+      QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+};
 
 QWidget* newWidget(const ControlDesign& design, QWidget* container) {
   QString caption = toQString(design.caption);
@@ -55,6 +79,7 @@ QWidget* newWidget(const ControlDesign& design, QWidget* container) {
       list->setUniformRowHeights(true);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
       list->header()->setStretchLastSection(true);
+      list->setItemDelegate(new CutCellTips(list));
       return list;
     }
     case ControlKind::EditBox:
@@ -103,8 +128,10 @@ QString controlText(QWidget* widget) {
 
 void setControlText(QWidget* widget, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    // A value wider than its box shows its end (a path's file name); one that
+    // fits shows whole either way.
     edit->setText(text);
-    edit->setCursorPosition(0);
+    edit->setCursorPosition(static_cast<int>(text.size()));
   } else if (auto* log = qobject_cast<QPlainTextEdit*>(widget)) {
     log->setPlainText(withDisplayLineEnds(text));
   }

@@ -132,6 +132,12 @@ void appendToEditBox(HWND editBox, const Text& text) {
   }
 }
 
+void showTheEnd(HWND editBox) {
+  const auto end = static_cast<WPARAM>(GetWindowTextLengthW(editBox));
+  SendMessageW(editBox, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(editBox, EM_SCROLLCARET, 0, 0);
+}
+
 void setListRowCount(HWND list, std::size_t count) {
   auto rows = static_cast<std::size_t>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   while (rows > count) SendMessageW(list, LVM_DELETEITEM, --rows, 0);

@@ -34,6 +34,10 @@ Text windowText(HWND window);
 // selection stay where they were.
 void appendToEditBox(HWND editBox, const Text& text);
 
+// Puts a single-line edit box's caret after its text and scrolls it there, so
+// that a value wider than the box shows its end (a path's file name).
+void showTheEnd(HWND editBox);
+
 // A list's rows: how many, and the cells of one (the list grows to hold it).
 void setListRowCount(HWND list, std::size_t count);
 void setListRow(HWND list, std::size_t row, const std::vector<Text>& cells);

@@ -226,6 +226,7 @@ void Win32UiKit::SetAttribute_EditBoxEx(Handle editBox, const Text& text) {
   whenBuilt(editBox, [&](Control& box) {
     const Text shown = box.design.multiline ? win32::withCrLfLineEnds(text, 0) : text;
     SetWindowTextW(box.window, wide(shown));
+    if (!box.design.multiline) win32::showTheEnd(box.window);
     box.lastUnit = shown.empty() ? 0 : shown.back();
   });
 }
