@@ -647,7 +647,7 @@ constexpr char kInPlaceLine[] = "直接修改安装包的清单、资源表和�
 
 // Variants that all go into the package in place or change only assets: the
 // client is read once and never unpacked, and no java runs at all (the
-// keystore's keytool is no java run).
+// keystore is made in the process).
 TEST_F(BatchWork, OfVariantsInPlaceRunsNoJavaAndUnpacksNothing) {
   const fs::path icon = fs::path(PENDROK_SAMPLE_CHANGES_DIR) / "sample-icon.png";
   const std::vector<std::string> files{
