@@ -222,6 +222,80 @@ TEST_F(MadeKeystore, OpenedWithAnotherPasswordLaterFailsTheSigningWithItsReason)
   EXPECT_NE((listing.out + listing.err).find("password was incorrect"), std::string::npos) << listing.out << listing.err;
 }
 
+// ---- the shape keytool gives a keystore --------------------------------------
+
+// The structure of DER bytes without what is random or secret: each element's
+// tag, with an OBJECT IDENTIFIER's arcs (as bytes), a short INTEGER's value
+// and the length of a short OCTET STRING (salts, IVs, key ids, MACs); an
+// OCTET STRING that holds DER (the safes) is followed into.
+void skeleton(BytesView bytes, int depth, std::string& out) {
+  der::Reader reader(bytes);
+  while (!reader.atEnd()) {
+    const std::optional<der::Element> element = reader.next();
+    if (!element) {
+      out += std::string(depth * 2, ' ') + "?\n";
+      return;
+    }
+    std::ostringstream line;
+    line << std::string(depth * 2, ' ') << std::hex << int(element->tag) << std::dec;
+    const BytesView content = element->content;
+    if (element->tag == der::kObjectIdentifier) {
+      for (char c : content) line << ' ' << int(static_cast<std::uint8_t>(c));
+    } else if (element->tag == der::kInteger && content.size() <= 4) {
+      line << " = " << der::smallUnsigned(*element).value_or(0);
+    } else if (element->tag == der::kOctetString && content.size() <= 32) {
+      line << " [" << content.size() << "]";
+    }
+    out += line.str() + "\n";
+    const bool holdsDer = element->tag == der::kOctetString && !content.empty() && content[0] == 0x30 &&
+                          der::children(content) && der::Reader(content).next()->whole.size() == content.size();
+    if ((element->tag & 0x20) || holdsDer) skeleton(content, depth + 1, out);
+  }
+}
+
+std::string skeletonOf(BytesView bytes) {
+  std::string out;
+  skeleton(bytes, 0, out);
+  return out;
+}
+
+// The keystore's shape, its certificate's and its key's (decrypted).
+struct KeystoreShape {
+  std::string file, certificate, privateKeyInfo;
+};
+
+KeystoreShape shapeOf(const Bytes& file) {
+  KeystoreShape shape{skeletonOf(file), {}, {}};
+  const keystore::Entries entries = keystore::readPkcs12(file, test::u(kPassword));
+  if (entries.keys.size() != 1 || entries.keys[0].certificates.size() != 1) return shape;
+  shape.certificate = skeletonOf(entries.keys[0].certificates[0]);
+  KeystoreProblem problem = KeystoreProblem::None;
+  if (std::optional<Bytes> info = entries.keys[0].decrypt(test::u(kPassword), problem)) {
+    shape.privateKeyInfo = skeletonOf(*info);
+  }
+  return shape;
+}
+
+TEST(MadeKeystoreShape, IsTheShapeOfTheKeystoreKeytoolMakes) {
+  test::TempDir directory;
+  const fs::path byKeytool = directory.path() / "keytool.keystore";
+  const CliRun made = keytool({"-genkeypair", "-alias", "myapp", "-keyalg", "RSA", "-keysize", "2048", "-validity",
+                               "3650", "-keystore", utf8Path(byKeytool), "-storepass", kPassword, "-keypass",
+                               kPassword, "-dname", "CN=MyApp,OU=Dev,O=MyOrg,C=CN", "-noprompt"});
+  ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+  const KeystoreShape theirs = shapeOf(test::readRaw(byKeytool));
+  ASSERT_FALSE(theirs.certificate.empty());
+  ASSERT_FALSE(theirs.privateKeyInfo.empty());
+
+  Text failure;
+  const std::optional<Bytes> ours = makeOwnKeystore(test::u(kPassword), 1'798'000'000'000, failure);
+  ASSERT_TRUE(ours) << platform::encodeUtf8(failure);
+  const KeystoreShape shape = shapeOf(*ours);
+  EXPECT_EQ(shape.file, theirs.file);
+  EXPECT_EQ(shape.certificate, theirs.certificate);
+  EXPECT_EQ(shape.privateKeyInfo, theirs.privateKeyInfo);
+}
+
 // ---- planted faults -----------------------------------------------------------
 
 std::size_t offsetIn(const Bytes& file, BytesView part) { return static_cast<std::size_t>(part.data() - file.data()); }
