@@ -59,9 +59,10 @@ TEST_F(KeystoreGenerationTest, AKeystoreThatCannotBeWrittenIsReportedWithItsCaus
   const Text log = kit.text(u"编辑框EX_信息显示");
   const Text cause = u"\r\n无法写入 " + programDirectory.text() + u"//tavo.keystore：" +
                      platform::decodeUtf8(std::strerror(ENOENT)) + u"\r\n";
+  const Text failed = u"\r\n生成签名秘钥失败，请自行准备秘钥放到运行目录更名为：tavo.keystore\r\n";
   EXPECT_EQ(log, u"\r\n检测本机签名文件是否存在……\r\n"
                  u"\r\n本机签名文件不存在，重新生成中……\r\n" +
-                     cause + u"\r\n生成签名秘钥失败，请自行准备秘钥放到运行目录更名为：tavo.keystore\r\n")
+                     cause + failed)
       << platform::encodeUtf8(log);
   EXPECT_EQ(form.log().failures(), 1);
   EXPECT_TRUE(kit.messageBoxes().empty());
