@@ -1,10 +1,10 @@
-// Signing: the keystore is made in this process on first use; dist/<package> is aligned in
-// this process (into a copy beside it, unless the copier made it aligned
-// already), signed in this process (workspace/signing/) where it lies, only
-// its end rewritten, verified, by this process and, when asked, by apksigner
-// too, and moved to dist/new_<package> in one step. A package that cannot be
-// rewritten in place is signed into dist/new_<package>.part instead. No Java
-// runs.
+// Signing: the keystore is made in this process on first use; dist/<package>
+// is aligned in this process (into a copy beside it, unless the copier made it
+// aligned already), signed in this process (workspace/signing/) where it lies,
+// only its end rewritten, verified, by this process and, when asked, by
+// apksigner too, and moved to dist/new_<package> in one step. A package that
+// cannot be rewritten in place is signed into dist/new_<package>.part instead.
+// No Java runs unless apksigner's check is asked for.
 #include <future>
 #include <map>
 #include <mutex>
