@@ -69,8 +69,8 @@ void MainForm::startSigning() {
     endJob(JobKind::Sign, false);
     return;
   }
-  // The keystore is made, when missing, on the job's thread: keytool takes
-  // seconds, and the window answers meanwhile.
+  // The keystore is made, when missing, on the job's thread: making its key
+  // takes a moment, and the window answers meanwhile.
   launchJob(JobKind::Sign, [this, project = project()] {
     const JobContext context = jobContext();
     switch (signStep(context, project, services_.signingKey(context.programDirectory))) {

@@ -19,15 +19,12 @@ struct RequiredTool {
 // Only the advice on what to install differs between the systems.
 #ifdef _WIN32
 constexpr TextView kJavaAdvice = u"Java 运行环境，并把它的 bin 目录加入 PATH";
-constexpr TextView kKeytoolAdvice = u"Java 开发工具包（JDK），并把它的 bin 目录加入 PATH";
 #else
 constexpr TextView kJavaAdvice = u"Java 运行环境（如 default-jre）";
-constexpr TextView kKeytoolAdvice = u"Java 开发工具包（如 default-jdk）";
 #endif
 
 constexpr RequiredTool kRequiredTools[] = {
     {u"java", std::nullopt, kJavaAdvice},
-    {u"keytool", std::nullopt, kKeytoolAdvice},
     {u"apktool.jar", ProgramFile::ApktoolForUnpack, u""},
 };
 

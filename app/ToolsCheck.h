@@ -9,9 +9,9 @@
 
 namespace pendrok {
 
-// One log message per missing tool, in this order: java, keytool,
-// apktool.jar; none when every tool is there (packages are aligned, signed
-// and verified in this process; apksigner.jar is only an optional check). The
+// One log message per missing tool, in this order: java, apktool.jar; none
+// when every tool is there (packages are aligned, signed and verified, and the
+// keystore is made, in this process; apksigner.jar is only an optional check). The
 // programs are looked for in this process's search path (which holds the
 // program directory since start-up), the jar in `programDirectory`
 // (ending in a separator). Each message tells what to install or where to put

@@ -8,7 +8,7 @@
 #
 # Dependencies: the shared libraries the programs link (Qt 6, ICU, the C++
 # run-time) are found by dpkg-shlibdeps; the rest are what the programs run
-# with: Qt's platform plugins, a Java runtime with keytool, apktool (with the
+# with: Qt's platform plugins, a Java runtime, apktool (with the
 # Android framework resources it depends on), apksigner, and a font that
 # covers Simplified Chinese, without which the window does not start.
 if(WIN32)

@@ -28,6 +28,8 @@ std::optional<Bytes> readWholeFile(const Text& path);
 // not exist or is not writable, or when the path names something other than a
 // regular file (a directory, say).
 bool writeWholeFileAtomically(const Text& path, BytesView bytes);
+// The same; a failure puts the system's own words for its cause in `reason`.
+bool writeWholeFileAtomically(const Text& path, BytesView bytes, Text& reason);
 
 // Whether a file or a directory of that name exists.
 bool pathExists(const Text& path);

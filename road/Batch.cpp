@@ -122,7 +122,7 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
     if (step == RoadStep::Sign) shared.keystore.ready();
   };
   // The batch makes the keystore: a variant that finds none says so and
-  // does not run keytool again.
+  // does not make another.
   SigningKey key = shared.request.key;
   key.madeWhenMissing = false;
   BatchClient& client = shared.client;

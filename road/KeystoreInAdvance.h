@@ -1,6 +1,6 @@
 // The keystore made on a thread of its own while a road's first steps run:
-// keytool and apktool (or the package copy) each keep a processor busy, and
-// the signing finds the keystore ready. Its lines are kept and join the
+// the key's generation and apktool (or the package copy) each keep a
+// processor busy, and the signing finds the keystore ready. Its lines are kept and join the
 // job's log where the signing step would have written them, so the log reads
 // as if it had been made there.
 //
@@ -23,7 +23,7 @@ class KeystoreInAdvance {
  public:
   // Starts making the keystore when `key` names none.
   KeystoreInAdvance(const JobContext& context, SigningKey key);
-  // Waits for keytool; its lines are dropped when finish() was not called.
+  // Waits for the keystore; its lines are dropped when finish() was not called.
   ~KeystoreInAdvance();
   KeystoreInAdvance(const KeystoreInAdvance&) = delete;
   KeystoreInAdvance& operator=(const KeystoreInAdvance&) = delete;

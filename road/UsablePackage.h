@@ -2,7 +2,7 @@
 // (checkPackage): one that no road can use (missing, no zip archive, damaged,
 // an entry's name with a carriage return, a line feed or a NUL, an entry whose
 // data is damaged) is refused with a line that names the file and the damage,
-// before apktool, keytool or any copy is started.
+// before apktool or any copy is started.
 #pragma once
 
 #include <optional>

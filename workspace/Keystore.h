@@ -46,8 +46,8 @@ struct SigningKey {
 };
 
 // Whether the key of Pendrok's own keystore opens with the store password
-// alone: keytool makes it as PKCS12, which keeps one password for the store
-// and its keys (a separate key password is ignored when it is made). A JKS or
+// alone: it is made as PKCS12, which keeps one password for the store and its
+// keys (a separate key password is ignored when it is made). A JKS or
 // JCEKS keystore put in its place by hand may have a key password of its own,
 // and a keystore the operator named is taken as the operator describes it:
 // for those, false.

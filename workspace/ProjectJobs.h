@@ -75,11 +75,12 @@ ToolOutcome unpackPackage(const JobContext& context, const Text& apkPath, const 
 // gets the end line.
 ToolOutcome buildPackage(const JobContext& context, const ProjectLayout& project);
 
-// Makes the keystore when `key.keystore` names none, logging the check,
-// the generation and a failure. Safe when several signings want it at once:
-// one makes it, the others wait for it and use it. False when it is missing
-// and could not be made (keytool failed or wrote no file), or when it is a
-// keystore the operator named (never made: its absence is logged).
+// Makes the keystore in this process when `key.keystore` names none
+// (writeOwnKeystore), logging the check, the generation and a failure with
+// its cause. Safe when several signings want it at once: one makes it, the
+// others wait for it and use it. False when it is missing and could not be
+// made or written, or when it is a keystore the operator named (never made:
+// its absence is logged).
 bool ensureKeystore(const JobContext& context, const SigningKey& key);
 
 enum class SigningResult {

@@ -1,10 +1,10 @@
-// Signing: the keystore is made on first use; dist/<package> is aligned in
-// this process (into a copy beside it, unless the copier made it aligned
-// already), signed in this process (workspace/signing/) where it lies, only
-// its end rewritten, verified, by this process and, when asked, by apksigner
-// too, and moved to dist/new_<package> in one step. A package that cannot be
-// rewritten in place is signed into dist/new_<package>.part instead. No Java
-// runs once the keystore exists.
+// Signing: the keystore is made in this process on first use; dist/<package>
+// is aligned in this process (into a copy beside it, unless the copier made it
+// aligned already), signed in this process (workspace/signing/) where it lies,
+// only its end rewritten, verified, by this process and, when asked, by
+// apksigner too, and moved to dist/new_<package> in one step. A package that
+// cannot be rewritten in place is signed into dist/new_<package>.part instead.
+// No Java runs unless apksigner's check is asked for.
 #include <future>
 #include <map>
 #include <mutex>
@@ -17,12 +17,12 @@
 #include "workspace/ProjectJobs.h"
 #include "workspace/Workspace.h"
 #include "workspace/package/PackageCopy.h"
+#include "workspace/signing/OwnKeystore.h"
 #include "workspace/signing/PackageSigner.h"
 #include "workspace/signing/PackageVerifier.h"
 #include "workspace/signing/SignerKeystore.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/KeystorePassword.h"
-#include "workspace/tools/Keytool.h"
 
 namespace pendrok {
 
@@ -32,9 +32,8 @@ constexpr char16_t kGenerationFailed[] = u"\r\n生成签名秘钥失败，请自
 
 // The keystores being made, by path: the first signing that finds none makes
 // it; one that comes meanwhile waits for that generation's answer instead of
-// starting keytool again. The table's lock is held only to look up, claim or
-// release a generation, never while keytool runs; the wait itself ends with
-// keytool's run, which has its limits.
+// making another key. The table's lock is held only to look up, claim or
+// release a generation, never while the key is made.
 class KeystoreGenerations {
  public:
   struct Claim {
@@ -234,20 +233,21 @@ bool ensureKeystore(const JobContext& context, const SigningKey& key) {
     return false;
   }
   context.log.append(u"\r\n本机签名文件不存在，重新生成中……\r\n");
-  // keytool that ran but failed, or wrote no keystore, is a failed generation
-  // too: signing without the keystore could only fail later, for no reason
-  // given. What a failed (or ended) keytool left is removed: it was made here.
+  // The keystore appears whole or not at all: it is written beside its
+  // place and renamed into it.
   bool made = false;
+  Text failure;
   try {
-    made = runTool(context, u"keytool", Keytool::generateKeystore(keystore, key.storePassword)).succeeded() &&
-           platform::pathExists(keystore);
+    made = writeOwnKeystore(keystore, key.storePassword, failure);
   } catch (...) {
     keystoreGenerations().finish(keystore, *claim.mine, false);  // the waiters must not wait for ever
     throw;
   }
-  if (!made) platform::removeFile(keystore);
   keystoreGenerations().finish(keystore, *claim.mine, made);
-  if (!made) context.log.appendFailure(kGenerationFailed);
+  if (!made) {
+    context.log.append(u"\r\n" + failure + u"\r\n");
+    context.log.appendFailure(kGenerationFailed);
+  }
   return made;
 }
 

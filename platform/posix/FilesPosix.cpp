@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -230,6 +231,21 @@ bool writeWholeFileAtomically(const Text& path, BytesView bytes) {
   int error = 0;
   PendingReplacement replacement(*native, error);
   return error == 0 && replacement.write(bytes) && replacement.commit();
+}
+
+bool writeWholeFileAtomically(const Text& path, BytesView bytes, Text& reason) {
+  auto native = nativePath(path);
+  int error = native ? 0 : EINVAL;
+  if (native) {
+    PendingReplacement replacement(*native, error);
+    if (error == 0) {
+      errno = 0;
+      if (!(replacement.write(bytes) && replacement.commit())) error = errno != 0 ? errno : EIO;
+    }
+  }
+  if (error == 0) return true;
+  reason = decodeUtf8(std::strerror(error));
+  return false;
 }
 
 bool pathExists(const Text& path) { return statusOf(path).has_value(); }

@@ -21,6 +21,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,33 @@ std::optional<Bytes> readWholeFile(const Text& path) {
 bool writeWholeFileAtomically(const Text& named, BytesView bytes) {
   std::optional<FileReplacement> replacement = FileReplacement::begin(named);
   return replacement && replacement->write(bytes) && replacement->commit();
+}
+
+bool writeWholeFileAtomically(const Text& named, BytesView bytes, Text& reason) {
+  SetLastError(ERROR_SUCCESS);
+  DWORD error = ERROR_SUCCESS;
+  {
+    std::optional<FileReplacement> replacement = FileReplacement::begin(named);
+    if (replacement && replacement->write(bytes) && replacement->commit()) return true;
+    error = GetLastError();
+  }
+  if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  Text text = length > 0 ? win32::fromWide(message, length) : Text();
+  if (message != nullptr) LocalFree(message);
+  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' || text.back() == u'.' ||
+                           text.back() == u'\u3002')) {
+    text.pop_back();
+  }
+  if (text.empty()) {
+    const std::string code = std::to_string(error);
+    text = Text(code.begin(), code.end());
+  }
+  reason = text;
+  return false;
 }
 
 bool pathExists(const Text& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }

@@ -363,19 +363,15 @@ TEST_F(MainWindowQtTest, TheRepackWithoutAProjectSaysSoAndStartsNothing) {
   saveScreenshot(kit.window(), QStringLiteral("window-no-project.png"));
 }
 
-// keytool takes seconds to make a keystore: the signing job makes it on its
-// own thread, and the window answers meanwhile.
-TEST(MainWindowQtKeystore, TheWindowAnswersWhileKeytoolMakesTheKeystore) {
+// The signing job makes the keystore in the process, on its own thread: no
+// keytool runs (a stand-in would say so), and the window's log shows the
+// keystore step's two lines.
+TEST(MainWindowQtKeystore, TheSigningMakesTheKeystoreInTheProcessWithoutKeytool) {
   test::qtApplication();
   test::TempDir standIns;
   test::TempDir program;
   const std::filesystem::path started = standIns.path() / "keytool-started";
-  test::writeScript(standIns.path() / "keytool",
-                    "touch '" + started.string() + "'\n"
-                    "keystore=; previous=; for argument in \"$@\"; do [ \"$previous\" = -keystore ] && keystore=$argument; "
-                    "previous=$argument; done\n"
-                    "sleep 3\n"
-                    "echo keystore > \"$keystore\"\n");
+  test::writeScript(standIns.path() / "keytool", "touch '" + started.string() + "'\nexit 1\n");
   test::ScopedVariable path{"PATH", standIns.path().string() + ":" + std::getenv("PATH")};
   ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
   test::RecordingFileDialog dialog;
@@ -390,26 +386,13 @@ TEST(MainWindowQtKeystore, TheWindowAnswersWhileKeytoolMakesTheKeystore) {
   dialog.answer(program.text() + u"/client.apk");
   qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_apk选择")))->click();
   qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_签名")))->click();
-  ASSERT_TRUE(test::processEventsUntil([&] { return std::filesystem::exists(started); }));
-  // A call posted to the window's thread now is carried out while keytool
-  // still runs (it sleeps three seconds before it writes the keystore): a
-  // window that waited for keytool would answer only once the keystore is there.
-  bool answered = false;
-  bool keystoreWhenAnswered = true;
-  QMetaObject::invokeMethod(
-      kit.window(),
-      [&] {
-        answered = true;
-        keystoreWhenAnswered = std::filesystem::exists(program.path() / "tavo.keystore");
-      },
-      Qt::QueuedConnection);
-  ASSERT_TRUE(test::processEventsUntil([&] { return answered; }));
-  EXPECT_FALSE(keystoreWhenAnswered) << "the window waited for keytool";
-  EXPECT_TRUE(kit.statusBar()->isBusy());
-
   ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }));
-  EXPECT_TRUE(std::filesystem::exists(program.path() / "tavo.keystore"));
-  EXPECT_NE(kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示).find(u"本机签名文件不存在，重新生成中……"), Text::npos);
+  EXPECT_FALSE(std::filesystem::exists(started)) << "keytool ran";
+  EXPECT_TRUE(std::filesystem::is_regular_file(program.path() / "tavo.keystore"));
+  const Text log = kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示);
+  EXPECT_NE(log.find(u"检测本机签名文件是否存在……"), Text::npos) << test::utf8(log);
+  EXPECT_NE(log.find(u"本机签名文件不存在，重新生成中……"), Text::npos) << test::utf8(log);
+  EXPECT_EQ(log.find(u"生成签名秘钥失败"), Text::npos);
 }
 
 // A java that hangs on a repack without a word: it writes a partial package

@@ -35,19 +35,20 @@ class ToolsCheckTest : public ::testing::Test {
 
 Text javaLine() { return test::u("\r\n未找到 java，请安装 Java 运行环境（如 default-jre）\r\n"); }
 
+// keytool is none of them: the keystore is made in the process.
 TEST_F(ToolsCheckTest, SaysNothingWhenEveryToolIsThere) {
-  provide({"java", "keytool", "apktool.jar", "apksigner.jar"});
+  provide({"java", "apktool.jar", "apksigner.jar"});
   EXPECT_TRUE(missingToolMessages(programDirectoryText()).empty());
 }
 
 TEST_F(ToolsCheckTest, ApksignerIsNotNeeded) {
   // Packages are signed and verified in the process; apksigner is an optional check.
-  provide({"java", "keytool", "apktool.jar"});
+  provide({"java", "apktool.jar"});
   EXPECT_TRUE(missingToolMessages(programDirectoryText()).empty());
 }
 
 TEST_F(ToolsCheckTest, ASearchPathWithoutJavaGivesOneLineSayingWhatToInstall) {
-  provide({"keytool", "apktool.jar", "apksigner.jar"});
+  provide({"apktool.jar", "apksigner.jar"});
   EXPECT_EQ(missingToolMessages(programDirectoryText()), std::vector<Text>{javaLine()});
 }
 
@@ -56,13 +57,11 @@ TEST_F(ToolsCheckTest, NamesEveryMissingToolInTurnAndWhereAJarBelongs) {
   const Text directory = programDirectoryText();
   EXPECT_EQ(messages, (std::vector<Text>{
                           javaLine(),
-                          test::u("\r\n未找到 keytool，请安装 Java 开发工具包（如 default-jdk）\r\n"),
                           test::u("\r\n未找到 apktool.jar，请将其放到程序目录：") + directory + u"\r\n",
                       }));
 }
 
 TEST_F(ToolsCheckTest, ADirectoryOrAFileThatCannotRunDoesNotCount) {
-  provide({"keytool"});
   std::filesystem::create_directory(programDirectory.path() / "apktool.jar");
   std::filesystem::create_directory(programDirectory.path() / "apksigner.jar");
   test::writeRaw(searchPath.path() / "java", "not a program");  // not executable
@@ -86,7 +85,7 @@ class FormToolsCheckTest : public ToolsCheckTest {
 };
 
 TEST_F(FormToolsCheckTest, TheFormLogsTheMissingToolsOnceTheWindowIsBuilt) {
-  provide({"keytool", "apktool.jar", "apksigner.jar"});
+  provide({"apktool.jar", "apksigner.jar"});
   EXPECT_EQ(logAfterRun(true), javaLine());
 }
 

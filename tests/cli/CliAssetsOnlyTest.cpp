@@ -211,7 +211,7 @@ TEST_P(AssetsOnlyRebrand, CopiesThePackageWithTheChangedAssetsAndGivesWhatTheFul
 }
 
 TEST_P(AssetsOnlyRebrand, WithItsKeystoreInPlaceNoJavaRuns) {
-  // The first re-brand makes Pendrok's keystore with keytool.
+  // The first re-brand makes Pendrok's keystore.
   const fs::path firstApk = work.path() / "first" / "client.apk";
   fs::create_directories(firstApk.parent_path());
   fs::copy_file(original, firstApk);

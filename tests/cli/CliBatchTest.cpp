@@ -6,6 +6,9 @@
 // list of change files share it without overlap.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QImage>
 #include <QString>
 
@@ -657,7 +660,7 @@ constexpr char kInPlaceLine[] = "直接修改安装包的清单、资源表和�
 
 // Variants that all go into the package in place or change only assets: the
 // client is read once and never unpacked, and no java runs at all (the
-// keystore's keytool is no java run).
+// keystore is made in the process).
 TEST_F(BatchWork, OfVariantsInPlaceRunsNoJavaAndUnpacksNothing) {
   const fs::path icon = fs::path(PENDROK_SAMPLE_CHANGES_DIR) / "sample-icon.png";
   const std::vector<std::string> files{
@@ -717,41 +720,46 @@ TEST_F(BatchWork, UnpacksTheClientOnceAndOnlyForTheVariantsOfApktoolsRoad) {
 
 // ---- a batch whose keystore cannot be made ------------------------------------
 
-// The keystore is made while the first variants copy the client: when keytool
-// fails, no variant is signed, none runs keytool again, and the batch says
-// there was no keystore.
-TEST_F(BatchWork, WhoseKeystoreCannotBeMadeRunsKeytoolOnceAndMakesNoPackage) {
-  const fs::path tools = work.path() / "tools";
-  const fs::path runs = work.path() / "keytool-runs.txt";
-  fs::create_directories(tools);
-  test::writeRaw(tools / "keytool", "#!/bin/sh\necho run >> '" + utf8Path(runs) + "'\nsleep 1\nexit 1\n");
-  fs::permissions(tools / "keytool", fs::perms::owner_all);
+// The keystore is made while the first variants copy the client: when it
+// cannot be written, no variant is signed, none tries to make it again, the
+// batch's log says why, and the batch says there was no keystore.
+TEST_F(BatchWork, WhoseKeystoreCannotBeMadeTriesOnceAndMakesNoPackage) {
+  // The keystore's name leads into a directory that does not exist.
+  fs::create_symlink(work.path() / "missing" / "tavo.keystore", program.keystore());
   std::vector<std::string> arguments{"batch", utf8Path(apk), utf8Path(output), "--jobs", "2"};
   for (const char* name : {"v1", "v2", "v3", "v4"}) {
     arguments.push_back(writeChangeFile(changes, name, "[rebrand]\nport = 9101\nhotUpdateIp = " + std::string(name) +
                                                            ".example.com\n"));
   }
-  const char* path = std::getenv("PATH");
-  const CliRun run = program.run(arguments, {{"PATH", utf8Path(tools) + ":" + (path ? path : "")}});
+  const CliRun run = program.run(arguments);
 
   EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("no keystore to sign with"), std::string::npos) << run.err;
-  EXPECT_EQ(test::readRaw(runs), "run\n");
   EXPECT_FALSE(fs::exists(program.keystore()));
+  EXPECT_FALSE(fs::exists(work.path() / "missing"));
   EXPECT_TRUE(test::packagesIn(output).empty());
-  EXPECT_NE(test::readRaw(output / "batch.log").find("生成签名秘钥失败"), std::string::npos);
-  // The other worker took a variant while keytool ran (for a second): it
-  // stopped at its signing and says why.
-  int taken = 0;
+  const std::string batchLog = test::readRaw(output / "batch.log");
+  // The cause: the keystore's path and what the system said of it.
+  const std::size_t cause = batchLog.find("无法写入 " + utf8Path(program.directory()));
+  ASSERT_NE(cause, std::string::npos) << batchLog;
+  std::string causeLine = batchLog.substr(cause, batchLog.find('\n', cause) - cause);
+  if (causeLine.ends_with('\r')) causeLine.pop_back();
+  EXPECT_TRUE(causeLine.ends_with("/tavo.keystore：" + std::string(std::strerror(ENOENT)))) << causeLine;
+  EXPECT_NE(batchLog.find("生成签名秘钥失败"), std::string::npos) << batchLog;
+  std::size_t generations = 0;
+  for (std::size_t at = batchLog.find("本机签名文件不存在，重新生成中"); at != std::string::npos;
+       at = batchLog.find("本机签名文件不存在，重新生成中", at + 1)) {
+    ++generations;
+  }
+  EXPECT_EQ(generations, 1u) << batchLog;
+  // A variant that reached its signing stopped there and says why.
   for (const char* name : {"v1", "v2", "v3", "v4"}) {
     const fs::path log = output / "logs" / (std::string(name) + ".log");
     if (!fs::exists(log) || fs::file_size(log) == 0) continue;
-    ++taken;
     const std::string text = test::readRaw(log);
-    EXPECT_NE(text.find("签名文件不存在"), std::string::npos) << name << ":\n" << text;
     EXPECT_EQ(text.find("本机签名文件不存在，重新生成中"), std::string::npos) << name << ":\n" << text;
+    EXPECT_EQ(text.find("开始急速签名"), std::string::npos) << name << ":\n" << text;
   }
-  EXPECT_GE(taken, 1);
 }
 
 }  // namespace

@@ -101,9 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{"unpack", utf8Path(w.apk)};
                     },
                     "无法启动apktool：找不到程序java（不在搜索路径中）", {{"PATH", "/nonexistent"}}},
+        // The keystore is made in the process: without keytool (or any
+        // tool) the signing gets past it to its own failure.
         FailureCase{"SignWithoutKeytool",
                     [](const Work& w) { return withEmptyProject(w, {"sign", utf8Path(w.apk)}); },
-                    "无法启动keytool：找不到程序keytool（不在搜索路径中）", {{"PATH", "/nonexistent"}}},
+                    "错误: apk不存在，无法签名", {{"PATH", "/nonexistent"}}},
         FailureCase{"UnpackOfAPackageThatIsNone",
                     [](const Work& w) {
                       test::writeRaw(w.apk, "not a zip file");

@@ -1,6 +1,6 @@
 // The jobs on a project with a log of their own: a signing with nothing to
-// sign, tools that cannot be started, and (POSIX) two signings that both
-// find no keystore.
+// sign, tools that cannot be started, and two signings that both find no
+// keystore.
 #include "workspace/ProjectJobs.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,7 @@
 #include "tests/core/CoreFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 
-#ifndef _WIN32
-#include "tests/app/ToolStandIns.h"
-#endif
+#include "workspace/signing/SignerKeystore.h"
 
 namespace pendrok::core {
 namespace {
@@ -88,30 +86,13 @@ TEST_F(JobsWithoutTools, ABuildThatCannotStartNamesTheToolAndEndsNothing) {
   EXPECT_FALSE(fs::exists(test::fsPath(project_.layout().distDirectory())));
 }
 
-#ifndef _WIN32
-
 const Text kCheckLine = u"\r\n检测本机签名文件是否存在……\r\n";
 const Text kGenerationLine = u"\r\n本机签名文件不存在，重新生成中……\r\n";
 
-TEST(EnsureKeystore, TwoSigningsThatFindNoKeystoreMakeItOnce) {
-  test::TempDir tools;
-  test::TempDir programDirectory;
-  test::ScopedVariable path("PATH", tools.path().string());
-  const fs::path runs = tools.path() / "runs";
-  // A slow keytool: the second signing asks while the first one's runs.
-  test::writeScript(tools.path() / "keytool",
-                    "keystore=\n"
-                    "while [ $# -gt 0 ]; do\n"
-                    "  if [ \"$1\" = -keystore ]; then keystore=$2; fi\n"
-                    "  shift\n"
-                    "done\n"
-                    "echo run >> '" + runs.string() + "'\n"
-                    "/bin/sleep 1\n"
-                    "printf keystore > \"$keystore\"\n");
-  CommandRunner runner;
-  RecordingLog log;
-  const JobContext context{runner, log, programDirectory.text() + u"/"};
-  const SigningKey key{keystorePaths(context.programDirectory), u"password"};
+// The keystore is made in the process, with no tool on the search path; the
+// second signing asks while the first one's key is being made.
+TEST_F(JobsWithoutTools, TwoSigningsThatFindNoKeystoreMakeItOnce) {
+  const SigningKey key{keystorePaths(context_.programDirectory), u"password"};
   ASSERT_FALSE(fs::exists(test::fsPath(key.keystore.forCheck)));
 
   std::latch start(2);
@@ -120,22 +101,20 @@ TEST(EnsureKeystore, TwoSigningsThatFindNoKeystoreMakeItOnce) {
   for (int i = 0; i < 2; ++i) {
     signings[i] = std::thread([&, i] {
       start.arrive_and_wait();
-      made[i] = ensureKeystore(context, key);
+      made[i] = ensureKeystore(context_, key);
     });
   }
   for (std::thread& signing : signings) signing.join();
 
   EXPECT_TRUE(made[0]);
   EXPECT_TRUE(made[1]);
-  EXPECT_EQ(test::readRaw(runs), "run\n");
-  EXPECT_EQ(test::readRaw(test::fsPath(key.keystore.forCheck)), "keystore");
-  EXPECT_EQ(log.count(kCheckLine), 2);
-  EXPECT_EQ(log.count(kGenerationLine), 1);
-  EXPECT_EQ(log.lines().size(), 3u);
-  EXPECT_EQ(log.failures(), 0);
+  const KeystoreRead read = loadSignerKey(key.keystore.forCheck, u"password", u"password", u"");
+  EXPECT_TRUE(read.key) << test::utf8(describeKeystoreProblem(read.problem));
+  EXPECT_EQ(log_.count(kCheckLine), 2);
+  EXPECT_EQ(log_.count(kGenerationLine), 1);
+  EXPECT_EQ(log_.lines().size(), 3u);
+  EXPECT_EQ(log_.failures(), 0);
 }
-
-#endif
 
 }  // namespace
 }  // namespace pendrok::core

@@ -327,10 +327,11 @@ void WholeRoadTest::signTheFirstTime() {
   EXPECT_TRUE(fs::is_regular_file(programDirectory.keystore()));
   const Text missing = u"\r\n本机签名文件不存在，重新生成中……\r\n";
   ASSERT_TRUE(log.starts_with(kSigningCheck + missing)) << test::utf8(log);
-  const std::size_t keytoolOutput = kSigningCheck.size() + missing.size();
+  // The keystore is made in the process: no tool's output follows its two lines.
+  const std::size_t keystoreLines = kSigningCheck.size() + missing.size();
   const std::size_t started = log.find(kSigningStart);
   ASSERT_NE(started, Text::npos) << test::utf8(log);
-  EXPECT_GT(started, keytoolOutput) << "keytool's own output stands before the start line";
+  EXPECT_EQ(started, keystoreLines) << "the start line follows the keystore step's lines";
   // The signed package, checked against the package the project was unpacked from.
   EXPECT_TRUE(log.ends_with(kCompleted + u"\r\n检查通过\r\n")) << test::utf8(log);
 

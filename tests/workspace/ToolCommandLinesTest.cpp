@@ -16,7 +16,6 @@
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/Apktool.h"
 #include "workspace/tools/JavaOptions.h"
-#include "workspace/tools/Keytool.h"
 
 namespace pendrok {
 namespace {
@@ -31,10 +30,6 @@ const Text kProject = u"/A/x";
 const Text kApk = u"/A/x.apk";
 #endif
 const Text kPassword = u"brelun";
-
-CommandLine keystoreGeneration() {
-  return Keytool::generateKeystore(programPath(kProgram, ProgramFile::KeystoreForCheck), kPassword);
-}
 
 const Text kKeyPassword = u"key-secret";
 
@@ -76,11 +71,6 @@ TEST(ToolCommandLines, AreTheWindowsLinesWithEveryPathQuoted) {
   EXPECT_EQ(Apktool::build(kProgram, kProject, u"x.apk", false).windowsCommandLine(),
             u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\\\apktool.jar\" b "
             u"\"C:\\A\\x\" -o \"C:\\A\\x\\dist\\x.apk\"");
-  EXPECT_EQ(keystoreGeneration().windowsCommandLine(),
-            u"keytool -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC -J-XX:-UsePerfData -genkeypair -alias myapp "
-            u"-keyalg RSA -keysize 2048 -validity 3650 -keystore "
-            u"\"C:\\T\\\\tavo.keystore\" -storepass:env PENDROK_KEYSTORE_PASSWORD -keypass:env "
-            u"PENDROK_KEYSTORE_PASSWORD -dname \"CN=MyApp,OU=Dev,O=MyOrg,C=CN\" -noprompt");
   EXPECT_EQ(signing().windowsCommandLine(),
             u"java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData -jar \"C:\\T\\apksigner.jar\" sign "
             u"--v4-signing-enabled false --ks \"C:\\T\\tavo.keystore\" --ks-pass "
@@ -107,12 +97,6 @@ TEST(ToolCommandLines, PassEveryPathAsOneArgument) {
                                u"release key", u"--ks-pass", u"env:PENDROK_KEYSTORE_PASSWORD", u"--key-pass",
                                u"env:PENDROK_KEY_PASSWORD", u"--out", u"/A/x/dist/new_x.apk",
                                u"/A/x/dist/x.apk"}));
-  EXPECT_EQ(keystoreGeneration().argumentVector(),
-            (std::vector<Text>{u"-J-XX:TieredStopAtLevel=1", u"-J-XX:+UseSerialGC", u"-J-XX:-UsePerfData",
-                               u"-genkeypair", u"-alias", u"myapp", u"-keyalg", u"RSA", u"-keysize", u"2048",
-                               u"-validity", u"3650", u"-keystore", u"/T//tavo.keystore", u"-storepass:env",
-                               u"PENDROK_KEYSTORE_PASSWORD", u"-keypass:env", u"PENDROK_KEYSTORE_PASSWORD",
-                               u"-dname", u"CN=MyApp,OU=Dev,O=MyOrg,C=CN", u"-noprompt"}));
 }
 #endif
 
@@ -159,9 +143,8 @@ std::vector<Text> leadingOptions(const CommandLine& line) {
   return options;
 }
 
-// The operator's options come after Pendrok's, so that java lets them win;
-// keytool takes each as -J<option>. Blanks (spaces, tabs, runs of them)
-// separate options; there is no quoting.
+// The operator's options come after Pendrok's, so that java lets them win.
+// Blanks (spaces, tabs, runs of them) separate options; there is no quoting.
 TEST(ToolCommandLines, AddTheOperatorsJavaOptionsAfterPendroksOwn) {
   struct Case {
     std::optional<Text> value;
@@ -184,15 +167,12 @@ TEST(ToolCommandLines, AddTheOperatorsJavaOptionsAfterPendroksOwn) {
     EXPECT_EQ(leadingOptions(Apktool::build(kProgram, kProject, u"x.apk", false)), expected);
     EXPECT_EQ(leadingOptions(signing()), expected);
     EXPECT_EQ(leadingOptions(Apksigner::verify(kProgram, kApk)), expected);
-    std::vector<Text> forKeytool;
-    for (const Text& option : expected) forKeytool.push_back(u"-J" + option);
-    EXPECT_EQ(leadingOptions(keystoreGeneration()), forKeytool);
   }
 }
 
 // apksigner hashes every byte of the package: from 8 MiB on, the optimising
 // compiler pays for itself; so it does for apktool's build from 4 MiB of
-// smali; apktool's unpack and keytool keep the quick one.
+// smali; apktool's unpack keeps the quick one.
 TEST(ToolCommandLines, GiveApksignerTheOptimisingCompilerForLargePackages) {
   test::ScopedVariable noExtraOptions(Text(kJavaOptionsVariable), std::nullopt);
   const std::vector<Text> quick{u"-XX:TieredStopAtLevel=1", u"-XX:+UseSerialGC", u"-XX:-UsePerfData"};
@@ -210,7 +190,6 @@ TEST(ToolCommandLines, GiveApksignerTheOptimisingCompilerForLargePackages) {
       {JavaTool::ApktoolUnpack, 400'000'000, quick},
       {JavaTool::ApktoolBuild, kOptimisingCompilerCodeBytes - 1, quick},
       {JavaTool::ApktoolBuild, kOptimisingCompilerCodeBytes, both},
-      {JavaTool::Keytool, 400'000'000, quick},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.tool));
@@ -242,7 +221,6 @@ TEST(ToolCommandLines, GiveApksignerTheOptimisingCompilerForLargePackages) {
 }
 
 TEST(ToolCommandLines, CarryTheKeystorePasswordsOnlyInTheChildsEnvironment) {
-  EXPECT_TRUE(passesPasswordInEnvironmentOnly(keystoreGeneration()));
   EXPECT_TRUE(passesPasswordInEnvironmentOnly(signing()));
   // Without a password of its own the key is opened with the store's.
   EXPECT_TRUE(hasVariable(signing(), u"PENDROK_KEY_PASSWORD", kPassword));

@@ -10,8 +10,6 @@
 
 namespace pendrok::crypto {
 
-namespace {
-
 void setUp() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -22,6 +20,8 @@ void setUp() {
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
   });
 }
+
+namespace {
 
 int mdAlgorithm(HashAlgorithm algorithm) {
   switch (algorithm) {
@@ -319,6 +319,31 @@ std::optional<Bytes> decryptCbc(CipherAlgorithm algorithm, BytesView key, BytesV
   }
   plain.resize(plain.size() - padding);
   return plain;
+}
+
+std::optional<Bytes> encryptCbc(CipherAlgorithm algorithm, BytesView key, BytesView iv, BytesView data) {
+  setUp();
+  const std::size_t block = cipherBlockLength(algorithm);
+  if (key.size() != cipherKeyLength(algorithm) || iv.size() != block) return std::nullopt;
+  const std::size_t padding = block - data.size() % block;
+  Bytes plain(data);
+  plain.append(padding, static_cast<char>(padding));
+  gcry_cipher_hd_t handle = nullptr;
+  if (gcry_cipher_open(&handle, cipherId(algorithm), GCRY_CIPHER_MODE_CBC, 0) != 0) return std::nullopt;
+  Bytes encrypted(plain.size(), '\0');
+  const bool done = gcry_cipher_setkey(handle, key.data(), key.size()) == 0 &&
+                    gcry_cipher_setiv(handle, iv.data(), iv.size()) == 0 &&
+                    gcry_cipher_encrypt(handle, encrypted.data(), encrypted.size(), plain.data(), plain.size()) == 0;
+  gcry_cipher_close(handle);
+  if (!done) return std::nullopt;
+  return encrypted;
+}
+
+Bytes randomBytes(std::size_t count) {
+  setUp();
+  Bytes bytes(count, '\0');
+  if (count > 0) gcry_randomize(bytes.data(), count, GCRY_STRONG_RANDOM);
+  return bytes;
 }
 
 bool usablePrivateKey(const PrivateKey& key) {

@@ -13,6 +13,10 @@
 
 namespace pendrok::crypto {
 
+// Sets libgcrypt up, once; every function here calls it, and so does other
+// code of the signer that calls libgcrypt itself.
+void setUp();
+
 enum class HashAlgorithm { Sha1, Sha256, Sha512 };
 
 std::size_t hashLength(HashAlgorithm algorithm);
@@ -47,6 +51,12 @@ std::size_t cipherBlockLength(CipherAlgorithm algorithm);
 // Decrypts and removes the PKCS#5 padding; nullopt when the key or IV has the
 // wrong length or the padding is not there (a wrong password, mostly).
 std::optional<Bytes> decryptCbc(CipherAlgorithm algorithm, BytesView key, BytesView iv, BytesView data);
+// Adds the PKCS#5 padding and encrypts; nullopt when the key or IV has the
+// wrong length.
+std::optional<Bytes> encryptCbc(CipherAlgorithm algorithm, BytesView key, BytesView iv, BytesView data);
+
+// Bytes from libgcrypt's strong random generator (salts, IVs, serial numbers).
+Bytes randomBytes(std::size_t count);
 
 // A private key as its numbers, big-endian without sign bytes.
 struct PrivateKey {

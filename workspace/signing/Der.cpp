@@ -157,4 +157,56 @@ Bytes algorithm(BytesView oidContent, bool nullParameters) {
   return nullParameters ? sequence({objectIdentifier(oidContent), null()}) : sequence({objectIdentifier(oidContent)});
 }
 
+Bytes bitString(BytesView bytes) { return element(kBitString, Bytes(1, '\0') + Bytes(bytes)); }
+
+Bytes bmpString(const Text& text) {
+  Bytes content;
+  for (char16_t unit : text) {
+    content.push_back(static_cast<char>(unit >> 8));
+    content.push_back(static_cast<char>(unit & 0xff));
+  }
+  return element(kBmpString, content);
+}
+
+namespace {
+// The civil date of a day counted from 1970-01-01 (proleptic Gregorian).
+void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+  day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+void appendDigits(Bytes& out, std::int64_t value, int width) {
+  Bytes digits;
+  for (int i = 0; i < width; ++i, value /= 10) digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+  out += digits;
+}
+}  // namespace
+
+Bytes certificateTime(std::int64_t unixSeconds) {
+  constexpr std::int64_t kDay = 86400;
+  const std::int64_t days = (unixSeconds >= 0 ? unixSeconds : unixSeconds - (kDay - 1)) / kDay;
+  const std::int64_t secondOfDay = unixSeconds - days * kDay;
+  std::int64_t year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  civilFromDays(days, year, month, day);
+  const bool utc = year >= 1950 && year < 2050;
+  Bytes text;
+  appendDigits(text, utc ? year % 100 : year, utc ? 2 : 4);
+  appendDigits(text, month, 2);
+  appendDigits(text, day, 2);
+  appendDigits(text, secondOfDay / 3600, 2);
+  appendDigits(text, secondOfDay / 60 % 60, 2);
+  appendDigits(text, secondOfDay % 60, 2);
+  text.push_back('Z');
+  return element(utc ? kUtcTime : kGeneralizedTime, text);
+}
+
 }  // namespace pendrok::der

@@ -21,6 +21,9 @@ constexpr std::uint8_t kOctetString = 0x04;
 constexpr std::uint8_t kNull = 0x05;
 constexpr std::uint8_t kObjectIdentifier = 0x06;
 constexpr std::uint8_t kUtf8String = 0x0c;
+constexpr std::uint8_t kPrintableString = 0x13;
+constexpr std::uint8_t kUtcTime = 0x17;
+constexpr std::uint8_t kGeneralizedTime = 0x18;
 constexpr std::uint8_t kBmpString = 0x1e;
 constexpr std::uint8_t kSequence = 0x30;
 constexpr std::uint8_t kSet = 0x31;
@@ -78,5 +81,13 @@ Bytes smallInteger(std::uint64_t value);
 Bytes unsignedInteger(BytesView magnitude);
 // AlgorithmIdentifier { oid, NULL } or { oid } alone.
 Bytes algorithm(BytesView oidContent, bool nullParameters);
+// A BIT STRING of whole bytes (no unused bits).
+Bytes bitString(BytesView bytes);
+// A BMPString: UTF-16 big-endian code units.
+Bytes bmpString(const Text& text);
+// The time `unixSeconds` (seconds since 1970 in UTC) as X.509 writes it:
+// UTCTime (YYMMDDhhmmssZ) from 1950 to 2049, GeneralizedTime
+// (YYYYMMDDhhmmssZ) outside those years.
+Bytes certificateTime(std::int64_t unixSeconds);
 
 }  // namespace pendrok::der

@@ -38,6 +38,14 @@ constexpr std::uint64_t kMostIterations = std::uint64_t{1} << 22;
 
 // The key of a PKCS#8 PrivateKeyInfo.
 std::optional<crypto::PrivateKey> readPrivateKeyInfo(BytesView info, KeystoreProblem& problem);
+// An RSA key as a PKCS#8 PrivateKeyInfo (version 0, no attributes); nullopt
+// when its numbers do not make a key.
+std::optional<Bytes> rsaPrivateKeyInfo(const crypto::PrivateKey& key);
+
+// The PKCS#12 key derivation over `algorithm`: `id` 1 for a key, 2 for an
+// IV, 3 for a MAC key; `password` as BMP bytes with two zero bytes after it.
+Bytes pkcs12Derive(crypto::HashAlgorithm algorithm, std::uint8_t id, BytesView password, BytesView salt,
+                   std::uint64_t iterations, std::size_t length);
 
 // UTF-16 big-endian code units of the password, as JKS and the PKCS#12
 // derivation (with two zero bytes after it) take it.

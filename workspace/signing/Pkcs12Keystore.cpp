@@ -49,39 +49,6 @@ const Oids& oids() {
 
 std::size_t hashBlockLength(HashAlgorithm algorithm) { return algorithm == HashAlgorithm::Sha512 ? 128 : 64; }
 
-// The PKCS#12 key derivation: `id` 1 for a key, 2 for an IV, 3 for a MAC key.
-Bytes pkcs12Derive(HashAlgorithm algorithm, std::uint8_t id, BytesView password, BytesView salt,
-                   std::uint64_t iterations, std::size_t length) {
-  const std::size_t v = hashBlockLength(algorithm);
-  auto stretched = [v](BytesView bytes) {
-    Bytes out;
-    if (bytes.empty()) return out;
-    const std::size_t size = v * ((bytes.size() + v - 1) / v);
-    while (out.size() < size) out += bytes.substr(0, size - out.size());
-    return out;
-  };
-  const Bytes diversifier(v, static_cast<char>(id));
-  Bytes input = stretched(salt) + stretched(password);
-  Bytes result;
-  while (result.size() < length) {
-    Bytes a = crypto::hash(algorithm, {diversifier, input});
-    for (std::uint64_t i = 1; i < iterations; ++i) a = crypto::hash(algorithm, {a});
-    result += a;
-    if (result.size() >= length) break;
-    const Bytes b = stretched(a);
-    for (std::size_t block = 0; block < input.size(); block += v) {
-      unsigned carry = 1;
-      for (std::size_t i = v; i-- > 0;) {
-        carry += static_cast<std::uint8_t>(input[block + i]) + static_cast<std::uint8_t>(b[i]);
-        input[block + i] = static_cast<char>(carry & 0xff);
-        carry >>= 8;
-      }
-    }
-  }
-  result.resize(length);
-  return result;
-}
-
 Bytes bmpPassword(const Text& password) { return utf16BigEndian(password) + Bytes(2, '\0'); }
 
 std::optional<std::uint64_t> iterationCount(const std::optional<der::Element>& element) {
@@ -291,6 +258,38 @@ std::vector<Bytes> chainFrom(const Bytes& first, const std::vector<Bytes>& all) 
 }
 
 }  // namespace
+
+Bytes pkcs12Derive(HashAlgorithm algorithm, std::uint8_t id, BytesView password, BytesView salt,
+                   std::uint64_t iterations, std::size_t length) {
+  const std::size_t v = hashBlockLength(algorithm);
+  auto stretched = [v](BytesView bytes) {
+    Bytes out;
+    if (bytes.empty()) return out;
+    const std::size_t size = v * ((bytes.size() + v - 1) / v);
+    while (out.size() < size) out += bytes.substr(0, size - out.size());
+    return out;
+  };
+  const Bytes diversifier(v, static_cast<char>(id));
+  Bytes input = stretched(salt) + stretched(password);
+  Bytes result;
+  while (result.size() < length) {
+    Bytes a = crypto::hash(algorithm, {diversifier, input});
+    for (std::uint64_t i = 1; i < iterations; ++i) a = crypto::hash(algorithm, {a});
+    result += a;
+    if (result.size() >= length) break;
+    const Bytes b = stretched(a);
+    for (std::size_t block = 0; block < input.size(); block += v) {
+      unsigned carry = 1;
+      for (std::size_t i = v; i-- > 0;) {
+        carry += static_cast<std::uint8_t>(input[block + i]) + static_cast<std::uint8_t>(b[i]);
+        input[block + i] = static_cast<char>(carry & 0xff);
+        carry >>= 8;
+      }
+    }
+  }
+  result.resize(length);
+  return result;
+}
 
 Entries readPkcs12(BytesView file, const Text& storePassword) {
   const Oids& o = oids();

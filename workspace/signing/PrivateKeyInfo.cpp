@@ -1,6 +1,7 @@
 // PKCS#8 PrivateKeyInfo: an RSA key (PKCS#1 RSAPrivateKey) or an EC key
 // (SEC 1 ECPrivateKey) on P-256.
 #include "workspace/signing/Der.h"
+#include "workspace/signing/KeyGeneration.h"
 #include "workspace/signing/KeystoreFormats.h"
 
 namespace pendrok::keystore {
@@ -93,6 +94,18 @@ std::optional<crypto::PrivateKey> readPrivateKeyInfo(BytesView info, KeystorePro
   if (!result || !crypto::usablePrivateKey(*result)) return std::nullopt;
   problem = KeystoreProblem::None;
   return result;
+}
+
+std::optional<Bytes> rsaPrivateKeyInfo(const crypto::PrivateKey& key) {
+  std::optional<crypto::RsaCrtNumbers> crt = crypto::rsaCrtNumbers(key);
+  if (!crt) return std::nullopt;
+  const Bytes rsaPrivateKey = der::sequence({der::smallInteger(0), der::unsignedInteger(key.n),
+                                             der::unsignedInteger(key.e), der::unsignedInteger(key.d),
+                                             der::unsignedInteger(key.p), der::unsignedInteger(key.q),
+                                             der::unsignedInteger(crt->exponent1), der::unsignedInteger(crt->exponent2),
+                                             der::unsignedInteger(crt->coefficient)});
+  return der::sequence({der::smallInteger(0), der::algorithm(der::oid({1, 2, 840, 113549, 1, 1, 1}), true),
+                        der::octetString(rsaPrivateKey)});
 }
 
 Bytes utf16BigEndian(const Text& password) {

@@ -2,8 +2,8 @@
 // In the plain "C" (or "POSIX") locale that is ASCII: every other character of
 // a path turns into '?', so a package in a folder with Chinese characters is
 // "not found". Pendrok itself treats that locale as UTF-8 (platform/CodePages.h)
-// and hands paths to its children as UTF-8, so the Java tools it runs (java,
-// keytool) get the matching UTF-8 locale. Any other locale is left as it is.
+// and hands paths to its children as UTF-8, so the Java tools it runs get the
+// matching UTF-8 locale. Any other locale is left as it is.
 #pragma once
 
 #include <initializer_list>
@@ -36,7 +36,7 @@ inline CommandLine& withUtf8LocaleForJava(CommandLine& line) {
 }
 
 // `java <options> -jar "<jar>"`, with the options of `tool` (JavaOptions.h)
-// and the locale above: how every Java tool but keytool starts. `packageBytes`
+// and the locale above: how every Java tool starts. `packageBytes`
 // is the size of the package the tool reads, when its options depend on it.
 inline CommandLine javaJarCommand(const Text& jar, JavaTool tool, std::uint64_t workBytes = 0) {
   CommandLine line(u"java");

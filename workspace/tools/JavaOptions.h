@@ -8,8 +8,7 @@
 //   -XX:-UsePerfData         no shared statistics file in the temp directory;
 //   -XX:TieredStopAtLevel=1  the quick compiler only, for every run whose
 //                            work is too short for the optimising compiler to
-//                            pay for itself: apktool's unpack and keytool
-//                            always, apktool's build of less than 4 MiB of
+//                            pay for itself: apktool's unpack always, apktool's build of less than 4 MiB of
 //                            smali, and apksigner on packages under 8 MiB.
 // apksigner on a larger package hashes every byte of it (entry digests,
 // signature-scheme chunks): there the optimising compiler pays many times
@@ -47,7 +46,6 @@ enum class JavaTool {
   ApktoolBuild,
   ApksignerSign,
   ApksignerVerify,
-  Keytool,
 };
 
 inline constexpr char16_t kJavaOptionsVariable[] = u"PENDROK_JAVA_OPTIONS";

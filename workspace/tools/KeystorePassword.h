@@ -1,4 +1,4 @@
-// How the keystore's passwords reach keytool and apksigner: through variables
+// How the keystore's passwords reach apksigner: through variables
 // of the child's environment, never on a command line, where any user of the
 // machine could read them in the process list.
 #pragma once
