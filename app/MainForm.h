@@ -31,7 +31,7 @@
 #include "app/LogPanel.h"
 #include "platform/CancelSource.h"
 #include "platform/Text.h"
-#include "road/Batch.h"
+#include "road/batch/Batch.h"
 #include "settings/ClientSettings.h"
 #include "settings/ChangeOutcome.h"
 #include "ui/ActivityIndicator.h"

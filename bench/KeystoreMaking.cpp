@@ -16,7 +16,7 @@
 
 #include "bench/BenchPrograms.h"
 #include "bench/BenchTable.h"
-#include "workspace/signing/OwnKeystore.h"
+#include "signing/keystore/OwnKeystore.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/BenchPrograms.h"
-#include "workspace/package/PackageCopy.h"
+#include "package/PackageCopy.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bench/BenchPrograms.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/signing/PackageSigner.h"
-#include "workspace/signing/PackageVerifier.h"
-#include "workspace/signing/SignerKeystore.h"
+#include "package/PackageCopy.h"
+#include "signing/PackageSigner.h"
+#include "signing/PackageVerifier.h"
+#include "signing/keystore/SignerKeystore.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "road/WriteFailure.h"
 #include "workspace/ProjectState.h"
 #include "workspace/UnpackRecord.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/PackageCopy.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok {
 

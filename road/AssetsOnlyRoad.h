@@ -21,7 +21,7 @@
 #include "workspace/ProjectJobs.h"
 #include "settings/ChangeSet.h"
 #include "workspace/ProjectLayout.h"
-#include "workspace/package/ZipProblem.h"
+#include "package/ZipProblem.h"
 
 namespace pendrok {
 

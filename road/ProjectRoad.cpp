@@ -3,7 +3,7 @@
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "road/ChangeReport.h"
-#include "road/OwnChanges.h"
+#include "road/inplace/OwnChanges.h"
 #include "road/UsablePackage.h"
 #include "workspace/UnpackRecord.h"
 

@@ -17,7 +17,7 @@
 #include "platform/Text.h"
 #include "road/KeystoreInAdvance.h"
 #include "road/RoadOutcome.h"
-#include "road/VariantCheck.h"
+#include "road/check/VariantCheck.h"
 #include "settings/ChangeSet.h"
 #include "settings/ClientSettings.h"
 #include "workspace/Keystore.h"

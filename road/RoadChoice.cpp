@@ -6,9 +6,9 @@
 
 #include "platform/CodePages.h"
 #include "road/AssetsOnlyRoad.h"
-#include "road/BinaryRoad.h"
-#include "road/InPlaceBuild.h"
-#include "road/OwnChanges.h"
+#include "road/inplace/BinaryRoad.h"
+#include "road/inplace/InPlaceBuild.h"
+#include "road/inplace/OwnChanges.h"
 #include "road/SetAsideAssets.h"
 #include "road/UsablePackage.h"
 

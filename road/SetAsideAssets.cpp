@@ -8,8 +8,8 @@
 #include "road/AssetsOnlyRoad.h"
 #include "road/ProjectRoad.h"
 #include "workspace/UnpackRecord.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/PackageCopy.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok {
 

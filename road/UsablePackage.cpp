@@ -1,6 +1,6 @@
 #include "road/UsablePackage.h"
 
-#include "workspace/package/PackageCheck.h"
+#include "package/PackageCheck.h"
 
 namespace pendrok {
 

@@ -6,7 +6,7 @@
 #include "platform/Text.h"
 #include "workspace/JobLog.h"
 #include "workspace/ProjectLayout.h"
-#include "workspace/package/ZipProblem.h"
+#include "package/ZipProblem.h"
 
 namespace pendrok {
 

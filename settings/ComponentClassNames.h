@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/Text.h"
-#include "workspace/package/ManifestClassNames.h"
+#include "package/ManifestClassNames.h"
 
 namespace pendrok {
 

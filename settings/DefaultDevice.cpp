@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/CodePages.h"
-#include "workspace/package/ResourceTable.h"
+#include "package/ResourceTable.h"
 
 namespace pendrok {
 

@@ -2,7 +2,7 @@
 
 #include "settings/ProjectSettings.h"
 #include "settings/TextOperations.h"
-#include "workspace/package/ManifestClassNames.h"
+#include "package/ManifestClassNames.h"
 
 namespace pendrok {
 

@@ -9,8 +9,8 @@
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
-#include "workspace/package/FileChecksum.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/FileChecksum.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok {
 

@@ -11,7 +11,7 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
-#include "road/Batch.h"
+#include "road/batch/Batch.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok::cli {

@@ -6,7 +6,7 @@
 #include "platform/CancelSource.h"
 #include "platform/CodePages.h"
 #include "platform/Files.h"
-#include "road/VariantCheck.h"
+#include "road/check/VariantCheck.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok::cli {

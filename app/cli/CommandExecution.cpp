@@ -9,7 +9,7 @@
 
 #include "app/cli/Batch.h"
 #include "app/cli/CheckCommand.h"
-#include "road/ChangeFile.h"
+#include "road/batch/ChangeFile.h"
 #include "app/cli/CommandLog.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/KeyOptions.h"

@@ -8,7 +8,7 @@
 
 #include "app/cli/CommandTable.h"
 #include "platform/Text.h"
-#include "road/BatchPlan.h"
+#include "road/batch/BatchPlan.h"
 
 namespace pendrok::cli {
 

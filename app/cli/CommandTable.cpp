@@ -1,6 +1,6 @@
 #include "app/cli/CommandTable.h"
 
-#include "road/ChangeFile.h"
+#include "road/batch/ChangeFile.h"
 
 namespace pendrok::cli {
 

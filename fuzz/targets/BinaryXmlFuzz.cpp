@@ -4,7 +4,7 @@
 // the resource map and every other attribute's text and type stay.
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "workspace/package/BinaryXml.h"
+#include "package/BinaryXml.h"
 
 namespace pendrok::fuzz {
 

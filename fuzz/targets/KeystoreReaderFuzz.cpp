@@ -4,8 +4,8 @@
 // hang or a key without a reason to trust it.
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "workspace/signing/Certificate.h"
-#include "workspace/signing/SignerKeystore.h"
+#include "signing/Certificate.h"
+#include "signing/keystore/SignerKeystore.h"
 
 namespace pendrok::fuzz {
 

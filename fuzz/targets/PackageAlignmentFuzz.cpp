@@ -4,8 +4,8 @@
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ScratchDirectory.h"
-#include "workspace/package/DataAlignment.h"
-#include "workspace/package/PackageCopy.h"
+#include "package/DataAlignment.h"
+#include "package/PackageCopy.h"
 
 namespace pendrok::fuzz {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "workspace/package/ResourceTable.h"
+#include "package/ResourceTable.h"
 
 namespace pendrok::fuzz {
 

@@ -6,7 +6,7 @@
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ScratchDirectory.h"
-#include "workspace/package/SplitSet.h"
+#include "package/SplitSet.h"
 
 namespace pendrok::fuzz {
 

@@ -13,7 +13,7 @@
 #include "tests/app/ToolStandIns.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "ui/memory/MemoryUiKit.h"
-#include "workspace/signing/SignerKeystore.h"
+#include "signing/keystore/SignerKeystore.h"
 
 namespace pendrok {
 namespace {

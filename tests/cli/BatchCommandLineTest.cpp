@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "road/BatchPlan.h"
+#include "road/batch/BatchPlan.h"
 #include "app/cli/BatchProgress.h"
 #include "app/cli/BatchSummary.h"
 #include "app/cli/CommandLineArguments.h"

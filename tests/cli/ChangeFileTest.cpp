@@ -1,7 +1,7 @@
 // Reading the change files of pendrok-cli.
 #include <gtest/gtest.h>
 
-#include "road/ChangeFile.h"
+#include "road/batch/ChangeFile.h"
 #include "platform/Files.h"
 #include "tests/support/TestSupport.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "road/BinaryRoad.h"
-#include "road/VariantCheck.h"
+#include "road/inplace/BinaryRoad.h"
+#include "road/check/VariantCheck.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/support/ShownIcons.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/PackageCopy.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::cli_test {
 namespace {

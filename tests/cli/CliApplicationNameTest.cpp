@@ -11,13 +11,13 @@
 #include <memory>
 #include <set>
 
-#include "road/BinaryRoad.h"
+#include "road/inplace/BinaryRoad.h"
 #include "tests/cli/ApktoolRoadClient.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/fixtures/SampleClient.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ResourceTable.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/ResourceTable.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::cli_test {
 namespace {

@@ -16,7 +16,7 @@
 #include "tests/cli/ApktoolRoadClient.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::cli_test {
 namespace {

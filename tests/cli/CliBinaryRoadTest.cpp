@@ -8,17 +8,17 @@
 #include <map>
 #include <set>
 
-#include "road/BinaryRoad.h"
-#include "road/CodeConstants.h"
+#include "road/inplace/BinaryRoad.h"
+#include "road/inplace/CodeConstants.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/cli/PackageEntries.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/BinaryXml.h"
-#include "workspace/package/DexCode.h"
-#include "workspace/package/DexFile.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/package/ResourceTable.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/BinaryXml.h"
+#include "package/DexCode.h"
+#include "package/DexFile.h"
+#include "package/PackageCopy.h"
+#include "package/ResourceTable.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::cli_test {
 namespace {

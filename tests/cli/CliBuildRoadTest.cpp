@@ -15,7 +15,7 @@
 #include "tests/cli/CliProgram.h"
 #include "tests/cli/PackageEntries.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::cli_test {
 namespace {

@@ -21,8 +21,8 @@
 #include "tests/cli/PackageEntries.h"
 #include "tests/fixtures/SampleClient.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/DexFile.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/DexFile.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::cli_test {
 namespace {

@@ -17,12 +17,12 @@
 #include "tests/cli/CliProgram.h"
 #include "tests/cli/SigningKeys.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/signing/Certificate.h"
-#include "workspace/signing/Crypto.h"
-#include "workspace/signing/Der.h"
-#include "workspace/signing/KeystoreFormats.h"
-#include "workspace/signing/OwnKeystore.h"
-#include "workspace/signing/SignerKeystore.h"
+#include "signing/Certificate.h"
+#include "signing/Crypto.h"
+#include "signing/Der.h"
+#include "signing/keystore/KeystoreFormats.h"
+#include "signing/keystore/OwnKeystore.h"
+#include "signing/keystore/SignerKeystore.h"
 
 namespace pendrok::cli_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-#include "road/ChangeFile.h"
+#include "road/batch/ChangeFile.h"
 #include "tests/cli/CliProgram.h"
 #include "tests/cli/ProjectPictures.h"
 #include "tests/fixtures/SampleClient.h"

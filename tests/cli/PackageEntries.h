@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::cli_test {
 

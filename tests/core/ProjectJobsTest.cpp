@@ -12,7 +12,7 @@
 #include "tests/core/CoreFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 
-#include "workspace/signing/SignerKeystore.h"
+#include "signing/keystore/SignerKeystore.h"
 
 namespace pendrok::core {
 namespace {

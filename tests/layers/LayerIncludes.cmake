@@ -1,7 +1,9 @@
 # Fails when a file includes a header of a layer it must not use. The layers
 # point one way:
 #   platform/              nothing of Pendrok above it
-#   workspace/             platform/
+#   package/               platform/
+#   signing/               platform/, package/
+#   workspace/             platform/, package/, signing/
 #   settings/              platform/, workspace/
 #   road/                  platform/, workspace/, settings/
 #   ui/ (ui/qt/ with Qt)   platform/
@@ -12,11 +14,13 @@
 set(include_line "^[ \t]*#[ \t]*include[ \t]*[\"<]")
 set(qt "Q[A-Za-z]+>|Qt[A-Za-z]*/")
 set(rules
-  "platform!(workspace|settings|road|ui|app)/|${qt}"
+  "platform!(package|signing|workspace|settings|road|ui|app)/|${qt}"
+  "package!(signing|workspace|settings|road|ui|app)/|${qt}"
+  "signing!(workspace|settings|road|ui|app)/|${qt}"
   "workspace!(settings|road|ui|app)/|${qt}"
   "settings!(road|ui|app)/|${qt}"
   "road!(ui|app)/|${qt}"
-  "ui!(workspace|settings|road|app)/|${qt}"
+  "ui!(package|signing|workspace|settings|road|app)/|${qt}"
   "app/cli!app/[A-Za-z_]+\\.h|ui/[A-Za-z_/]+\\.h|${qt}")
 set(offenders "")
 foreach(rule IN LISTS rules)
@@ -29,7 +33,7 @@ foreach(rule IN LISTS rules)
     set(pattern "${include_line}(${forbidden})")
     # The Qt backend is the one place of ui/ that speaks Qt.
     if(relative MATCHES "^ui/qt/")
-      set(pattern "${include_line}((workspace|settings|road|app)/)")
+      set(pattern "${include_line}((package|signing|workspace|settings|road|app)/)")
     endif()
     file(STRINGS "${file}" includes REGEX "${pattern}")
     foreach(line IN LISTS includes)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "road/BinaryRoad.h"
+#include "road/inplace/BinaryRoad.h"
 #include "tests/road/ProgramDirectory.h"
 #include "tests/road/RoadForm.h"
 #include "tests/support/ShownIcons.h"

@@ -17,7 +17,7 @@
 #include "tests/road/ProgramDirectory.h"
 #include "tests/road/RoadForm.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::road {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/CancelSource.h"
-#include "road/Batch.h"
+#include "road/batch/Batch.h"
 #include "tests/road/ProgramDirectory.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/CommandRunner.h"

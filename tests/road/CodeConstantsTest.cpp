@@ -4,9 +4,9 @@
 // defines a class is the one it runs).
 #include <gtest/gtest.h>
 
-#include "road/CodeConstants.h"
+#include "road/inplace/CodeConstants.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/PackageWriter.h"
+#include "package/PackageWriter.h"
 
 namespace pendrok {
 namespace {

@@ -9,11 +9,11 @@
 #include <map>
 #include <string>
 
-#include "road/BinaryRoad.h"
+#include "road/inplace/BinaryRoad.h"
 #include "tests/road/ProgramDirectory.h"
 #include "tests/road/RoadForm.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::road {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "tests/road/UnpackedSample.h"
 #include "tests/support/SpoiledPackage.h"
-#include "workspace/package/PackageCopy.h"
+#include "package/PackageCopy.h"
 
 namespace pendrok::road {
 namespace {

@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "platform/CodePages.h"
-#include "road/BinaryRoad.h"
-#include "road/ManifestComparison.h"
+#include "road/inplace/BinaryRoad.h"
+#include "road/check/ManifestComparison.h"
 #include "road/ProjectRoad.h"
 #include "tests/road/ProgramDirectory.h"
 #include "tests/support/OldClient.h"
 #include "tests/support/TestSupport.h"
 #include "workspace/CommandRunner.h"
 #include "workspace/KeptJobLog.h"
-#include "workspace/package/BinaryXml.h"
-#include "workspace/package/ManifestClassNames.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/package/ResourceTable.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/BinaryXml.h"
+#include "package/ManifestClassNames.h"
+#include "package/PackageCopy.h"
+#include "package/ResourceTable.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::road {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "settings/DefaultDevice.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ResourceTable.h"
+#include "package/ResourceTable.h"
 
 namespace pendrok {
 namespace {

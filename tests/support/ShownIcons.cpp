@@ -8,7 +8,7 @@
 
 #include "platform/Process.h"
 #include "tests/support/TestSupport.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok::test {
 

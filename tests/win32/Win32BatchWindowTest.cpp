@@ -28,7 +28,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/win32/WindowTestSupport.h"
 #include "ui/win32/Win32UiKit.h"
-#include "workspace/signing/PackageVerifier.h"
+#include "signing/PackageVerifier.h"
 
 namespace pendrok {
 namespace {

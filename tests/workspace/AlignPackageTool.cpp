@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/CodePages.h"
-#include "workspace/package/PackageCopy.h"
+#include "package/PackageCopy.h"
 
 namespace {
 

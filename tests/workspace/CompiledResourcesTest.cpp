@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-#include "workspace/package/BinaryXml.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/package/ResChunk.h"
-#include "workspace/package/ResStringPool.h"
-#include "workspace/package/ResourceTable.h"
-#include "workspace/package/ZipArchive.h"
-#include "workspace/signing/PackageSigner.h"
+#include "package/BinaryXml.h"
+#include "package/PackageCopy.h"
+#include "package/ResChunk.h"
+#include "package/ResStringPool.h"
+#include "package/ResourceTable.h"
+#include "package/ZipArchive.h"
+#include "signing/PackageSigner.h"
 
 namespace pendrok {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/ZipFixture.h"
-#include "workspace/package/DexCode.h"
-#include "workspace/package/DexFile.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/DexCode.h"
+#include "package/DexFile.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/signing/EntryDigestCache.h"
+#include "signing/EntryDigestCache.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "workspace/package/ZipArchive.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok {
 namespace {

@@ -17,7 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/ZipFixture.h"
 #include "tests/workspace/ZipalignCheck.h"
-#include "workspace/package/PackageCopy.h"
+#include "package/PackageCopy.h"
 
 namespace pendrok {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/ZipFixture.h"
-#include "workspace/package/PackageCheck.h"
-#include "workspace/package/ZipArchive.h"
+#include "package/PackageCheck.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok {
 namespace {

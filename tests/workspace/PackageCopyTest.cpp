@@ -10,7 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/workspace/ZipFixture.h"
-#include "workspace/package/PackageCopy.h"
+#include "package/PackageCopy.h"
 
 namespace pendrok {
 namespace {

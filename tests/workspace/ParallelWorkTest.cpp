@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "workspace/signing/ParallelWork.h"
+#include "platform/ParallelWork.h"
 
 namespace pendrok {
 namespace {

@@ -26,13 +26,13 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "workspace/Keystore.h"
-#include "workspace/package/PackageCopy.h"
-#include "workspace/package/ZipArchive.h"
-#include "workspace/signing/EntryDigestCache.h"
-#include "workspace/signing/JarSignature.h"
-#include "workspace/signing/PackageSigner.h"
-#include "workspace/signing/PackageVerifier.h"
-#include "workspace/signing/SignerKeystore.h"
+#include "package/PackageCopy.h"
+#include "package/ZipArchive.h"
+#include "signing/EntryDigestCache.h"
+#include "signing/v1/JarSignature.h"
+#include "signing/PackageSigner.h"
+#include "signing/PackageVerifier.h"
+#include "signing/keystore/SignerKeystore.h"
 
 namespace {
 

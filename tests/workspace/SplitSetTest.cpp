@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-#include "workspace/package/SplitSet.h"
+#include "package/SplitSet.h"
 
 namespace pendrok {
 namespace {
