@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "signing/Der.h"
+#include "signing/GcryptValues.h"
 
 namespace pendrok::crypto {
 
@@ -45,49 +46,6 @@ const char* mdName(HashAlgorithm algorithm) {
       return "sha512";
   }
   return "sha256";
-}
-
-// An s-expression that frees itself.
-struct Sexp {
-  gcry_sexp_t value = nullptr;
-  Sexp() = default;
-  explicit Sexp(gcry_sexp_t v) : value(v) {}
-  Sexp(const Sexp&) = delete;
-  Sexp& operator=(const Sexp&) = delete;
-  ~Sexp() { gcry_sexp_release(value); }
-};
-
-struct Mpi {
-  gcry_mpi_t value = nullptr;
-  Mpi() = default;
-  explicit Mpi(gcry_mpi_t v) : value(v) {}
-  Mpi(const Mpi&) = delete;
-  Mpi& operator=(const Mpi&) = delete;
-  ~Mpi() { gcry_mpi_release(value); }
-};
-
-Mpi mpiOf(BytesView magnitude) {
-  gcry_mpi_t value = nullptr;
-  gcry_mpi_scan(&value, GCRYMPI_FMT_USG, magnitude.data(), magnitude.size(), nullptr);
-  return Mpi(value);
-}
-
-Bytes bytesOf(gcry_mpi_t value) {
-  unsigned char* buffer = nullptr;
-  std::size_t length = 0;
-  if (gcry_mpi_aprint(GCRYMPI_FMT_USG, &buffer, &length, value) != 0) return {};
-  Bytes out(reinterpret_cast<const char*>(buffer), length);
-  gcry_free(buffer);
-  return out;
-}
-
-// The number under `token` in `sexp`, big-endian without sign bytes.
-std::optional<Bytes> numberIn(gcry_sexp_t sexp, const char* token) {
-  Sexp found(gcry_sexp_find_token(sexp, token, 0));
-  if (!found.value) return std::nullopt;
-  Mpi value(gcry_sexp_nth_mpi(found.value, 1, GCRYMPI_FMT_USG));
-  if (!value.value) return std::nullopt;
-  return bytesOf(value.value);
 }
 
 Bytes leftPadded(Bytes magnitude, std::size_t length) {

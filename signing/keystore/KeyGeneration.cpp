@@ -2,49 +2,9 @@
 
 #include <gcrypt.h>
 
+#include "signing/GcryptValues.h"
+
 namespace pendrok::crypto {
-
-namespace {
-
-struct Sexp {
-  gcry_sexp_t value = nullptr;
-  explicit Sexp(gcry_sexp_t v = nullptr) : value(v) {}
-  Sexp(const Sexp&) = delete;
-  Sexp& operator=(const Sexp&) = delete;
-  ~Sexp() { gcry_sexp_release(value); }
-};
-
-struct Mpi {
-  gcry_mpi_t value = nullptr;
-  explicit Mpi(gcry_mpi_t v = nullptr) : value(v) {}
-  Mpi(const Mpi&) = delete;
-  Mpi& operator=(const Mpi&) = delete;
-  ~Mpi() { gcry_mpi_release(value); }
-};
-
-Mpi mpiOf(BytesView magnitude) {
-  gcry_mpi_t value = nullptr;
-  if (gcry_mpi_scan(&value, GCRYMPI_FMT_USG, magnitude.data(), magnitude.size(), nullptr) != 0) return Mpi();
-  return Mpi(value);
-}
-
-std::optional<Bytes> bytesOf(gcry_mpi_t value) {
-  unsigned char* buffer = nullptr;
-  std::size_t length = 0;
-  if (value == nullptr || gcry_mpi_aprint(GCRYMPI_FMT_USG, &buffer, &length, value) != 0) return std::nullopt;
-  Bytes out(reinterpret_cast<const char*>(buffer), length);
-  gcry_free(buffer);
-  return out;
-}
-
-std::optional<Bytes> numberIn(gcry_sexp_t sexp, const char* token) {
-  Sexp found(gcry_sexp_find_token(sexp, token, 0));
-  if (!found.value) return std::nullopt;
-  Mpi value(gcry_sexp_nth_mpi(found.value, 1, GCRYMPI_FMT_USG));
-  return bytesOf(value.value);
-}
-
-}  // namespace
 
 std::optional<PrivateKey> generateRsaKey(unsigned bits) {
   setUp();
