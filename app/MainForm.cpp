@@ -177,9 +177,9 @@ JobContext MainForm::jobContext() {
     std::lock_guard lock(stateMutex_);
     cancel = jobCancel_;
   }
-  // The tools' limits as the environment says when the job starts.
-  const ToolLimits limits = ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable));
-  return {runner_, log_, services_.programDirectory(), RunControl{limits, std::move(cancel)}};
+  // The tools' limits and Java options as the environment says when the job starts.
+  return {runner_, log_, services_.programDirectory(),
+          RunControl::fromSettings(OperatorEnvironment::from(platform::environmentVariable), std::move(cancel))};
 }
 Text MainForm::currentAppName() const { return guarded(currentAppName_); }
 void MainForm::setCurrentAppName(Text value) { setGuarded(currentAppName_, std::move(value)); }

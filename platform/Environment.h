@@ -26,4 +26,14 @@ Text userDataDirectory();
 // Whether the process may create files in `directory`.
 bool isDirectoryWritable(const Text& directory);
 
+// The locale that this process's character handling follows: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty; "C" when none is.
+inline Text characterLocale() {
+  for (const char16_t* variable : {u"LC_ALL", u"LC_CTYPE", u"LANG"}) {
+    std::optional<Text> value = environmentVariable(variable);
+    if (value && !value->empty()) return *value;
+  }
+  return u"C";
+}
+
 }  // namespace pendrok::platform

@@ -20,6 +20,15 @@ CommandLine& CommandLine::environment(Text name, Text value) {
   return *this;
 }
 
+CommandLine& CommandLine::insertBefore(TextView argument, const std::vector<Text>& bareArguments) {
+  auto at = arguments_.begin();
+  while (at != arguments_.end() && at->text != argument) ++at;
+  std::vector<platform::CommandLineArgument> inserted;
+  for (const Text& bare : bareArguments) inserted.push_back({bare, false});
+  arguments_.insert(at, inserted.begin(), inserted.end());
+  return *this;
+}
+
 Text CommandLine::windowsCommandLine() const { return platform::windowsCommandLine(program_, arguments_); }
 
 std::vector<Text> CommandLine::argumentVector() const {

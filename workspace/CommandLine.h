@@ -23,6 +23,9 @@ class CommandLine {
   CommandLine& quotedArg(Text argument);
   // A variable for the child's environment only; secrets travel this way.
   CommandLine& environment(Text name, Text value);
+  // Bare arguments put before the first argument equal to `argument` (at
+  // the end when there is none).
+  CommandLine& insertBefore(TextView argument, const std::vector<Text>& bareArguments);
 
   bool empty() const { return program_.empty(); }
   const Text& program() const { return program_; }

@@ -1,10 +1,12 @@
 // Runs one external program and hands its output to a sink made for that run.
 #include "workspace/CommandRunner.h"
 
+
 #include <charconv>
 
 #include "platform/CodePages.h"
 #include "platform/Files.h"
+#include "workspace/tools/JavaOptions.h"
 
 namespace pendrok {
 
@@ -25,6 +27,12 @@ RunOutcome outcomeOf(const platform::ProcessOutcome& outcome, const ToolLimits& 
 }
 
 }  // namespace
+
+RunControl RunControl::fromSettings(const OperatorEnvironment& environment,
+                                    std::shared_ptr<const platform::CancelSource> cancel) {
+  return RunControl{ToolLimits::fromSettings(environment), std::move(cancel),
+                    splitJavaOptions(environment.javaOptions.value_or(Text()))};
+}
 
 ToolLimits ToolLimits::fromSettings(const OperatorEnvironment& environment) {
   ToolLimits limits;
@@ -80,7 +88,8 @@ RunOutcome CommandRunner::run(const CommandLine& command, const RunControl& cont
   };
   ToolLimits limits;
   const platform::RunLimits runLimits = platformLimits(control, limits);
-  const platform::ProcessOutcome outcome = platform::runProcess(command.toProcessSpec(), onChunk, runLimits);
+  const platform::ProcessOutcome outcome = platform::runProcess(
+      withOperatorJavaOptions(command, control.javaOptions).toProcessSpec(), onChunk, runLimits);
   if (sink) sink->finish();
   return outcomeOf(outcome, limits);
 }

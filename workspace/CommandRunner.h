@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/CancelSource.h"
 #include "platform/Process.h"
@@ -47,12 +48,20 @@ struct ToolLimits {
   static ToolLimits fromSettings(const OperatorEnvironment& environment);
 };
 
-// What a run is watched with besides its program's own end.
+// What a run is watched with besides its program's own end, and the
+// operator's options for the Java virtual machine.
 struct RunControl {
   // nullopt: the defaults. A front end gives ToolLimits::fromSettings.
   std::optional<ToolLimits> limits;
   // The run's own cancel (a job's), beside the process-wide one; may be null.
   std::shared_ptr<const platform::CancelSource> cancel;
+  // The operator's own options for java, put after Pendrok's (JavaOptions.h).
+  std::vector<Text> javaOptions;
+
+  // The control a front end gives its jobs: the limits and the Java options
+  // of the operator's environment, and the job's cancel.
+  static RunControl fromSettings(const OperatorEnvironment& environment,
+                                 std::shared_ptr<const platform::CancelSource> cancel = nullptr);
 };
 
 // How a run ended.

@@ -90,7 +90,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   CommandRunner runner;
   DiscardedLog log;
   const JobContext context{runner, log, programDirectory,
-                           RunControl{ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable)), nullptr}};
+                           RunControl::fromSettings(OperatorEnvironment::from(platform::environmentVariable))};
   BatchOutcome outcome;
   {
     BatchProgress progress(err, request.variants.size(), TerminalProgress::standardErrorIsTerminal());

@@ -84,7 +84,7 @@ class ProjectCommand {
                                                               : nullptr),
         log_(out, outputMutex_, progress_.get()),
         context_{runner_, log_, programDirectory(),
-                 RunControl{ToolLimits::fromSettings(OperatorEnvironment::from(platform::environmentVariable)), nullptr}} {
+                 RunControl::fromSettings(OperatorEnvironment::from(platform::environmentVariable))} {
     runner_.bindOutput(outputInto(log_));
   }
 

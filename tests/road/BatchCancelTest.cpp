@@ -97,7 +97,7 @@ TEST_P(BatchCancel, EndsTheVariantAtThatStepAndMovesNoPackageIntoTheOutputFolder
   auto source = std::make_shared<platform::CancelSource>();
   CommandRunner runner;
   KeptJobLog log;
-  const JobContext context{runner, log, programDirectory.text(), RunControl{std::nullopt, source}};
+  const JobContext context{runner, log, programDirectory.text(), RunControl{std::nullopt, source, {}}};
   // One variant at a time: the cancel comes while the one named runs.
   const BatchRequest request{test::textPath(apk), test::textPath(output), std::move(*variants), key, 1};
   CancellingObserver observer(source, testCase.cancelledVariant, testCase.cancelledAt);

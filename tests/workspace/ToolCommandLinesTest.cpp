@@ -12,6 +12,8 @@
 
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "workspace/CommandRunner.h"
+#include "workspace/OperatorEnvironment.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/Apksigner.h"
 #include "workspace/tools/Apktool.h"
@@ -159,15 +161,31 @@ TEST(ToolCommandLines, AddTheOperatorsJavaOptionsAfterPendroksOwn) {
        {u"-Xmx2g", u"-XX:TieredStopAtLevel=4", u"-Dfile.encoding=UTF-8"}},
   };
   for (const Case& c : cases) {
-    test::ScopedVariable extra(Text(kJavaOptionsVariable), c.value);
+    // The front end's reading of the environment, handed to every run.
+    OperatorEnvironment environment;
+    environment.javaOptions = c.value;
+    const RunControl control = RunControl::fromSettings(environment);
+    EXPECT_EQ(control.javaOptions, c.added);
     const std::vector<Text> own = ownJavaOptions(JavaTool::ApktoolUnpack);
     std::vector<Text> expected = own;
     expected.insert(expected.end(), c.added.begin(), c.added.end());
-    EXPECT_EQ(leadingOptions(Apktool::decode(kProgram, kApk, kProject)), expected);
-    EXPECT_EQ(leadingOptions(Apktool::build(kProgram, kProject, u"x.apk", false)), expected);
-    EXPECT_EQ(leadingOptions(signing()), expected);
-    EXPECT_EQ(leadingOptions(Apksigner::verify(kProgram, kApk)), expected);
+    auto asRun = [&](const CommandLine& line) { return leadingOptions(withOperatorJavaOptions(line, control.javaOptions)); };
+    EXPECT_EQ(asRun(Apktool::decode(kProgram, kApk, kProject)), expected);
+    EXPECT_EQ(asRun(Apktool::build(kProgram, kProject, u"x.apk", false)), expected);
+    EXPECT_EQ(asRun(signing()), expected);
+    EXPECT_EQ(asRun(Apksigner::verify(kProgram, kApk)), expected);
+    // The rest of the line stays as it was: -jar, the jar, the tool's arguments.
+    const CommandLine decode = Apktool::decode(kProgram, kApk, kProject);
+    std::vector<Text> rest = withOperatorJavaOptions(decode, control.javaOptions).argumentVector();
+    rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+    std::vector<Text> unchanged = decode.argumentVector();
+    unchanged.erase(unchanged.begin(), unchanged.begin() + static_cast<std::ptrdiff_t>(own.size()));
+    EXPECT_EQ(rest, unchanged);
   }
+  // A program that is not java keeps its arguments.
+  CommandLine other(u"zipalign");
+  other.arg(u"-jar");
+  EXPECT_EQ(withOperatorJavaOptions(other, {u"-Xmx2g"}).argumentVector(), std::vector<Text>{u"-jar"});
 }
 
 // apksigner hashes every byte of the package: from 8 MiB on, the optimising

@@ -16,31 +16,22 @@
 
 namespace pendrok {
 
-// The locale that character handling follows: the first of LC_ALL, LC_CTYPE
-// and LANG that is set and not empty; "C" when none is.
-inline Text characterLocale() {
-  for (const char16_t* variable : {u"LC_ALL", u"LC_CTYPE", u"LANG"}) {
-    std::optional<Text> value = platform::environmentVariable(variable);
-    if (value && !value->empty()) return *value;
-  }
-  return u"C";
-}
-
 // Gives a Java tool's command a UTF-8 locale when this process runs in the plain one.
 inline CommandLine& withUtf8LocaleForJava(CommandLine& line) {
 #ifndef _WIN32
-  const Text locale = characterLocale();
+  const Text locale = platform::characterLocale();
   if (locale == u"C" || locale == u"POSIX") line.environment(u"LC_ALL", u"C.UTF-8");
 #endif
   return line;
 }
 
-// `java <options> -jar "<jar>"`, with the options of `tool` (JavaOptions.h)
-// and the locale above: how every Java tool starts. `packageBytes`
+// `java <options> -jar "<jar>"`, with Pendrok's options of `tool`
+// (JavaOptions.h; the runner adds the operator's own after them) and the
+// locale above: how every Java tool starts. `packageBytes`
 // is the size of the package the tool reads, when its options depend on it.
 inline CommandLine javaJarCommand(const Text& jar, JavaTool tool, std::uint64_t workBytes = 0) {
   CommandLine line(u"java");
-  for (Text& option : javaOptions(tool, workBytes)) line.arg(std::move(option));
+  for (Text& option : ownJavaOptions(tool, workBytes)) line.arg(std::move(option));
   line.arg(u"-jar").quotedArg(jar);
   return withUtf8LocaleForJava(line);
 }

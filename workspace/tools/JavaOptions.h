@@ -26,8 +26,10 @@
 // 5.9-6.8 s with both.
 //
 // PENDROK_JAVA_OPTIONS adds the operator's own options after these, so that
-// a later one overrides Pendrok's (for java the last of two settings wins).
-// Its value is split at blanks (spaces and tabs) with no quoting: an option
+// a later one overrides Pendrok's (for java the last of two settings wins):
+// a front end reads it and hands it down in the run's control, and the
+// runner puts the options before java's -jar (withOperatorJavaOptions). Its
+// value is split at blanks (spaces and tabs) with no quoting: an option
 // cannot itself contain a blank.
 #pragma once
 
@@ -36,8 +38,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Environment.h"
 #include "platform/Text.h"
+#include "workspace/CommandLine.h"
 
 namespace pendrok {
 
@@ -47,8 +49,6 @@ enum class JavaTool {
   ApksignerSign,
   ApksignerVerify,
 };
-
-inline constexpr char16_t kJavaOptionsVariable[] = u"PENDROK_JAVA_OPTIONS";
 
 // From this size on, apksigner's work on a package pays for the optimising compiler.
 inline constexpr std::uint64_t kOptimisingCompilerPackageBytes = 8ull << 20;
@@ -83,13 +83,13 @@ inline std::vector<Text> splitJavaOptions(const Text& value) {
   return options;
 }
 
-// Pendrok's options for `tool`, then those of PENDROK_JAVA_OPTIONS.
-inline std::vector<Text> javaOptions(JavaTool tool, std::uint64_t workBytes = 0) {
-  std::vector<Text> options = ownJavaOptions(tool, workBytes);
-  if (std::optional<Text> extra = platform::environmentVariable(kJavaOptionsVariable)) {
-    for (Text& option : splitJavaOptions(*extra)) options.push_back(std::move(option));
-  }
-  return options;
+// A java command with the operator's options after Pendrok's own, before
+// its -jar; any other command as it is.
+inline CommandLine withOperatorJavaOptions(const CommandLine& command, const std::vector<Text>& options) {
+  if (options.empty() || command.program() != u"java") return command;
+  CommandLine line = command;
+  line.insertBefore(u"-jar", options);
+  return line;
 }
 
 }  // namespace pendrok
