@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "tests/workspace/RecordingSinks.h"
 #include "tests/workspace/RunnerTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "workspace/OperatorEnvironment.h"
 
 namespace pendrok {
 namespace {
@@ -139,6 +142,28 @@ TEST_F(CommandRunnerTest, ExtraEnvironmentReachesTheChildOnly) {
   EXPECT_EQ(output.find("PENDROK_RUNNER_SHARED=inherited"), std::string::npos);
   EXPECT_EQ(getenv("PENDROK_RUNNER_SECRET"), nullptr);
   EXPECT_STREQ(getenv("PENDROK_RUNNER_SHARED"), "inherited");
+}
+
+// The operator's Java options, handed down in the run's control, reach java
+// after Pendrok's own and before its -jar; another program gets none.
+TEST_F(CommandRunnerTest, TheOperatorsJavaOptionsReachJavaBeforeItsJar) {
+  TempDir tools;
+  test::writeRaw(tools.path() / "java", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done\n");
+  std::filesystem::permissions(tools.path() / "java", std::filesystem::perms::owner_all);
+  test::ScopedVariable path("PATH", tools.path().string() + ":" + std::getenv("PATH"));
+  OperatorEnvironment environment;
+  environment.javaOptions = u" -Xmx2g\t-Dfile.encoding=UTF-8 ";
+  const RunControl control = RunControl::fromSettings(environment);
+  CommandLine java(u"java");
+  java.arg(u"-XX:+UseSerialGC").arg(u"-jar").quotedArg(u"/opt/apktool.jar").arg(u"b");
+  EXPECT_TRUE(runner_.run(java, control).succeeded());
+  ASSERT_FALSE(sinks_.runs().empty());
+  EXPECT_EQ(sinks_.runs().back()->output(), "-XX:+UseSerialGC\n-Xmx2g\n-Dfile.encoding=UTF-8\n-jar\n/opt/apktool.jar\nb\n");
+
+  CommandLine other(u"/usr/bin/printf");
+  other.arg(u"%s|").arg(u"-jar");
+  EXPECT_TRUE(runner_.run(other, control).succeeded());
+  EXPECT_EQ(sinks_.runs().back()->output(), "-jar|");
 }
 
 TEST_F(CommandRunnerTest, LongArgumentReachesTheChildWholeAndUninterpreted) {
