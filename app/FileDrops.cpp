@@ -7,6 +7,7 @@
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok {
@@ -21,12 +22,12 @@ TextView extensionOf(SettingKind kind) { return kind == SettingKind::Video ? u".
 }  // namespace
 
 MainForm::PathTaker MainForm::takerForDrop(ui::Handle target, const Text& path) const {
-  if (hasExtension(path, u".apk")) return &MainForm::takeApk;
+  if (platform::hasExtension(path, u".apk")) return &MainForm::takeApk;
   if (target == 0) return nullptr;
   // A file of a change's kind, onto the box that shows its setting.
   for (const SettingInfo& info : settingsTable()) {
     if (info.kind == SettingKind::Text || target != this->*boxOf(info.setting)) continue;
-    if (!hasExtension(path, extensionOf(info.kind))) return nullptr;
+    if (!platform::hasExtension(path, extensionOf(info.kind))) return nullptr;
     return changeBindings()[static_cast<std::size_t>(info.change)].take;
   }
   return nullptr;

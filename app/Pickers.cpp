@@ -3,8 +3,8 @@
 // chosen path; a file dropped onto the window is taken the same way
 // (FileDrops.cpp). All run on the window's thread.
 #include "app/MainForm.h"
-#include "platform/PathText.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "settings/FileAccess.h"
 #include "workspace/Workspace.h"
 
@@ -58,7 +58,7 @@ void MainForm::takeApk(const Text& path) {
   // The project directory is the path without ".apk": any other file (one
   // typed into the dialog) would make an existing folder the directory that
   // the unpack clears. Refused like a cancelled dialog, and said why.
-  if (!hasExtension(apkPath, u".apk")) {
+  if (!platform::hasExtension(apkPath, u".apk")) {
     setBoxText(编辑框EX_APK路径, Text());
     log_.appendFailure(u"\r\n所选文件不是apk文件：" + apkPath + u"\r\n");
     return;

@@ -1,5 +1,10 @@
 #include "package/BinaryXml.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/CodePages.h"
+
 namespace pendrok {
 
 using namespace res;
@@ -225,6 +230,29 @@ bool BinaryXml::setStringValue(std::size_t node, std::size_t attribute, TextView
   target.value.writeTo(record + XmlAttributeRecord::kTypedValueAt);
   write32(record + XmlAttributeRecord::kRawValueAt, index);
   return true;
+}
+
+int manifestMinSdk(const BinaryXml& manifest) {
+  for (const BinaryXmlElement& element : manifest.startElements()) {
+    if (element.name != u"uses-sdk") continue;
+    const BinaryXmlNode& node = manifest.nodes()[element.node];
+    const std::optional<std::size_t> index =
+        manifest.findAndroidAttribute(node, android_attr::kMinSdkVersion, u"minSdkVersion");
+    if (!index) return 1;
+    const BinaryXmlAttribute& minSdk = node.attributes[*index];
+    if (minSdk.value.type == ResValue::IntDecimal || minSdk.value.type == ResValue::IntHex) {
+      return minSdk.value.data >= 1 && minSdk.value.data < 100000 ? static_cast<int>(minSdk.value.data) : 1;
+    }
+    // A number written as text, or a preview's code name, which counts as the lowest.
+    if (minSdk.value.type != ResValue::String) return 1;
+    const std::string text = platform::encodeUtf8(manifest.stringValue(minSdk).value_or(Text()));
+    try {
+      return std::max(1, std::stoi(text));
+    } catch (...) {
+      return 1;
+    }
+  }
+  return 1;
 }
 
 }  // namespace pendrok

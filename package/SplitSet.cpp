@@ -1,20 +1,17 @@
 #include "package/SplitSet.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "package/BinaryXml.h"
+#include "package/ZipArchive.h"
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
-#include "package/BinaryXml.h"
-#include "package/ZipArchive.h"
-#include "package/ZipFormat.h"
 
 namespace pendrok {
 
@@ -26,26 +23,6 @@ namespace {
 constexpr std::uint32_t kVersionCode = 0x0101021b;
 constexpr std::uint32_t kIsFeatureSplit = 0x0101055b;
 constexpr std::uint32_t kIsSplitRequired = 0x01010591;
-constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
-
-Text lowerAscii(TextView text) {
-  Text lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
-  return lower;
-}
-
-bool endsWith(TextView text, TextView end) {
-  return text.size() >= end.size() && lowerAscii(text.substr(text.size() - end.size())) == end;
-}
-
-bool endsWith(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    const char c = text[text.size() - end.size() + i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != end[i]) return false;
-  }
-  return true;
-}
 
 Text joinPath(const Text& directory, TextView name) {
   Text joined = platform::withoutTrailingSeparator(directory);
@@ -85,9 +62,8 @@ bool describeSplit(SplitPackage& split, Text& why) {
     why = u"分包 " + shown(split.entry) + u" 无法读取：" + describeZipOutcome(zip);
     return false;
   }
-  const auto manifestEntry = std::find_if(archive->entries().begin(), archive->entries().end(),
-                                          [](const ZipEntry& entry) { return entry.name == "AndroidManifest.xml"; });
-  if (manifestEntry == archive->entries().end()) {
+  const ZipEntry* manifestEntry = archive->find("AndroidManifest.xml");
+  if (!manifestEntry) {
     why = u"分包 " + shown(split.entry) + u" 没有 AndroidManifest.xml，不是安装包";
     return false;
   }
@@ -125,67 +101,14 @@ bool describeSplit(SplitPackage& split, Text& why) {
 }
 
 // Takes an entry out of the container into `target`, its content checked
-// against the entry's checksum and size as it goes.
+// against the entry's checksum and size as it goes (ZipArchive::readContent).
 ZipOutcome extractEntry(const ZipArchive& archive, const ZipEntry& entry, const Text& target) {
-  ZipOutcome why;
-  const std::optional<ZipLocalRecord> local = archive.localRecord(entry, why);
-  if (!local) return why;
-  if (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated) {
-    return {ZipProblem::Damaged, entry.name};
-  }
   std::optional<platform::FileReplacement> file = platform::FileReplacement::begin(target);
   if (!file) return {ZipProblem::CannotWrite, entry.name};
-  z_stream stream{};
-  const bool inflating = entry.method == zip::kMethodDeflated;
-  if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {ZipProblem::Damaged, entry.name};
-  uLong crc = crc32(0, nullptr, 0);
-  std::uint64_t produced = 0;
-  bool sound = true;
-  bool ended = !inflating;
-  Bytes in;
-  Bytes out(kCopyPiece, '\0');
-  for (std::uint64_t done = 0; sound && done < entry.compressedSize;) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPiece, entry.compressedSize - done));
-    in.resize(piece);
-    if (!archive.read(local->dataOffset + done, in.data(), piece)) {
-      sound = false;
-      break;
-    }
-    done += piece;
-    if (!inflating) {
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(in.size()));
-      produced += in.size();
-      sound = file->write(in);
-      continue;
-    }
-    stream.next_in = reinterpret_cast<Bytef*>(in.data());
-    stream.avail_in = static_cast<uInt>(in.size());
-    while (sound && stream.avail_in > 0 && !ended) {
-      stream.next_out = reinterpret_cast<Bytef*>(out.data());
-      stream.avail_out = static_cast<uInt>(out.size());
-      const int status = inflate(&stream, Z_NO_FLUSH);
-      const std::size_t made = out.size() - stream.avail_out;
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(made));
-      produced += made;
-      sound = (status == Z_OK || status == Z_STREAM_END) && file->write(BytesView(out).substr(0, made));
-      ended = status == Z_STREAM_END;
-    }
-  }
-  // The last output a deflated stream still holds.
-  while (sound && inflating && !ended) {
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int status = inflate(&stream, Z_FINISH);
-    const std::size_t made = out.size() - stream.avail_out;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(made));
-    produced += made;
-    sound = (status == Z_STREAM_END || ((status == Z_OK || status == Z_BUF_ERROR) && made > 0)) &&
-            file->write(BytesView(out).substr(0, made));
-    ended = status == Z_STREAM_END;
-  }
-  if (inflating) inflateEnd(&stream);
-  if (!sound || !ended || produced != entry.size || crc != entry.crc32) return {ZipProblem::Damaged, entry.name};
-  if (!file->commit()) return {ZipProblem::CannotWrite, entry.name};
+  bool written = true;
+  const ZipOutcome read = archive.readContent(entry, [&](BytesView piece) { written = written && file->write(piece); });
+  if (!read.ok()) return read;
+  if (!written || !file->commit()) return {ZipProblem::CannotWrite, entry.name};
   return {};
 }
 
@@ -205,7 +128,7 @@ std::optional<ExpansionFile> expansionOf(std::string_view entry) {
     file.kind = std::string(kind.substr(0, kind.size() - 1));
     const std::string_view tail = name.substr(kind.size());
     const std::size_t dot = tail.find('.');
-    if (dot == 0 || dot == std::string_view::npos || !endsWith(tail, ".obb")) return std::nullopt;
+    if (dot == 0 || dot == std::string_view::npos || !tail.ends_with(".obb")) return std::nullopt;
     const std::string_view digits = tail.substr(0, dot);
     if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
@@ -280,9 +203,9 @@ Text xapkManifestProblem(const SplitSet& set, const std::set<std::string>& entri
 
 std::optional<SplitSetKind> splitSetKindOf(const Text& path) {
   if (platform::isDirectory(path)) return SplitSetKind::Folder;
-  if (endsWith(path, u".xapk")) return SplitSetKind::Xapk;
-  if (endsWith(path, u".apks")) return SplitSetKind::Apks;
-  if (endsWith(path, u".apkm")) return SplitSetKind::Apkm;
+  if (platform::hasExtension(path, u".xapk")) return SplitSetKind::Xapk;
+  if (platform::hasExtension(path, u".apks")) return SplitSetKind::Apks;
+  if (platform::hasExtension(path, u".apkm")) return SplitSetKind::Apkm;
   return std::nullopt;
 }
 
@@ -359,7 +282,7 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
       return std::nullopt;
     }
     for (const platform::DirectoryEntry& file : *listed) {
-      if (file.directory || !endsWith(file.name, u".apk")) continue;
+      if (file.directory || !platform::hasExtension(file.name, u".apk")) continue;
       SplitPackage split;
       split.path = joinPath(path, file.name);
       split.entry = encodeUtf8(file.name);
@@ -373,7 +296,7 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
       return std::nullopt;
     }
     for (const ZipEntry& entry : archive->entries()) entries.insert(entry.name);
-    if (entries.count("AndroidManifest.xml")) {
+    if (archive->find("AndroidManifest.xml")) {
       why = u"这是单个安装包，不是分包安装包：" + path;
       return std::nullopt;
     }
@@ -383,7 +306,7 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
     }
     int taken = 0;
     for (const ZipEntry& entry : archive->entries()) {
-      const bool apk = entry.name.find('/') == std::string::npos && endsWith(entry.name, ".apk");
+      const bool apk = entry.name.find('/') == std::string::npos && platform::hasExtension(decodeUtf8(entry.name), u".apk");
       std::optional<ExpansionFile> expansion = expansionOf(entry.name);
       if (!apk && !expansion) {
         if (entry.name == "manifest.json") {

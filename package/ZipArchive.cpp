@@ -216,6 +216,13 @@ std::optional<Bytes> ZipArchive::rawData(const ZipEntry& entry) const {
   return data;
 }
 
+const ZipEntry* ZipArchive::find(std::string_view name) const {
+  for (const ZipEntry& entry : entries_) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
 std::optional<Bytes> ZipArchive::content(const ZipEntry& entry) const {
   ZipOutcome why;
   return content(entry, why);

@@ -57,6 +57,8 @@ class ZipArchive {
   static std::optional<ZipArchive> open(const Text& path, ZipOutcome& why);
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
+  // The first entry of that name; null when there is none.
+  const ZipEntry* find(std::string_view name) const;
   const std::string& comment() const { return comment_; }
   // Where the central directory starts: every entry's data lies before it.
   std::uint64_t centralDirectoryOffset() const { return centralDirectoryOffset_; }
@@ -79,6 +81,9 @@ class ZipArchive {
   // Reads the entry's content in pieces and checks it as content() does,
   // without holding it.
   ZipOutcome checkContent(const ZipEntry& entry) const;
+  // The entry's content, piece by piece into `take` (a piece is valid during
+  // the call), then checked as content() does.
+  ZipOutcome readContent(const ZipEntry& entry, const std::function<void(BytesView)>& take) const;
 
   // Reads exactly `count` bytes of the archive at `offset`.
   bool read(std::uint64_t offset, char* out, std::size_t count) const;
@@ -91,9 +96,6 @@ class ZipArchive {
 
  private:
   ZipArchive() = default;
-
-  // The entry's content, piece by piece into `take`, then checked.
-  ZipOutcome readContent(const ZipEntry& entry, const std::function<void(BytesView)>& take) const;
 
   platform::OpenFile file_;
   std::uint64_t fileSize_ = 0;

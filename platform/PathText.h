@@ -17,4 +17,11 @@ Text directoryPart(TextView path);
 // drive's colon or is the whole path.
 Text withoutTrailingSeparator(const Text& path);
 
+// Whether the file name of `path` ends in `lowerExtension` (with its dot) in
+// any ASCII case, after a name of at least one character; '/' separates too.
+// A package must: its project directory is the path without the extension, so
+// a package named ".apk" (or not ending in ".apk") would make its own folder,
+// or another, the project directory that the unpack clears.
+bool hasExtension(TextView path, TextView lowerExtension);
+
 }  // namespace pendrok::platform

@@ -146,36 +146,11 @@ std::optional<std::vector<JarEntryDigest>> entryDigests(const ZipArchive& archiv
 int packageMinSdk(const Text& path) {
   ZipOutcome why;
   std::optional<ZipArchive> archive = ZipArchive::open(path, why);
-  if (!archive) return 1;
-  for (const ZipEntry& entry : archive->entries()) {
-    if (entry.name != "AndroidManifest.xml") continue;
-    const std::optional<Bytes> bytes = archive->content(entry);
-    std::string why;
-    const std::optional<BinaryXml> manifest = bytes ? BinaryXml::parse(*bytes, why) : std::nullopt;
-    if (!manifest) return 1;
-    // The first <uses-sdk>; 1, what Android assumes, when it names none.
-    for (const BinaryXmlElement& element : manifest->startElements()) {
-      if (element.name != u"uses-sdk") continue;
-      const BinaryXmlNode& node = manifest->nodes()[element.node];
-      const std::optional<std::size_t> index =
-          manifest->findAndroidAttribute(node, android_attr::kMinSdkVersion, u"minSdkVersion");
-      if (!index) return 1;
-      const BinaryXmlAttribute& minSdk = node.attributes[*index];
-      if (minSdk.value.type == res::ResValue::IntDecimal || minSdk.value.type == res::ResValue::IntHex) {
-        return minSdk.value.data >= 1 && minSdk.value.data < 100000 ? static_cast<int>(minSdk.value.data) : 1;
-      }
-      // A number written as text, or a preview's code name, which counts as the lowest.
-      if (minSdk.value.type != res::ResValue::String) return 1;
-      const std::string text = platform::encodeUtf8(manifest->stringValue(minSdk).value_or(Text()));
-      try {
-        return std::max(1, std::stoi(text));
-      } catch (...) {
-        return 1;
-      }
-    }
-    return 1;
-  }
-  return 1;
+  const ZipEntry* entry = archive ? archive->find("AndroidManifest.xml") : nullptr;
+  const std::optional<Bytes> bytes = entry ? archive->content(*entry) : std::nullopt;
+  std::string damage;
+  const std::optional<BinaryXml> manifest = bytes ? BinaryXml::parse(*bytes, damage) : std::nullopt;
+  return manifest ? manifestMinSdk(*manifest) : 1;
 }
 
 }  // namespace pendrok

@@ -127,15 +127,4 @@ ApkChoice deriveFromApkPath(const Text& apkPath, char16_t separator) {
   return choice;
 }
 
-bool hasExtension(TextView path, TextView lowerExtension) {
-  const std::size_t lastSeparator = path.find_last_of(Text{platform::kPathSeparator, u'/'});
-  const std::size_t nameStart = lastSeparator == TextView::npos ? 0 : lastSeparator + 1;
-  if (path.size() - nameStart <= lowerExtension.size()) return false;
-  const std::size_t start = path.size() - lowerExtension.size();
-  for (std::size_t i = 0; i < lowerExtension.size(); ++i) {
-    if (asciiLower(path[start + i]) != lowerExtension[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace pendrok

@@ -74,12 +74,6 @@ Text directoryOfExecutable(const Text& executablePath, char16_t separator = plat
 // executable's path cannot be read. Computed afresh on every call.
 Text programDirectory();
 
-// Whether the file name of `path` ends in `lowerExtension` (with its dot) in
-// any ASCII case, after a name of at least one character; '/' separates too.
-// A package must: its project directory is the path without the extension, so
-// a package named ".apk" (or not ending in ".apk") would make its own folder,
-// or another, the project directory that the unpack clears.
-bool hasExtension(TextView path, TextView lowerExtension);
 
 // What choosing a package fixes.
 struct ApkChoice {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/CodePages.h"
+#include "platform/PathText.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok::cli {
@@ -88,7 +89,7 @@ std::optional<std::string> takeValue(ValueOption option, const Text& value, Invo
 }
 
 std::optional<std::string> notAPackage(const Text& path) {
-  if (hasExtension(path, u".apk")) return std::nullopt;
+  if (platform::hasExtension(path, u".apk")) return std::nullopt;
   return "APK must name an .apk file: " + platform::encodeUtf8(path);
 }
 

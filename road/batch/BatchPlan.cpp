@@ -14,7 +14,7 @@ namespace {
 
 Text variantName(const Text& changeFile) {
   Text name = changeFile.substr(platform::directoryPart(changeFile).size());
-  if (hasExtension(name, u".ini")) name.resize(name.size() - 4);
+  if (platform::hasExtension(name, u".ini")) name.resize(name.size() - 4);
   return name;
 }
 
@@ -58,7 +58,7 @@ std::vector<Text> changeFilesIn(const Text& directory) {
   if (!entries) return files;
   const Text folder = platform::withoutTrailingSeparator(directory);
   for (const platform::DirectoryEntry& entry : *entries) {
-    if (!entry.directory && hasExtension(entry.name, u".ini")) {
+    if (!entry.directory && platform::hasExtension(entry.name, u".ini")) {
       files.push_back(folder + platform::kPathSeparator + entry.name);
     }
   }

@@ -16,30 +16,27 @@ namespace pendrok {
 
 namespace {
 
-// One package as the check of its pictures reads it.
+// One package as the check of its pictures reads it: the variant check's
+// manifest and table, and the archive for the pictures themselves.
 struct Pictures {
   std::optional<ZipArchive> archive;
-  std::optional<BinaryXml> manifest;
-  std::optional<ResourceTable> table;
+  const BinaryXml* manifest = nullptr;
+  const ResourceTable* table = nullptr;
 
-  static Pictures read(const Text& path) {
+  static Pictures read(const PictureSide& side) {
     Pictures out;
     ZipOutcome problem;
-    out.archive = ZipArchive::open(path, problem);
-    if (!out.archive) return out;
-    std::string why;
-    if (const std::optional<Bytes> bytes = out.content("AndroidManifest.xml")) out.manifest = BinaryXml::parse(*bytes, why);
-    if (const std::optional<Bytes> bytes = out.content("resources.arsc")) out.table = ResourceTable::parse(*bytes, why);
+    out.archive = ZipArchive::open(side.path, problem);
+    out.manifest = &side.manifest;
+    out.table = side.table;
     return out;
   }
 
   bool readable() const { return archive && manifest && table; }
 
   std::optional<Bytes> content(std::string_view name) const {
-    for (const ZipEntry& entry : archive->entries()) {
-      if (entry.name == name) return archive->content(entry);
-    }
-    return std::nullopt;
+    const ZipEntry* entry = archive->find(name);
+    return entry ? archive->content(*entry) : std::nullopt;
   }
 
   // The resource an attribute of <application> names.
@@ -102,7 +99,8 @@ bool pickedByNoDevice(std::size_t index, const std::vector<const ResTableConfig*
 
 }  // namespace
 
-std::vector<Text> checkPictures(const Text& variant, const Text& original, const VariantExpectations& expected) {
+std::vector<Text> checkPictures(const PictureSide& variant, const PictureSide& original,
+                                const VariantExpectations& expected) {
   std::vector<Text> findings;
   const Pictures now = Pictures::read(variant);
   const Pictures then = Pictures::read(original);
@@ -116,17 +114,7 @@ std::vector<Text> checkPictures(const Text& variant, const Text& original, const
   checked.push_back({u"背景", now.table->findId(u"drawable", u"myloadingbg"),
                      then.table->findId(u"drawable", u"myloadingbg"), &expected.background});
 
-  int minSdk = 1;
-  if (const std::optional<std::size_t> usesSdk = now.manifest->findElement(u"uses-sdk", 1)) {
-    const BinaryXmlNode& node = now.manifest->nodes()[*usesSdk];
-    if (const std::optional<std::size_t> at = now.manifest->findAndroidAttribute(node, android_attr::kMinSdkVersion,
-                                                                               u"minSdkVersion")) {
-      const res::ResValue& value = node.attributes[*at].value;
-      if (value.type == res::ResValue::IntDecimal || value.type == res::ResValue::IntHex) {
-        minSdk = static_cast<int>(value.data);
-      }
-    }
-  }
+  const int minSdk = manifestMinSdk(*now.manifest);
 
   for (const CheckedResource& resource : checked) {
     if (!resource.variant) continue;

@@ -16,13 +16,24 @@
 
 #include <vector>
 
+#include "package/BinaryXml.h"
+#include "package/ResourceTable.h"
 #include "platform/Text.h"
 #include "road/check/VariantExpectations.h"
 
 namespace pendrok {
 
+// One package as the check of the variant has read it: its file (whose
+// pictures are read here) and its manifest and table.
+struct PictureSide {
+  const Text& path;
+  const BinaryXml& manifest;
+  const ResourceTable* table;  // null: the package has none
+};
+
 // The findings, one line each; empty when every changed resource shows only
 // new pictures. Packages that cannot be read are the caller's findings.
-std::vector<Text> checkPictures(const Text& variant, const Text& original, const VariantExpectations& expected);
+std::vector<Text> checkPictures(const PictureSide& variant, const PictureSide& original,
+                                const VariantExpectations& expected);
 
 }  // namespace pendrok

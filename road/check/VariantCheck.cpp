@@ -213,7 +213,13 @@ std::vector<Text> checkVariant(const Text& variant, const Text& original, const 
                                     originalParts->table ? &*originalParts->table : nullptr, originalParts->classes,
                                     &originalParts->xmlResources};
     for (Text& finding : compareManifests(variantSide, originalSide, expected)) findings.push_back(std::move(finding));
-    for (Text& finding : checkPictures(variant, original, expected)) findings.push_back(std::move(finding));
+    const PictureSide variantPictures{variant, *variantParts->manifest,
+                                      variantParts->table ? &*variantParts->table : nullptr};
+    const PictureSide originalPictures{original, *originalParts->manifest,
+                                       originalParts->table ? &*originalParts->table : nullptr};
+    for (Text& finding : checkPictures(variantPictures, originalPictures, expected)) {
+      findings.push_back(std::move(finding));
+    }
   }
   // The signature whatever else was found: a package damaged after its
   // signing fails here too.
