@@ -23,7 +23,6 @@ usage: authority_road.py BIN_DIR SAMPLE_APK APKTOOL_DATA_HOME [RUNS [GOAL [CLASS
 """
 import os
 import pathlib
-import random
 import shutil
 import statistics
 import subprocess
@@ -31,7 +30,7 @@ import sys
 import tempfile
 import time
 
-from make_large_client import png, smali
+from make_large_client import add_classes, add_resources
 
 PACKAGE = "com.sample.longcheng"
 AUTHORITY = f"{PACKAGE}.search"
@@ -79,12 +78,7 @@ SEARCH_COMPONENTS = f"""        <activity android:name="{PACKAGE}.SearchActivity
 def make_client(sample_apk, client_apk, apktool_jar, data_home, classes, resources, asset_mb):
     project = client_apk.with_suffix("")
     shutil.copytree(sample_apk.with_suffix(""), project, ignore=shutil.ignore_patterns("build", "dist"))
-    per_dex = -(-classes // 4)
-    for index in range(classes):
-        directory = "smali" if index < per_dex else f"smali_classes{index // per_dex + 1}"
-        target = project / directory / "bench" / "large" / f"p{index // 500}"
-        target.mkdir(parents=True, exist_ok=True)
-        (target / f"C{index}.smali").write_text(smali(f"C{index}", index), encoding="utf-8")
+    add_classes(project, classes, -(-classes // 4))
     search = project / "smali_classes3" / "com" / "sample" / "longcheng" / "search"
     search.mkdir(parents=True, exist_ok=True)
     (search / "SearchSuggestions.smali").write_text(SEARCH_CLASSES, encoding="utf-8")
@@ -95,17 +89,7 @@ def make_client(sample_apk, client_apk, apktool_jar, data_home, classes, resourc
     (project / "res" / "xml" / "searchable.xml").write_text(SEARCHABLE, encoding="utf-8")
     # No attribute: the table's first type is not one.
     (project / "res" / "values" / "attrs.xml").unlink(missing_ok=True)
-    values = project / "res" / "values"
-    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<resources>"]
-    lines += [f'    <string name="bench_text_{i}">文本 {i} of the large client</string>' for i in range(resources)]
-    lines.append("</resources>")
-    (values / "bench_strings.xml").write_text("\n".join(lines) + "\n", encoding="utf-8")
-    drawables = project / "res" / "drawable-nodpi"
-    drawables.mkdir(parents=True, exist_ok=True)
-    for i in range(resources // 3):
-        (drawables / f"bench_picture_{i}.png").write_bytes(png(i))
-    random.seed(14)
-    (project / "assets" / "bench_data.bin").write_bytes(random.randbytes(asset_mb * 1024 * 1024))
+    add_resources(project, resources, asset_mb)
     subprocess.run(["java", "-jar", str(apktool_jar), "b", str(project), "-o", str(client_apk), "--use-aapt2"],
                    check=True, stdout=subprocess.DEVNULL, env=dict(os.environ, XDG_DATA_HOME=str(data_home)))
     shutil.rmtree(project)

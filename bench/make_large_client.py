@@ -60,22 +60,17 @@ def smali(name, index):
 """
 
 
-def main():
-    sample_apk, large_apk, apktool_jar = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
-    classes = int(sys.argv[4]) if len(sys.argv) > 4 else 20000
-    resources = int(sys.argv[5]) if len(sys.argv) > 5 else 3000
-    asset_mb = int(sys.argv[6]) if len(sys.argv) > 6 else 20
-    project = large_apk.with_suffix("")
-    if project.exists():
-        shutil.rmtree(project)
-    shutil.copytree(sample_apk.with_suffix(""), project, ignore=shutil.ignore_patterns("build", "dist"))
-    # Beyond one dex file's 65,536 methods: several smali directories, as large clients have.
-    per_dex = 5000
+def add_classes(project, classes, per_dex):
+    """`classes` smali classes in the project, `per_dex` to a smali directory."""
     for index in range(classes):
         directory = "smali" if index < per_dex else f"smali_classes{index // per_dex + 1}"
         target = project / directory / "bench" / "large" / f"p{index // 500}"
         target.mkdir(parents=True, exist_ok=True)
         (target / f"C{index}.smali").write_text(smali(f"C{index}", index), encoding="utf-8")
+
+
+def add_resources(project, resources, asset_mb):
+    """`resources` strings, a third as many pictures, and an asset of `asset_mb` MB of random bytes."""
     values = project / "res" / "values"
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<resources>"]
     lines += [f'    <string name="bench_text_{i}">文本 {i} of the large client</string>' for i in range(resources)]
@@ -87,6 +82,20 @@ def main():
         (drawables / f"bench_picture_{i}.png").write_bytes(png(i))
     random.seed(14)
     (project / "assets" / "bench_data.bin").write_bytes(random.randbytes(asset_mb * 1024 * 1024))
+
+
+def main():
+    sample_apk, large_apk, apktool_jar = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
+    classes = int(sys.argv[4]) if len(sys.argv) > 4 else 20000
+    resources = int(sys.argv[5]) if len(sys.argv) > 5 else 3000
+    asset_mb = int(sys.argv[6]) if len(sys.argv) > 6 else 20
+    project = large_apk.with_suffix("")
+    if project.exists():
+        shutil.rmtree(project)
+    shutil.copytree(sample_apk.with_suffix(""), project, ignore=shutil.ignore_patterns("build", "dist"))
+    # Beyond one dex file's 65,536 methods: several smali directories, as large clients have.
+    add_classes(project, classes, 5000)
+    add_resources(project, resources, asset_mb)
     large_apk.unlink(missing_ok=True)
     # aapt2, as the sample is packed: aapt would give every density directory a -v4 suffix.
     subprocess.run(["java", "-jar", str(apktool_jar), "b", str(project), "-o", str(large_apk), "--use-aapt2"],
