@@ -232,6 +232,13 @@ bool BinaryXml::setStringValue(std::size_t node, std::size_t attribute, TextView
   return true;
 }
 
+Text manifestPackage(const BinaryXml& manifest) {
+  const std::optional<std::size_t> root = manifest.findElement(u"manifest", 0);
+  if (!root) return {};
+  const std::optional<std::size_t> index = manifest.findPlainAttribute(manifest.nodes()[*root], u"package");
+  return index ? manifest.stringValue(manifest.nodes()[*root].attributes[*index]).value_or(Text()) : Text();
+}
+
 int manifestMinSdk(const BinaryXml& manifest) {
   for (const BinaryXmlElement& element : manifest.startElements()) {
     if (element.name != u"uses-sdk") continue;

@@ -138,6 +138,9 @@ class BinaryXml {
   std::size_t poolSize_ = 0;
 };
 
+// The package attribute of a binary manifest's root; empty when it has none.
+Text manifestPackage(const BinaryXml& manifest);
+
 // The minSdkVersion of a binary manifest's first <uses-sdk>: a number, a
 // number written as text, or 1 (what Android assumes) when it names none,
 // names a preview's code name or is out of range.

@@ -80,7 +80,7 @@ bool describeSplit(SplitPackage& split, Text& why) {
     const std::optional<std::size_t> found = manifest->findPlainAttribute(node, name);
     return found ? textOf(*manifest, &node.attributes[*found]) : Text();
   };
-  split.package = plain(u"package");
+  split.package = manifestPackage(*manifest);
   split.split = plain(u"split");
   split.configForSplit = plain(u"configForSplit");
   const BinaryXmlAttribute* version = androidAttribute(*manifest, node, kVersionCode, u"versionCode");

@@ -44,14 +44,6 @@ struct PackageParts {
   std::map<std::string, std::vector<Text>> loadedStrings;
 };
 
-// The package a manifest names; empty when none.
-Text packageOf(const BinaryXml& manifest) {
-  const std::optional<std::size_t> root = manifest.findElement(u"manifest", 0);
-  if (!root) return {};
-  const std::optional<std::size_t> index = manifest.findPlainAttribute(manifest.nodes()[*root], u"package");
-  return index ? manifest.stringValue(manifest.nodes()[*root].attributes[*index]).value_or(Text()) : Text();
-}
-
 class PackageReader {
  public:
   PackageReader(Text which, std::vector<Text>& findings) : which_(std::move(which)), findings_(findings) {}
@@ -205,7 +197,7 @@ std::vector<Text> checkVariant(const Text& variant, const Text& original, const 
   std::optional<PackageParts> variantParts = variantReader.read(variant, true);
   const std::optional<PackageParts> originalParts = PackageReader(u"原包", findings).read(original, false);
   if (variantParts && originalParts) {
-    if (packageOf(*variantParts->manifest) != packageOf(*originalParts->manifest)) variantReader.readCode(*variantParts);
+    if (manifestPackage(*variantParts->manifest) != manifestPackage(*originalParts->manifest)) variantReader.readCode(*variantParts);
     const ManifestSide variantSide{*variantParts->manifest, variantParts->table ? &*variantParts->table : nullptr,
                                    variantParts->classes, &variantParts->xmlResources,
                                    &variantParts->loadedStrings};

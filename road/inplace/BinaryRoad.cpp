@@ -398,13 +398,6 @@ std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPat
   return PackageInPlace{std::move(*archive), std::move(*resources)};
 }
 
-Text manifestPackage(const BinaryXml& manifest) {
-  const std::optional<std::size_t> root = manifest.findElement(u"manifest", 0);
-  if (!root) return {};
-  const std::optional<std::size_t> index = manifest.findPlainAttribute(manifest.nodes()[*root], u"package");
-  return index ? manifest.stringValue(manifest.nodes()[*root].attributes[*index]).value_or(Text()) : Text();
-}
-
 Text applicationName(const CompiledResources& resources) {
   const BinaryXml& manifest = resources.manifest;
   const std::optional<std::size_t> application = applicationElement(manifest);

@@ -75,8 +75,6 @@ struct PackageInPlace {
 // resources cannot be read.
 std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPath);
 
-// The manifest's package attribute; empty when it has none.
-Text manifestPackage(const BinaryXml& manifest);
 // The application's name as the launcher shows it: <application>'s literal
 // label, or its string in the configuration Android picks on the default
 // device (DefaultDevice.h: the default configuration when it has the string,
