@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "package/DexFormat.h"
 #include "package/LittleEndian.h"
 
 namespace pendrok {
 
 namespace {
 
-constexpr std::size_t kClassDefsField = 96;  // size, then offset
-constexpr std::size_t kClassDefSize = 32;
-constexpr std::size_t kClassDataField = 24;  // of a class_def_item
+using namespace dex;
+
 constexpr std::size_t kCodeHeaderSize = 16;  // registers … insns_size
 constexpr std::size_t kInsnsSizeField = 12;
 

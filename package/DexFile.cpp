@@ -2,23 +2,16 @@
 
 #include <cstring>
 
-#include "platform/CodePages.h"
+#include "package/DexFormat.h"
 #include "package/LittleEndian.h"
+#include "platform/CodePages.h"
 
 namespace pendrok {
 
 namespace {
 
-// The header's fields used here (all little-endian 32-bit words).
-constexpr std::size_t kHeaderSize = 0x70;
-constexpr std::size_t kFileSizeField = 32;
-constexpr std::size_t kHeaderSizeField = 36;
-constexpr std::size_t kEndianTagField = 40;
-constexpr std::size_t kStringIdsField = 56;  // size, then offset
-constexpr std::size_t kTypeIdsField = 64;
-constexpr std::size_t kClassDefsField = 96;
-constexpr std::uint32_t kEndianConstant = 0x12345678;
-constexpr std::size_t kClassDefSize = 32;
+using namespace dex;
+
 // A dex file addresses at most 65536 types.
 constexpr std::uint32_t kMaxTypeIds = 65536;
 
