@@ -1,7 +1,5 @@
 #include "road/RoadChoice.h"
 
-#include "road/WriteFailure.h"
-
 #include <algorithm>
 
 #include "platform/CodePages.h"
@@ -11,6 +9,7 @@
 #include "road/inplace/OwnChanges.h"
 #include "road/SetAsideAssets.h"
 #include "road/UsablePackage.h"
+#include "road/WriteFailure.h"
 
 namespace pendrok {
 
