@@ -232,6 +232,62 @@ bool BinaryXml::setStringValue(std::size_t node, std::size_t attribute, TextView
   return true;
 }
 
+bool BinaryXml::replaceNodes(std::size_t node, std::size_t lastNode, BytesView replacement) {
+  const Bytes file = write();
+  // Every node lies after the pool; the pool may have grown since the read.
+  const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(file.size()) - static_cast<std::ptrdiff_t>(original_.size());
+  const std::size_t start = places_[node].chunkOffset + moved;
+  const std::size_t end = places_[lastNode].chunkOffset + moved + read32(file.data() + places_[lastNode].chunkOffset + moved +
+                                                                        ChunkHeaderFields::kSizeAt);
+  Bytes out = file.substr(0, start);
+  out += replacement;
+  out.append(file, end);
+  write32(out.data() + ChunkHeaderFields::kSizeAt, static_cast<std::uint32_t>(out.size()));
+  std::string why;
+  std::optional<BinaryXml> read = parse(out, why);
+  if (!read) return false;
+  *this = std::move(*read);
+  return true;
+}
+
+bool BinaryXml::removeAttribute(std::size_t node, std::size_t attribute) {
+  if (node >= nodes_.size() || attribute >= nodes_[node].attributes.size()) return false;
+  const std::size_t chunkAt = places_[node].chunkOffset;
+  const char* chunk = original_.data() + chunkAt;
+  Bytes element(chunk, read32(chunk + ChunkHeaderFields::kSizeAt));
+  const std::size_t headerSize = read16(chunk + ChunkHeaderFields::kHeaderSizeAt);
+  char* extension = element.data() + headerSize;
+  const std::size_t attributeSize = read16(extension + XmlAttributeExtension::kAttributeSizeAt);
+  const std::size_t at = places_[node].attributeOffsets[attribute] - chunkAt;
+  element.erase(at, attributeSize);
+  extension = element.data() + headerSize;
+  write16(extension + XmlAttributeExtension::kAttributeCountAt,
+          static_cast<std::uint16_t>(nodes_[node].attributes.size() - 1));
+  // The id, class and style attributes are named by their place, from 1.
+  for (std::size_t field : {XmlAttributeExtension::kIdIndexAt, XmlAttributeExtension::kClassIndexAt,
+                            XmlAttributeExtension::kStyleIndexAt}) {
+    const std::uint16_t place = read16(extension + field);
+    if (place == attribute + 1) {
+      write16(extension + field, 0);
+    } else if (place > attribute + 1) {
+      write16(extension + field, static_cast<std::uint16_t>(place - 1));
+    }
+  }
+  write32(element.data() + ChunkHeaderFields::kSizeAt, static_cast<std::uint32_t>(element.size()));
+  return replaceNodes(node, node, element);
+}
+
+bool BinaryXml::removeElement(std::size_t node) {
+  if (node >= nodes_.size() || nodes_[node].kind != BinaryXmlNode::Kind::StartElement) return false;
+  std::size_t last = node + 1;
+  while (last < nodes_.size() &&
+         !(nodes_[last].kind == BinaryXmlNode::Kind::EndElement && nodes_[last].depth == nodes_[node].depth)) {
+    ++last;
+  }
+  if (last == nodes_.size()) return false;
+  return replaceNodes(node, last, {});
+}
+
 Text manifestPackage(const BinaryXml& manifest) {
   const std::optional<std::size_t> root = manifest.findElement(u"manifest", 0);
   if (!root) return {};

@@ -123,11 +123,23 @@ class BinaryXml {
   // False for indexes outside the file.
   bool setStringValue(std::size_t node, std::size_t attribute, TextView value);
 
+  // Removes the attribute from its element's start. The file is read again
+  // from what is left, so the indexes of nodes and attributes after it move.
+  // False for indexes outside the file.
+  bool removeAttribute(std::size_t node, std::size_t attribute);
+  // Removes the element that starts at `node`: its start, its children and
+  // its end. The nodes after it move up. False when `node` starts no element.
+  bool removeElement(std::size_t node);
+
  private:
   struct NodePlace {
     std::size_t chunkOffset = 0;                 // of the node's chunk in original_
     std::vector<std::size_t> attributeOffsets;   // of each attribute in original_
   };
+
+  // The file as write() gives it, `node`'s chunk (through `lastNode`'s)
+  // replaced by `replacement`, read again into this one.
+  bool replaceNodes(std::size_t node, std::size_t lastNode, BytesView replacement);
 
   ResStringPool strings_;
   std::vector<std::uint32_t> resourceMap_;

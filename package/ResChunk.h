@@ -161,8 +161,13 @@ struct TablePackageHeader {
 // ResTable_typeSpec: the flags of every entry of one type.
 struct TableTypeSpecHeader {
   static constexpr std::size_t kIdAt = 8;
+  // How many type chunks follow the spec (16 bits; 0 from packers that do
+  // not count them).
+  static constexpr std::size_t kTypesCountAt = 10;
   static constexpr std::size_t kEntryCountAt = 12;
   static constexpr std::size_t kSize = 16;
+  // After the header: one 32-bit word of flags per entry.
+  static constexpr std::size_t kFlagSize = 4;
 };
 
 // ResTable_type: the entries of one type in one configuration; its
@@ -173,6 +178,9 @@ struct TableTypeHeader {
   static constexpr std::size_t kEntryCountAt = 12;
   static constexpr std::size_t kEntriesStartAt = 16;
   static constexpr std::size_t kConfigAt = 20;
+  // After the header: one offset per entry (32 bits, or 16 bits counting
+  // 4-byte words), or for a sparse type an index and offset pair.
+  static constexpr std::size_t kOffsetSize = 4;
   static constexpr std::uint8_t kSparseFlag = 0x01;
   static constexpr std::uint8_t kOffset16Flag = 0x02;
 };

@@ -256,6 +256,24 @@ std::uint32_t ResStringPool::findOrAdd(TextView value) {
   return add(value);
 }
 
+std::optional<std::uint32_t> ResStringPool::append(TextView value) {
+  strings_.emplace_back();
+  if (!setString(static_cast<std::uint32_t>(strings_.size() - 1), value)) {
+    strings_.pop_back();
+    return std::nullopt;
+  }
+  flags_ &= ~kSortedFlag;
+  return static_cast<std::uint32_t>(strings_.size() - 1);
+}
+
+bool ResStringPool::setSpans(std::uint32_t index, std::vector<ResStringSpan> spans) {
+  if (index >= strings_.size()) return false;
+  if (styles_.size() <= index) styles_.resize(index + 1);
+  styles_[index] = std::move(spans);
+  changed_ = true;
+  return true;
+}
+
 Bytes ResStringPool::write() const { return changed_ ? serialize() : original_; }
 
 Bytes ResStringPool::serialize() const {

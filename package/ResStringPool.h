@@ -61,6 +61,13 @@ class ResStringPool {
   // The index of an unstyled string equal to `value`, appended when there is
   // none.
   std::uint32_t findOrAdd(TextView value);
+  // Appends a string without style; its index, or nullopt when the pool's
+  // encoding cannot state its length (a UTF-8 pool holds at most 0x7fff).
+  std::optional<std::uint32_t> append(TextView value);
+  // Gives the string at `index` its spans. The pool's styles cover its first
+  // strings: those between the last styled one and `index` get empty span
+  // lists. False for an index beyond the pool.
+  bool setSpans(std::uint32_t index, std::vector<ResStringSpan> spans);
 
   bool changed() const { return changed_; }
 

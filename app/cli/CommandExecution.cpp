@@ -13,6 +13,7 @@
 #include "app/cli/CommandLog.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/KeyOptions.h"
+#include "app/cli/MergedSet.h"
 #include "app/cli/SettingsOutput.h"
 #include "app/cli/TerminalProgress.h"
 #include "platform/CancelSource.h"
@@ -75,11 +76,12 @@ Settings printable(const ClientSettings& settings) {
 // One command on one project: its log, its runner, its progress line.
 class ProjectCommand {
  public:
-  ProjectCommand(const Invocation& invocation, std::ostream& out, std::ostream& err)
+  // The project is the package's (ProjectLayout::forPackage) unless given.
+  ProjectCommand(const Invocation& invocation, std::ostream& out, std::ostream& err, ProjectLayout project = {})
       : invocation_(invocation),
         out_(out),
         err_(err),
-        project_(ProjectLayout::forPackage(invocation.apk)),
+        project_(project.empty() ? ProjectLayout::forPackage(invocation.apk) : std::move(project)),
         progress_(TerminalProgress::standardErrorIsTerminal() ? std::make_unique<TerminalProgress>(err, outputMutex_)
                                                               : nullptr),
         log_(out, outputMutex_, progress_.get()),
@@ -183,6 +185,10 @@ class ProjectCommand {
 }  // namespace
 
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  if (invocation.command->command == Command::Batch && invocation.merge) {
+    return runWithMergedSet(invocation, out, err,
+                            [&](const Invocation& merged, const ProjectLayout&) { return runBatch(merged, out, err); });
+  }
   if (invocation.command->command == Command::Batch) return runBatch(invocation, out, err);
   if (invocation.command->command == Command::Check) return runCheck(invocation, out, err);
   // The change file first: a wrong one stops the command before it touches anything.
@@ -199,6 +205,12 @@ int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) 
   if (const std::optional<std::string> missing = missingKeystore(invocation)) {
     err << "pendrok-cli: " << *missing << std::endl;
     return kExitFailed;
+  }
+  if (invocation.merge) {
+    return runWithMergedSet(invocation, out, err, [&](const Invocation& merged, const ProjectLayout& project) {
+      ProjectCommand command(merged, out, err, project);
+      return command.run(changes) ? kExitSucceeded : kExitFailed;
+    });
   }
   ProjectCommand command(invocation, out, err);
   return command.run(changes) ? kExitSucceeded : kExitFailed;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "package/SplitSet.h"
 #include "platform/CodePages.h"
 #include "platform/PathText.h"
 #include "workspace/Workspace.h"
@@ -93,6 +94,12 @@ std::optional<std::string> notAPackage(const Text& path) {
   return "APK must name an .apk file: " + platform::encodeUtf8(path);
 }
 
+std::optional<std::string> notASplitSet(const Text& path) {
+  if (splitSetKindOf(path)) return std::nullopt;
+  return "--merge takes a split set (.xapk, .apks, .apkm or a folder of split packages): " +
+         platform::encodeUtf8(path);
+}
+
 }  // namespace
 
 ParsedArguments parseArguments(const std::vector<Text>& arguments) {
@@ -122,6 +129,10 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
       invocation.json = true;
       continue;
     }
+    if (argument == u"--merge" && command->takesMerge()) {
+      invocation.merge = true;
+      continue;
+    }
     if (argument == u"--verify-with-apksigner" && command->takesKey) {
       invocation.verifyWithApksigner = true;
       continue;
@@ -149,7 +160,9 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
   if (batch ? positional.size() < 3 : positional.size() != wanted) {
     return usageError(name + " takes " + std::string(command->arguments), command);
   }
-  if (std::optional<std::string> wrong = notAPackage(positional[0])) return usageError(*wrong, command);
+  if (std::optional<std::string> wrong = invocation.merge ? notASplitSet(positional[0]) : notAPackage(positional[0])) {
+    return usageError(*wrong, command);
+  }
   invocation.apk = positional[0];
   if (command->operands == Operands::VariantAndOriginal) {
     if (std::optional<std::string> wrong = notAPackage(positional[1])) return usageError(*wrong, command);

@@ -30,6 +30,8 @@ struct Invocation {
   std::vector<Text> variantFiles;
   std::optional<int> jobs;
   Shard shard;
+  // --merge (rebrand, batch): apk names a split set, made into one package first.
+  bool merge = false;
   // check: apk is the variant; the original, --name and --package.
   Text original;
   std::optional<Text> newName;
@@ -48,12 +50,12 @@ struct ParsedArguments {
 // The arguments after the program name: --help (or -h) or --version alone,
 // or a command and its arguments. Options may stand anywhere after the
 // command name: --help (or -h); --json, --keystore PATH, --key-alias ALIAS,
-// --verify-with-apksigner, --jobs N, --shard K/N, --name NAME, --package PACKAGE where the command takes them
+// --verify-with-apksigner, --jobs N, --shard K/N, --name NAME, --package PACKAGE, --merge where the command takes them
 // (a value may also follow
 // '='); and -- before operands that begin with a dash. APK must name an .apk
 // file, as the window's picker only offers those (its project directory is
 // the path without those four characters, and the unpack replaces that
-// directory).
+// directory); with --merge it names a split set instead (MergedSet.h).
 ParsedArguments parseArguments(const std::vector<Text>& arguments);
 
 }  // namespace pendrok::cli

@@ -27,6 +27,9 @@ struct CommandInfo {
   bool takesBatch;    // the options --jobs and --shard
   bool takesExpectations;  // the options --name and --package: what the variant was asked to be
 
+  // The option --merge: a split set made into one package first.
+  bool takesMerge() const { return command == Command::Rebrand || command == Command::Batch; }
+
   bool takesChangeFile() const {
     return operands == Operands::PackageAndChangeFile || operands == Operands::PackageOutputVariants;
   }
