@@ -254,17 +254,37 @@ std::optional<ResStringPool> mergeGlobalPools(const ResStringPool& base, const s
   baseMap.assign(base.size(), 0);
   splitMaps.assign(splits.size(), {});
   for (std::size_t s = 0; s < splits.size(); ++s) splitMaps[s].assign(splits[s]->size(), kNoIndex);
+  // A styled string is the same as another when its text and its spans
+  // (their tags by name) are.
+  auto styledKey = [](const ResStringPool& pool, std::uint32_t index) {
+    Text key = pool.string(index).value_or(Text());
+    for (const ResStringSpan& span : pool.spans(index)) {
+      key += u'\0';
+      key += pool.string(span.name).value_or(Text());
+      key += u'\0';
+      key += decimalText(span.firstChar) + u"-" + decimalText(span.lastChar);
+    }
+    return key;
+  };
+  std::unordered_map<Text, std::uint32_t> styledStrings;
   for (std::uint32_t i = 0; i < baseStyled; ++i) {
     const std::optional<std::uint32_t> added = append(base, i);
     if (!added) return std::nullopt;
     baseMap[i] = *added;
+    if (!base.spans(i).empty()) styledStrings.emplace(styledKey(base, i), *added);
   }
   for (std::size_t s = 0; s < splits.size(); ++s) {
     for (std::uint32_t i = 0; i < splits[s]->styleCount(); ++i) {
       if (splits[s]->spans(i).empty()) continue;
+      const Text key = styledKey(*splits[s], i);
+      if (const auto found = styledStrings.find(key); found != styledStrings.end()) {
+        splitMaps[s][i] = found->second;
+        continue;
+      }
       const std::optional<std::uint32_t> added = append(*splits[s], i);
       if (!added) return std::nullopt;
       splitMaps[s][i] = *added;
+      styledStrings.emplace(key, *added);
     }
   }
   std::unordered_map<Text, std::uint32_t> plain;
@@ -305,7 +325,8 @@ std::optional<ResStringPool> mergeGlobalPools(const ResStringPool& base, const s
   for (std::uint32_t i = 0; i < baseStyled; ++i) merged.setSpans(baseMap[i], spansOf(base, i, baseMap));
   for (std::size_t s = 0; s < splits.size(); ++s) {
     for (std::uint32_t i = 0; i < splits[s]->styleCount(); ++i) {
-      if (!splits[s]->spans(i).empty()) merged.setSpans(splitMaps[s][i], spansOf(*splits[s], i, splitMaps[s]));
+      if (splits[s]->spans(i).empty() || merged.styleCount() > splitMaps[s][i]) continue;
+      merged.setSpans(splitMaps[s][i], spansOf(*splits[s], i, splitMaps[s]));
     }
   }
   return merged;
@@ -332,8 +353,9 @@ std::optional<Bytes> mergeTypeChunks(const PackageParts& package, BytesView base
     const BytesView bytes = split.substr(record.offset, record.size);
     const auto [found, added] = entries.emplace(record.index, bytes);
     if (!added && found->second != bytes) {
-      why = "分包 " + splitName + " 与基础包在配置“" + configOf(base).qualifiers() + "”中给资源 " +
-            resourceName(package, static_cast<std::uint8_t>(base[TableTypeHeader::kIdAt]), bytes) + " 的值不同";
+      why = "分包 " + splitName + " 在配置“" + configOf(base).qualifiers() + "”中给资源 " +
+            resourceName(package, static_cast<std::uint8_t>(base[TableTypeHeader::kIdAt]), bytes) +
+            " 的值与基础包或之前的分包不同";
       return std::nullopt;
     }
   }
