@@ -14,7 +14,9 @@
 #include <string>
 
 #include "tests/support/TestSupport.h"
+#include "package/BinaryXml.h"
 #include "package/PackageWriter.h"
+#include "package/SplitMerge.h"
 #include "package/ResChunk.h"
 #include "package/ResourceTable.h"
 #include "package/TableMerge.h"
@@ -225,6 +227,41 @@ TEST(TableMerge, DamagedTablesAreRefusedWithTheSplitNamed) {
     EXPECT_FALSE(mergeSplitTables(c.base, {{"config.fr", c.split}}, why)) << c.what;
     EXPECT_NE(why.find(c.named), std::string::npos) << c.what << ": " << why;
   }
+}
+
+// The base's manifest of a store's set without what asks for splits, and
+// with everything else.
+TEST(UniversalManifest, LosesTheSplitAttributesAndTheStoresMetaDataOnly) {
+  std::string why;
+  const Bytes original = tableFile("store-manifest.xml");
+  const std::optional<Bytes> universal = universalManifest(original, why);
+  ASSERT_TRUE(universal) << why;
+  const std::optional<BinaryXml> xml = BinaryXml::parse(*universal, why);
+  ASSERT_TRUE(xml) << why;
+  std::vector<std::string> elements;
+  std::vector<std::string> metaData;
+  for (const BinaryXmlElement& element : xml->startElements()) {
+    elements.push_back(test::utf8(element.name));
+    const BinaryXmlNode& node = xml->nodes()[element.node];
+    for (const BinaryXmlAttribute& attribute : node.attributes) {
+      EXPECT_NE(xml->string(attribute.name), u"isSplitRequired") << test::utf8(element.name);
+    }
+    if (element.name == u"meta-data") {
+      const std::optional<std::size_t> name = xml->findAndroidAttribute(node, android_attr::kName, u"name");
+      ASSERT_TRUE(name);
+      metaData.push_back(test::utf8(xml->stringValue(node.attributes[*name]).value_or(Text())));
+    }
+  }
+  // The application's own meta-data stays, and so does an activity's, whatever its name.
+  EXPECT_EQ(elements, (std::vector<std::string>{"manifest", "application", "meta-data", "activity", "meta-data"}));
+  EXPECT_EQ(metaData, (std::vector<std::string>{"keep.me", "com.android.vending.splits"}));
+  const BinaryXmlNode& application = xml->nodes()[*xml->findElement(u"application", 1)];
+  EXPECT_TRUE(xml->findAndroidAttribute(application, android_attr::kLabel, u"label"));
+  EXPECT_EQ(manifestPackage(*xml), u"com.table.merge");
+  // A manifest without any of it is written back byte for byte.
+  const std::optional<Bytes> again = universalManifest(*universal, why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_TRUE(*again == *universal);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ aapt2 (`aapt2 link --split`) as a store's configuration splits are:
                         fr_words, a type the base has no chunk of
   fr-other.arsc         a second French split of the same ids: app_name only
   fr-conflict.arsc      a third: welcome with another text than fr.arsc's
+  store-manifest.xml    a base's binary manifest as a store's set carries it:
+                        isSplitRequired on <manifest> and <application>, the
+                        meta-data of splits and of the source stamp among the
+                        client's own meta-data and an activity
 
 The splits' global pools and key pools are their own, so a string's or a
 key's index there names another one in the base's pools.
@@ -46,6 +50,22 @@ FRENCH = {
 </resources>
 """,
 }
+
+
+STORE_MANIFEST = """<manifest xmlns:android="http://schemas.android.com/apk/res/android" package="com.table.merge"
+    android:isSplitRequired="true">
+  <application android:label="@string/app_name" android:isSplitRequired="true">
+    <meta-data android:name="com.android.vending.splits.required" android:value="true"/>
+    <meta-data android:name="com.android.stamp.source" android:value="https://store.example/"/>
+    <meta-data android:name="keep.me" android:value="kept"/>
+    <meta-data android:name="com.android.stamp.type" android:value="STAMP_TYPE_DISTRIBUTION_APK"/>
+    <meta-data android:name="com.android.vending.splits" android:resource="@xml/splits0"/>
+    <activity android:name=".Main"><meta-data android:name="com.android.vending.splits" android:value="x"/></activity>
+    <meta-data android:name="com.android.dynamic.apk.fused.modules" android:value="base"/>
+  </application>
+</manifest>
+"""
+SPLITS_XML = '<splits xmlns:android="http://schemas.android.com/apk/res/android"/>\n'
 
 
 def run(*command):
@@ -89,6 +109,17 @@ def main(framework, output):
     for name in ("fr-other", "fr-conflict"):
         _, other = link(framework, work, name, FRENCH[name], ids_in=ids)
         (output / f"{name}.arsc").write_bytes(table(other))
+    store = work / "store"
+    (store / "res" / "values").mkdir(parents=True)
+    (store / "res" / "xml").mkdir()
+    (store / "res" / "values" / "strings.xml").write_text(DEFAULT, encoding="utf-8")
+    (store / "res" / "xml" / "splits0.xml").write_text(SPLITS_XML, encoding="utf-8")
+    (store / "AndroidManifest.xml").write_text(STORE_MANIFEST, encoding="utf-8")
+    run("aapt2", "compile", "--dir", store / "res", "-o", store / "res.zip")
+    run("aapt2", "link", "-o", store / "store.apk", "-I", framework, "--manifest", store / "AndroidManifest.xml",
+        store / "res.zip")
+    with zipfile.ZipFile(store / "store.apk") as package:
+        (output / "store-manifest.xml").write_bytes(package.read("AndroidManifest.xml"))
     shutil.rmtree(work)
 
 
