@@ -97,6 +97,16 @@ constexpr std::string_view kCheckNote =
     "apksigner). --name NAME: the label must be NAME in every configuration that\n"
     "had one; --package PACKAGE: the package must be PACKAGE.\n";
 
+constexpr std::string_view kMergeNote =
+    "--merge (rebrand, batch): APK (CLIENT.apk) names a split set instead, an\n"
+    ".xapk, .apks, .apkm or a folder of split packages. The set is made into one\n"
+    "universal package first (the splits' resources, assets and libraries go into\n"
+    "the base, the split requirements out of its manifest), which then takes the\n"
+    "road as a package does: <set without its extension>/dist/new_<name>.apk (for\n"
+    "a folder <folder>-merged/dist/new_<folder>.apk), or OUTDIR/<variant>.apk.\n"
+    "The set is only read. Its expansion files (.obb) are no part of a package:\n"
+    "they stay in the set, untouched, to be installed beside the package.\n";
+
 constexpr std::string_view kOutputNote =
     "The log goes to standard output (a batch's to its log files), message\n"
     "boxes to standard error.\n"
@@ -139,7 +149,8 @@ std::string helpText() {
     text += "  " + usageLine(command) + "\n      " + std::string(command.summary) + "\n";
   }
   return text + "\n" + std::string(kPackageNote) + "\n" + changeFileText() + "\n" + std::string(kKeyNote) + "\n" +
-         std::string(kClientNote) + std::string(kBatchNote) + "\n" + std::string(kOutputNote);
+         std::string(kClientNote) + std::string(kBatchNote) + "\n" + std::string(kMergeNote) + "\n" +
+         std::string(kOutputNote);
 }
 
 std::string commandHelpText(const CommandInfo& command) {
@@ -153,6 +164,7 @@ std::string commandHelpText(const CommandInfo& command) {
   if (command.takesKey) text += "\n" + std::string(kKeyNote);
   if (command.takesBatch) text += "\n" + std::string(kBatchNote);
   if (command.takesExpectations) text += "\n" + std::string(kCheckNote);
+  if (command.takesMerge()) text += "\n" + std::string(kMergeNote);
   return text + "\n" + std::string(kOutputNote);
 }
 
