@@ -2,11 +2,16 @@
 // (whose manifest.json it may hold): each is either refused with a reason or
 // read into a set whose parts make one client (one base, first; one
 // package and version; no rule of splitSetProblem broken), and the container
-// itself is never changed.
+// itself is never changed. A set read is then merged into one package: the
+// merge either writes a package that opens, or is refused with a reason and
+// writes nothing.
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ScratchDirectory.h"
+#include "package/SplitMerge.h"
 #include "package/SplitSet.h"
+#include "package/ZipArchive.h"
+#include <filesystem>
 
 namespace pendrok::fuzz {
 
@@ -26,6 +31,16 @@ void fuzzSplitSet(BytesView data) {
     for (const SplitPackage& split : set->splits) {
       check(split.package == set->base().package && split.versionCode == set->base().versionCode,
             "a split of another package or version");
+    }
+    const std::filesystem::path merged = scratch.path() / "merged.apk";
+    std::filesystem::remove(merged);
+    Text mergeWhy;
+    if (mergeSplitSet(*set, scratch.file("merged.apk"), mergeWhy)) {
+      ZipOutcome zip;
+      check(ZipArchive::open(scratch.file("merged.apk"), zip).has_value(), "a merged package that does not open");
+    } else {
+      check(!mergeWhy.empty(), "a merge refused without a reason");
+      check(!std::filesystem::exists(merged), "a refused merge wrote its package");
     }
   }
 }
