@@ -54,8 +54,15 @@ int runWithMergedSet(const Invocation& invocation, std::ostream& out, std::ostre
   const ProjectLayout project = mergedSetLayout(invocation.apk);
   const Text work = batch ? joined(BatchPaths(invocation.outputDirectory).work, u"merged-set")
                           : project.projectDirectory() + u"-set";
+  // What a refused set leaves: nothing, not even the batch's directories.
+  Text made = work;
+  if (batch) {
+    const BatchPaths paths(invocation.outputDirectory);
+    if (!platform::pathExists(paths.work)) made = paths.work;
+    if (!platform::pathExists(paths.output)) made = paths.output;
+  }
   auto fail = [&](const Text& why) {
-    platform::removeDirectoryTree(work);
+    platform::removeDirectoryTree(made);
     err << "pendrok-cli: " << utf8(why) << std::endl;
     return kExitFailed;
   };

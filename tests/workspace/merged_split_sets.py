@@ -263,6 +263,10 @@ def main(bin_dir, merge_tool, set_dir, framework, work):
               f"{name}: no reason: {result.stderr!r}")
         check(sorted(p.name for p in path.parent.iterdir()) == before, f"{name}: something was written")
     check("classes.dex" in run(cli, "rebrand", coded, changes, "--merge").stderr, "the split with code is not named")
+    refused_batch = run(cli, "batch", refused["coded"], work / "refused-out", variant, "--merge")
+    check(refused_batch.returncode == 1 and "classes.dex" in refused_batch.stderr,
+          f"the batch of a set with code: {refused_batch.returncode} {refused_batch.stderr}")
+    check(not (work / "refused-out").exists(), "the refused batch made its output directory")
     plain = run(cli, "rebrand", sets / "folder" / "base.apk", changes, "--merge")
     check(plain.returncode == 2, f"--merge of a single package is no usage error: {plain.returncode}")
 
