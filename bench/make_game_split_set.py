@@ -9,7 +9,7 @@ The bytes come from a fixed seed: the same arguments give the same set.
 Writes into OUTPUT_DIR:
   pack/         the splits and gamedata.apk, the asset pack holding the bundles
   base/         the splits, the base holding the bundles
-  pack.xapk     pack/ as an .xapk (manifest.json listing every split)
+  game.xapk     pack/ as an .xapk (manifest.json listing every split)
 
 usage: make_game_split_set.py SPLIT_SET_DIR FRAMEWORK_APK OUTPUT_DIR [MEGABYTES [BUNDLES]]
 """
@@ -67,7 +67,7 @@ def main(set_dir, framework, output, megabytes=400, bundles=40):
     with zipfile.ZipFile(set_dir / "client.xapk") as source:
         manifest = json.loads(source.read("manifest.json"))
         obb = [name for name in source.namelist() if name.startswith("Android/obb/")]
-        with zipfile.ZipFile(output / "pack.xapk", "w", zipfile.ZIP_STORED) as xapk:
+        with zipfile.ZipFile(output / "game.xapk", "w", zipfile.ZIP_STORED) as xapk:
             names = {"base.apk": f"{PACKAGE}.apk"}
             for apk in sorted(pack.glob("*.apk")):
                 name = names.get(apk.name, apk.name.replace("split_config.", "config."))
