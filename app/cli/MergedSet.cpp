@@ -75,7 +75,7 @@ int runWithMergedSet(const Invocation& invocation, std::ostream& out, std::ostre
   // The road's log is the batch's own; a rebrand's goes on with the set's lines.
   std::ostream& log = batch ? err : out;
   if (!batch) {
-    log << utf8(u"\r\n已将 " + decimalText(static_cast<long long>(set->splits.size())) + u" 个分包合并为一个安装包：" +
+    log << utf8(u"\r\n已将 " + decimalText(static_cast<long long>(set->splits.size())) + u" 个安装包（基础包和分包）合并为一个：" +
                 merged + u"\r\n");
   }
   for (const ExpansionFile& expansion : set->expansions) {
