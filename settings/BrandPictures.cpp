@@ -1,5 +1,6 @@
 #include "settings/BrandPictures.h"
 
+#include "settings/PicturePreview.h"
 #include "settings/TextOperations.h"
 
 namespace pendrok {
@@ -29,7 +30,8 @@ std::optional<ResourceName> applicationResource(TextView manifest, TextView attr
 }
 
 ResourceName launcherIcon(TextView manifest) {
-  return applicationResource(manifest, u"android:icon").value_or(ResourceName{u"drawable", u"ic_launcher"});
+  return applicationResource(manifest, u"android:icon")
+      .value_or(ResourceName{Text(kDefaultIconType), Text(kDefaultIconName)});
 }
 
 std::optional<ResourceName> roundLauncherIcon(TextView manifest) {
@@ -38,19 +40,30 @@ std::optional<ResourceName> roundLauncherIcon(TextView manifest) {
   return round;
 }
 
-ResourceName loadingBackground() { return {u"drawable", u"myloadingbg"}; }
+ResourceName loadingBackground() { return {Text(kLoadingBackgroundType), Text(kLoadingBackgroundName)}; }
+
+std::optional<std::size_t> previewChoice(const std::vector<PictureCandidate>& files, TextView type,
+                                         TextView preferredDensity) {
+  const Text preferred = folderConfiguration(Text(type) + u"-" + Text(preferredDensity));
+  std::optional<std::size_t> best;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    const PictureCandidate& file = files[index];
+    if (!isPictureExtension(file.extension)) continue;
+    if (folderConfiguration(file.folder) == preferred) return index;
+    if (!best || folderDensity(file.folder) > folderDensity(files[*best].folder)) best = index;
+  }
+  return best;
+}
 
 std::optional<Text> previewPicture(const ResourceIndex& index, const ResourceName& resource,
                                    TextView preferredDensity) {
-  const Text preferred = folderConfiguration(resource.type + u"-" + Text(preferredDensity));
-  std::optional<ResourceFile> best;
-  for (const ResourceFile& file : index.files(resource)) {
-    if (!file.isPicture() || file.isDirectory) continue;
-    if (folderConfiguration(file.folder) == preferred) return file.path;
-    if (!best || file.density() > best->density()) best = file;
-  }
-  if (!best) return std::nullopt;
-  return best->path;
+  std::vector<ResourceFile> files = index.files(resource);
+  std::erase_if(files, [](const ResourceFile& file) { return file.isDirectory; });
+  std::vector<PictureCandidate> candidates;
+  for (const ResourceFile& file : files) candidates.push_back({file.folder, file.extension});
+  const std::optional<std::size_t> shown = previewChoice(candidates, resource.type, preferredDensity);
+  if (!shown) return std::nullopt;
+  return files[*shown].path;
 }
 
 }  // namespace pendrok

@@ -9,6 +9,7 @@
 #include "settings/IniFile.h"
 #include "settings/LineFile.h"
 #include "settings/PackageIdentifiers.h"
+#include "settings/PicturePreview.h"
 #include "settings/ProjectSettings.h"
 #include "settings/ResourceTextEscapes.h"
 #include "settings/TextOperations.h"
@@ -107,12 +108,12 @@ Text readSdkDomain(const ProjectSources& sources) {
 // The pictures wherever the resources keep them; without any, the paths
 // their changes would fall back to.
 Text readIcon(const ProjectSources& sources) {
-  return previewPicture(sources.resources, launcherIcon(sources.manifest), u"xhdpi")
+  return previewPicture(sources.resources, launcherIcon(sources.manifest), kIconPreviewDensity)
       .value_or(sources.project.file(ProjectFile::IconXhdpi));
 }
 
 Text readBackground(const ProjectSources& sources) {
-  return previewPicture(sources.resources, loadingBackground(), u"mdpi")
+  return previewPicture(sources.resources, loadingBackground(), kBackgroundPreviewDensity)
       .value_or(sources.project.file(ProjectFile::LoadingBackground));
 }
 

@@ -70,12 +70,14 @@ Text folderConfiguration(TextView folder) {
   return Text(folder);
 }
 
-bool ResourceFile::isPicture() const {
+bool isPictureExtension(TextView extension) {
   static constexpr std::array<std::u16string_view, 6> kPictures{u".png", u".jpg", u".jpeg",
                                                                u".gif", u".webp", u".bmp"};
   return std::any_of(kPictures.begin(), kPictures.end(),
-                     [this](std::u16string_view picture) { return extension.ends_with(picture); });
+                     [extension](std::u16string_view picture) { return extension.ends_with(picture); });
 }
+
+bool ResourceFile::isPicture() const { return isPictureExtension(extension); }
 
 ResourceIndex ResourceIndex::of(const ProjectLayout& project) {
   ResourceIndex index;

@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "workspace/ProjectLayout.h"
+#include "workspace/ResourceFolders.h"
 
 namespace pendrok {
 
@@ -24,15 +25,6 @@ struct ResourceName {
 // "@type/name" (a package before the type, "@android:drawable/x", is kept in
 // the type); nullopt for anything else.
 std::optional<ResourceName> parseResourceReference(TextView reference);
-
-// Dots per inch of a folder's density qualifier: ldpi 120, mdpi 160, tvdpi
-// 213, hdpi 240, xhdpi 320, xxhdpi 480, xxxhdpi 640, "<n>dpi" n; nodpi and
-// anydpi 0; a folder without one counts as mdpi (160).
-int folderDensity(TextView folder);
-
-// The configuration a folder name stands for, with the "-v4" that a density
-// qualifier implies dropped: drawable-hdpi-v4 and drawable-hdpi are one.
-Text folderConfiguration(TextView folder);
 
 // One file of a resource: res/<folder>/<name><extension>.
 struct ResourceFile {

@@ -14,6 +14,7 @@
 #include "app/cli/ExitStatus.h"
 #include "app/cli/KeyOptions.h"
 #include "app/cli/MergedSet.h"
+#include "app/cli/PackageShow.h"
 #include "app/cli/SettingsOutput.h"
 #include "app/cli/TerminalProgress.h"
 #include "platform/CancelSource.h"
@@ -23,6 +24,7 @@
 #include "road/RoadChoice.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
+#include "package/SplitSet.h"
 #include "workspace/LogOutputSink.h"
 #include "workspace/ProjectState.h"
 #include "workspace/Workspace.h"
@@ -93,6 +95,11 @@ class ProjectCommand {
   bool run(const ChangeSet& changes) {
     const Command command = invocation_.command->command;
     const ProjectState state = projectState(project_);
+    // A package never unpacked (or a split set) shows what the package itself holds.
+    if (command == Command::Show &&
+        (splitSetKindOf(invocation_.apk) || state == ProjectState::Missing || state == ProjectState::RebrandWork)) {
+      return showPackage(invocation_, context_, outputMutex_, out_, err_) == kExitSucceeded;
+    }
     if (!unpacksFirst(command) && state != ProjectState::Unpacked && state != ProjectState::RebrandWork) {
       err_ << "pendrok-cli: no unpacked project at " << utf8(project_.projectDirectory())
            << " (run unpack first)" << std::endl;

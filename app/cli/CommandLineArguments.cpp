@@ -100,6 +100,13 @@ std::optional<std::string> notASplitSet(const Text& path) {
          platform::encodeUtf8(path);
 }
 
+// show reads a split set too.
+std::optional<std::string> notAPackageToShow(const Text& path) {
+  if (platform::hasExtension(path, u".apk") || splitSetKindOf(path)) return std::nullopt;
+  return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder of splits): " +
+         platform::encodeUtf8(path);
+}
+
 }  // namespace
 
 ParsedArguments parseArguments(const std::vector<Text>& arguments) {
@@ -160,9 +167,10 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
   if (batch ? positional.size() < 3 : positional.size() != wanted) {
     return usageError(name + " takes " + std::string(command->arguments), command);
   }
-  if (std::optional<std::string> wrong = invocation.merge ? notASplitSet(positional[0]) : notAPackage(positional[0])) {
-    return usageError(*wrong, command);
-  }
+  const std::optional<std::string> wrong = invocation.merge ? notASplitSet(positional[0])
+                                           : command->command == Command::Show ? notAPackageToShow(positional[0])
+                                                                               : notAPackage(positional[0]);
+  if (wrong) return usageError(*wrong, command);
   invocation.apk = positional[0];
   if (command->operands == Operands::VariantAndOriginal) {
     if (std::optional<std::string> wrong = notAPackage(positional[1])) return usageError(*wrong, command);

@@ -42,6 +42,20 @@ std::string settingsAsJson(const Settings& settings) {
   return json + "}";
 }
 
+std::string settingsAsJson(const Settings& settings, const ReadingNotes& notes) {
+  std::string json = settingsAsJson(settings);
+  if (!notes.fromPackage) return json;
+  json.pop_back();  // the closing brace
+  json += std::string(settings.empty() ? "" : ", ") + "\"readFrom\": \"package\", \"needsJava\": [";
+  for (std::size_t i = 0; i < notes.needsJava.size(); ++i) json += (i > 0 ? ", " : "") + jsonString(notes.needsJava[i]);
+  json += "], \"missing\": {";
+  for (std::size_t i = 0; i < notes.missing.size(); ++i) {
+    json += (i > 0 ? ", " : "") + jsonString(notes.missing[i].first) + ": " +
+            jsonString(platform::encodeUtf8(notes.missing[i].second));
+  }
+  return json + "}}";
+}
+
 std::string settingsAsText(const Settings& settings) {
   std::string text;
   for (const auto& [key, value] : settings) {

@@ -17,6 +17,17 @@ using Settings = std::vector<std::pair<std::string, Text>>;
 // strings with every character JSON requires escaped.
 std::string settingsAsJson(const Settings& settings);
 
+// What a reading of the package itself adds to the JSON object, after the
+// settings: "readFrom": "package", "needsJava": [the keys of the settings
+// that need Java to be read], "missing": {key: why, for every other setting
+// the package does not hold}.
+struct ReadingNotes {
+  bool fromPackage = false;
+  std::vector<std::string> needsJava;
+  std::vector<std::pair<std::string, Text>> missing;
+};
+std::string settingsAsJson(const Settings& settings, const ReadingNotes& notes);
+
 // "key: value" lines; line ends inside a value are shown as \r and \n.
 std::string settingsAsText(const Settings& settings);
 

@@ -107,6 +107,22 @@ CodeConstants::DecodedDex* CodeConstants::holding(ProjectFile file) {
   return nullptr;
 }
 
+const CodeConstants::DecodedDex* CodeConstants::holding(ProjectFile file) const {
+  return const_cast<CodeConstants*>(this)->holding(file);
+}
+
+bool CodeConstants::holds(SettingChange change) const {
+  const std::optional<ProjectFile> file = classFileOf(change);
+  return file && holding(*file);
+}
+
+std::optional<Text> CodeConstants::readDecoded(SettingChange change) const {
+  const std::optional<ProjectFile> file = classFileOf(change);
+  const DecodedDex* dex = file ? holding(*file) : nullptr;
+  if (!dex) return std::nullopt;
+  return readClientSettings(ProjectLayout(dex->tree, Text(kRebuiltPackage))).value(settingOf(change));
+}
+
 bool CodeConstants::locate(const ZipArchive& archive, const ChangeSet& changes, Text& why) {
   std::vector<ProjectFile> wanted;
   for (const ChangeInfo& row : kChangesTable) {

@@ -107,6 +107,12 @@ class CodeConstants {
   // when a build failed or was ended early. Nothing to build is success.
   bool build(const JobContext& context, std::vector<StoredFileEntry>& stored);
 
+  // Whether a located dex file defines the class of that setting kept in code.
+  bool holds(SettingChange change) const;
+  // What the settings reader finds of that setting in its decoded class;
+  // nullopt when no decoded dex file holds the class.
+  std::optional<Text> readDecoded(SettingChange change) const;
+
  private:
   struct DecodedDex {
     std::string entry;  // "classes3.dex"
@@ -116,6 +122,7 @@ class CodeConstants {
   };
 
   DecodedDex* holding(ProjectFile file);
+  const DecodedDex* holding(ProjectFile file) const;
   DecodedDex& decoding(const ZipEntry& entry);
 
   ProjectLayout project_;
