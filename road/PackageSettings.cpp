@@ -106,10 +106,7 @@ Text shownName(const OpenedClient& client) {
       for (ConfigString& value : table->strings(node.attributes[*label].value.data)) strings.push_back(std::move(value));
     }
   }
-  std::vector<ResourceQualifiers> configurations;
-  for (const ConfigString& value : strings) configurations.push_back(configQualifiers(*value.config));
-  const std::optional<std::size_t> chosen = defaultDeviceChoice(configurations);
-  return chosen ? strings[*chosen].text : Text();
+  return shownString(std::move(strings));
 }
 
 // A picture file of a resource in one configuration, as apktool would lay it
@@ -362,7 +359,20 @@ std::optional<PackageSettings> readPackageSettings(const Text& packagePath, cons
   return settings;
 }
 
+namespace {
+void readCode(const JobContext& context, PackageSettings& settings, bool javaFound);
+}  // namespace
+
 void readCodeSettings(const JobContext& context, PackageSettings& settings, bool javaFound) {
+  readCode(context, settings, javaFound);
+  // A set's parts, taken out for the reading (a whole base among them), are
+  // no longer needed: only the files shown stay.
+  if (settings.splitSet) platform::removeDirectoryTree(joined(settings.scratchDirectory, kSetFolder));
+}
+
+namespace {
+
+void readCode(const JobContext& context, PackageSettings& settings, bool javaFound) {
   const std::vector<Setting> inCode = settings.inState(SettingState::InCode);
   if (inCode.empty()) return;
   auto markAll = [&](SettingState state, const Text& why) {
@@ -421,6 +431,8 @@ void readCodeSettings(const JobContext& context, PackageSettings& settings, bool
   }
 }
 
+}  // namespace
+
 std::optional<PackageSettings> readPackageSettings(const JobContext& context, const Text& packagePath,
                                                    const Text& scratchDirectory, bool javaFound, Text& why) {
   std::optional<PackageSettings> settings = readPackageSettings(packagePath, scratchDirectory, why);
@@ -429,14 +441,7 @@ std::optional<PackageSettings> readPackageSettings(const JobContext& context, co
 }
 
 Text packageSettingsDirectory(const Text& packagePath) {
-  Text stem = platform::withoutTrailingSeparator(packagePath);
-  for (const TextView extension : {u".apk", u".xapk", u".apks", u".apkm"}) {
-    if (platform::hasExtension(stem, extension)) {
-      stem.resize(stem.size() - extension.size());
-      break;
-    }
-  }
-  return stem + u".package-settings";
+  return platform::withoutTrailingSeparator(packagePath) + u".settings";
 }
 
 Text packageSettingsLine(const PackageSettings& settings) {

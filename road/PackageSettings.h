@@ -90,19 +90,21 @@ struct PackageSettings {
 std::optional<PackageSettings> readPackageSettings(const Text& packagePath, const Text& scratchDirectory, Text& why);
 
 // The second step: the settings still InCode, from a decode of only the dex
-// files that define their classes, with the decode's lines in the context's
-// log. `javaFound` is what the tools check found (the front end's to tell:
-// the core reads no environment). Without Java or without apktool.jar in the
-// program directory, or when java cannot be started, they become NeedsJava,
-// with nothing decoded or logged beyond the tool's start failure; a class
-// that no dex file defines, or a decode that failed or was cancelled, makes
-// them Missing with the reason. Nothing here fails the reading.
+// files that define their classes (CodeConstants), with the decode's lines
+// in the context's log. `javaFound` is what the tools check found (the front
+// end's to tell: the core reads no environment). A class that no dex file
+// defines makes its setting Missing; without Java, or without apktool.jar in
+// the program directory, the others become NeedsJava and nothing is decoded
+// or logged; a decode that failed or was cancelled (the log says why, a java
+// that cannot be started among the causes) makes them Missing. Nothing here
+// fails the reading. A split set's parts taken out for the reading are
+// removed afterwards; the files shown stay.
 void readCodeSettings(const JobContext& context, PackageSettings& settings, bool javaFound);
 
 // Where the front ends take a package's files out when they read it: beside
-// the package, its path without the extension (.apk, .xapk, .apks, .apkm; a
-// folder's path as it is) followed by ".package-settings". Never the project
-// directory, which an unpack or a re-brand owns.
+// the package (or the set), its path followed by ".settings"
+// ("client.apk.settings"). Never the project directory, which an unpack or
+// a re-brand owns.
 Text packageSettingsDirectory(const Text& packagePath);
 
 // Both steps: what `show` prints.

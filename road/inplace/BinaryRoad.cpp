@@ -406,7 +406,14 @@ Text applicationName(const CompiledResources& resources) {
   if (!label) return {};
   if (!label->value.isReference()) return manifest.stringValue(*label).value_or(Text());
   if (!resources.table) return {};
-  const std::vector<ConfigString> strings = resources.table->strings(label->value.data);
+  return shownString(resources.table->strings(label->value.data));
+}
+
+Text shownString(std::vector<ConfigString> strings) {
+  // Of equals, the first in the order of the folders a project lists them in.
+  std::stable_sort(strings.begin(), strings.end(), [](const ConfigString& a, const ConfigString& b) {
+    return a.config->qualifiers() < b.config->qualifiers();
+  });
   std::vector<ResourceQualifiers> configurations;
   for (const ConfigString& value : strings) configurations.push_back(configQualifiers(*value.config));
   const std::optional<std::size_t> shown = defaultDeviceChoice(configurations);

@@ -56,8 +56,9 @@ std::vector<std::string> withEmptyProject(const Work& work, std::vector<std::str
 INSTANTIATE_TEST_SUITE_P(
     Steps, CliFailure,
     testing::Values(
-        FailureCase{"ShowWithoutProject", [](const Work& w) { return withoutProject(w, "show"); },
-                    "no unpacked project at"},
+        // Without a project, show reads the package itself, which is not there either.
+        FailureCase{"ShowWithoutProjectOrPackage", [](const Work& w) { return withoutProject(w, "show"); },
+                    "cannot read"},
         FailureCase{"BuildWithoutProject", [](const Work& w) { return withoutProject(w, "build"); },
                     "no unpacked project at"},
         FailureCase{"SignWithoutProject", [](const Work& w) { return withoutProject(w, "sign"); },

@@ -66,7 +66,7 @@ void PrintTo(const RebrandRoad& road, std::ostream* out) { *out << road.name; }
 
 class CliRebrandWork : public CliMessages, public testing::WithParamInterface<RebrandRoad> {};
 
-TEST_P(CliRebrandWork, IsRefusedByShowApplyAndBuildUntilAnUnpackReplacesIt) {
+TEST_P(CliRebrandWork, IsRefusedByApplyAndBuildUntilAnUnpackReplacesIt) {
   const std::string changes = changeFile("changes.ini", "[rebrand]\n" + std::string(GetParam().changes));
   const CliRun rebrand = program.run({"rebrand", utf8Path(apk), changes});
   ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
@@ -77,9 +77,17 @@ TEST_P(CliRebrandWork, IsRefusedByShowApplyAndBuildUntilAnUnpackReplacesIt) {
   const auto before = filesBelow(project);
 
   const std::string server = changeFile("server.ini", "[rebrand]\nhotUpdateIp = 10.0.0.9\n");
-  const std::vector<std::vector<std::string>> commands = {
-      {"show", utf8Path(apk)}, {"show", utf8Path(apk), "--json"}, {"apply", utf8Path(apk), server},
-      {"build", utf8Path(apk)}};
+  // show reads the package itself, as for one never unpacked, and leaves the directory alone.
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"show", utf8Path(apk)}, {"show", utf8Path(apk), "--json"}}) {
+    const CliRun run = program.run(command);
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_TRUE(holds(run.out, command.size() > 2 ? "\"readFrom\": \"package\"" : "已从安装包读取设置（未反编译）"))
+        << run.out;
+    EXPECT_TRUE(holds(run.out, "com.sample.longcheng")) << run.out;
+  }
+  const std::vector<std::vector<std::string>> commands = {{"apply", utf8Path(apk), server},
+                                                          {"build", utf8Path(apk)}};
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + (command.size() > 2 ? " " + command[2] : ""));
     const CliRun run = program.run(command);
