@@ -107,6 +107,17 @@ constexpr std::string_view kMergeNote =
     "The set is only read. Its expansion files (.obb) are no part of a package:\n"
     "they stay in the set, untouched, to be installed beside the package.\n";
 
+constexpr std::string_view kShowNote =
+    "show of a package that was never unpacked (no project directory, or only\n"
+    "what a rebrand left there) reads the package itself, and its first line says\n"
+    "so; the pictures and the video are taken out into APK.settings/ beside it.\n"
+    "The SDK domain and the registration address are read by apktool from the\n"
+    "dex files that hold their classes, which needs java: without it they show as\n"
+    "\"(needs Java)\" (JSON: \"\" and listed in \"needsJava\"). Such a JSON object\n"
+    "adds \"readFrom\": \"package\", \"needsJava\" and \"missing\" (each other\n"
+    "setting the package lacks, with the reason). APK may here be a split set\n"
+    "(.xapk, .apks, .apkm, a folder of splits): the settings Android would see.\n";
+
 constexpr std::string_view kOutputNote =
     "The log goes to standard output (a batch's to its log files), message\n"
     "boxes to standard error.\n"
@@ -148,9 +159,9 @@ std::string helpText() {
   for (const CommandInfo& command : kCommands) {
     text += "  " + usageLine(command) + "\n      " + std::string(command.summary) + "\n";
   }
-  return text + "\n" + std::string(kPackageNote) + "\n" + changeFileText() + "\n" + std::string(kKeyNote) + "\n" +
-         std::string(kClientNote) + std::string(kBatchNote) + "\n" + std::string(kMergeNote) + "\n" +
-         std::string(kOutputNote);
+  return text + "\n" + std::string(kPackageNote) + "\n" + std::string(kShowNote) + "\n" + changeFileText() + "\n" +
+         std::string(kKeyNote) + "\n" + std::string(kClientNote) + std::string(kBatchNote) + "\n" +
+         std::string(kMergeNote) + "\n" + std::string(kOutputNote);
 }
 
 std::string commandHelpText(const CommandInfo& command) {
@@ -160,6 +171,7 @@ std::string commandHelpText(const CommandInfo& command) {
   } else if (command.operands != Operands::VariantAndOriginal) {
     text += "\n" + std::string(kPackageNote);
   }
+  if (command.command == Command::Show) text += "\n" + std::string(kShowNote);
   if (command.takesChangeFile()) text += "\n" + changeFileText();
   if (command.takesKey) text += "\n" + std::string(kKeyNote);
   if (command.takesBatch) text += "\n" + std::string(kBatchNote);

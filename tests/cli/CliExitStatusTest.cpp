@@ -297,6 +297,8 @@ TEST(CliHelp, SaysWhatEachCommandDoes) {
       // A batch's packages go to its output folder, never to a project's dist/.
       {"batch", {"OUTDIR/<variant>.apk", "puts the signed\npackages into OUTDIR/"}, {"<project>/dist/"}},
       {"rebrand", {"the packages go to <project>/dist/", "--verify-with-apksigner also checks"}, {}},
+      // show reads a package never unpacked, and says what needs java.
+      {"show", {"reads the package itself", "APK.settings/", "\"(needs Java)\"", "\"needsJava\"", ".xapk"}, {}},
   };
   CliProgram program;
   for (const HelpClaim& claim : claims) {

@@ -45,6 +45,22 @@ TEST(SettingsAsJson, KeepsEveryKeyInItsOrderInOneLine) {
   EXPECT_EQ(settingsAsJson({}), "{}");
 }
 
+TEST(SettingsAsJson, OfAPackageReadAddsWhereFromWhatNeedsJavaAndWhyTheRestIsMissing) {
+  const Settings settings = {{"appName", u"龙城"}, {"sdkDomain", u""}, {"port", u""}};
+  ReadingNotes notes;
+  notes.fromPackage = true;
+  notes.needsJava = {"sdkDomain"};
+  notes.missing = {{"port", u"安装包中没有 \"a.ini\""}};
+  EXPECT_EQ(settingsAsJson(settings, notes),
+            "{\"appName\": \"龙城\", \"sdkDomain\": \"\", \"port\": \"\", \"readFrom\": \"package\", "
+            "\"needsJava\": [\"sdkDomain\"], \"missing\": {\"port\": \"安装包中没有 \\\"a.ini\\\"\"}}");
+  // A project's settings keep today's object.
+  EXPECT_EQ(settingsAsJson(settings, ReadingNotes{}), settingsAsJson(settings));
+  notes.needsJava.clear();
+  notes.missing.clear();
+  EXPECT_EQ(settingsAsJson({}, notes), "{\"readFrom\": \"package\", \"needsJava\": [], \"missing\": {}}");
+}
+
 TEST(SettingsAsText, GivesOneLineASettingWithLineEndsShownAsEscapes) {
   const Settings settings = {{"appName", u"龙城 霸业"}, {"version", u"1.0.5\r\n"}, {"loginVideo", u""}};
   EXPECT_EQ(settingsAsText(settings), "appName: 龙城 霸业\nversion: 1.0.5\\r\\n\nloginVideo: \n");
