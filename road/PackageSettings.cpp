@@ -1,7 +1,6 @@
 #include "road/PackageSettings.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
@@ -83,7 +82,8 @@ bool readSplitTable(Part& part, Text& why) {
   return true;
 }
 
-// The base's table, whichever of the two holds it.
+// A part's resource table: the base's is read with its manifest; none for a
+// part without one.
 const ResourceTable* tableOf(const OpenedClient& client, std::size_t part) {
   if (part == 0) return client.base->table ? &*client.base->table : nullptr;
   return client.parts[part].table ? &*client.parts[part].table : nullptr;
@@ -216,11 +216,14 @@ void setMissing(PackageSettings& settings, Setting setting, Text why) {
 void readPicture(PackageSettings& settings, const OpenedClient& client, const ProjectLayout& scratch,
                  Setting picture) {
   const NamedResource resource = pictureResource(client, picture);
-  const std::optional<PictureEntry> chosen =
-      shownPicture(pictureEntries(client, resource), resource.type, picture == Setting::Icon ? kIconPreviewDensity : kBackgroundPreviewDensity);
+  const std::vector<PictureEntry> entries = pictureEntries(client, resource);
+  const std::optional<PictureEntry> chosen = shownPicture(
+      entries, resource.type, picture == Setting::Icon ? kIconPreviewDensity : kBackgroundPreviewDensity);
   if (!chosen) {
-    setMissing(settings, picture, u"资源表中找不到" + Text(wordOf(picture)) + u"的图片（@" + resource.type + u"/" +
-                                      resource.name + u"）");
+    const Text named = u"（@" + resource.type + u"/" + resource.name + u"）";
+    setMissing(settings, picture,
+               entries.empty() ? u"资源表中找不到" + Text(wordOf(picture)) + named
+                               : Text(wordOf(picture)) + named + u"没有位图，只有 XML 图形");
     return;
   }
   const Part& part = client.parts[chosen->part];
