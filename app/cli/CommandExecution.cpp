@@ -24,10 +24,10 @@
 #include "road/RoadChoice.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
-#include "package/SplitSet.h"
 #include "workspace/LogOutputSink.h"
 #include "workspace/ProjectState.h"
 #include "workspace/Workspace.h"
+#include "package/SplitSet.h"
 
 namespace pendrok::cli {
 

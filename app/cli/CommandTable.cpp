@@ -9,7 +9,7 @@ namespace {
 constexpr CommandInfo kCommands[] = {
     {Command::Unpack, "unpack", "APK", "unpack APK into its project directory, then print its settings",
      Operands::Package, false, false, false, false},
-    {Command::Show, "show", "APK [--json]", "print the settings of APK's unpacked project, or read them from the package\n      itself when it was never unpacked (APK may be a split set here)", Operands::Package,
+    {Command::Show, "show", "APK [--json]", "print the settings of APK's unpacked project, or of the package itself\n      when it was never unpacked (APK may here be a split set)", Operands::Package,
      true, false, false, false},
     {Command::Apply, "apply", "APK CHANGES.ini",
      "change the settings that CHANGES.ini names in the unpacked project", Operands::PackageAndChangeFile, false,
