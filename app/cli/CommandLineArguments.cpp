@@ -6,7 +6,6 @@
 #include "platform/CodePages.h"
 #include "platform/PathText.h"
 #include "workspace/Workspace.h"
-#include "package/SplitSet.h"
 
 namespace pendrok::cli {
 
