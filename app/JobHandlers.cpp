@@ -3,6 +3,7 @@
 // outcome means for the window (the settings shown, a message box, an opened
 // folder) is done here.
 #include "app/MainForm.h"
+#include "app/ToolsCheck.h"
 #include "road/RoadChoice.h"
 #include "workspace/ProjectState.h"
 
@@ -18,12 +19,23 @@ void MainForm::startDecompile() {
     endJob(JobKind::Decompile, false);
     return;
   }
+  // apktool decodes the whole client, code and all: it needs Java.
+  if (!javaOnSearchPath()) {
+    log_.appendFailure(u"\r\n反编译失败：反编译需要Java，未找到 java（不在搜索路径中）；不反编译也可以改设置，再用“直接生成”生成安装包\r\n");
+    endJob(JobKind::Decompile, false);
+    return;
+  }
   launchJob(JobKind::Decompile, [this, apkPath, project = project()] {
     const ToolOutcome outcome = unpackStep(jobContext(), apkPath, project);
     // Only a whole unpack is shown: after a failure the earlier project is
     // still there, as the form shows it.
     if (outcome.succeeded) {
+      {
+        std::lock_guard lock(stateMutex_);
+        packageSettings_.reset();
+      }
       fillForm();
+      showMode();
       services_.shellOpen(project.projectDirectory());
     }
     return outcome.succeeded;
@@ -59,7 +71,14 @@ void MainForm::startBuild() {
     endJob(JobKind::Build, false);
     return;
   }
-  launchJob(JobKind::Build, [this, project = project()] { return buildStep(jobContext(), project).succeeded; });
+  launchJob(JobKind::Build, [this, project = project()] {
+    if (!buildStep(jobContext(), project).succeeded) {
+      if (!javaOnSearchPath()) log_.append(u"\r\napktool 的编译需要Java，未找到 java（不在搜索路径中）\r\n");
+      return false;
+    }
+    log_.append(u"\r\n已生成未签名的安装包：" + project.buildOutput() + u"\r\n");
+    return true;
+  });
 }
 
 void MainForm::startSigning() {
@@ -75,6 +94,7 @@ void MainForm::startSigning() {
     const JobContext context = jobContext();
     switch (signStep(context, project, services_.signingKey(context.programDirectory))) {
       case SignStepResult::Signed:
+        log_.append(u"\r\n已生成安装包：" + project.signedOutput() + u"\r\n");
         services_.shellOpen(project.distDirectory());
         return true;
       case SignStepResult::MissingBuildOutput:

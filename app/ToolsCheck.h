@@ -16,6 +16,12 @@ namespace pendrok {
 // program directory since start-up), the jar in `programDirectory`
 // (ending in a separator). Each message tells what to install or where to put
 // the file, and begins and ends with a line break (CR LF).
+// Java's names what needs it (反编译, apktool's 编译, the two settings kept in
+// code) and what works without it; nothing is refused for want of it.
 std::vector<Text> missingToolMessages(const Text& programDirectory);
+
+// Whether `java` is on this process's search path: the work that decodes
+// code (反编译, apktool's 编译, the two settings kept in code) needs it.
+bool javaOnSearchPath();
 
 }  // namespace pendrok

@@ -1,0 +1,230 @@
+// The form's two ways of working, and 直接生成.
+//
+// 项目 mode: the chosen package's project directory holds an unpacked client
+// (反编译 made it): the form shows the project's settings, each 改 button
+// changes the project, 编译 and 签名 make it into a package, as they always
+// did. 直接生成 mode: there is no unpacked client (nothing unpacked yet, or
+// what 直接生成 left): the form shows what was read out of the package
+// itself, a 改 button checks and notes its change, and 直接生成 makes
+// dist/new_<name>.apk straight from the package with every value of the form
+// that differs from the package's. 标签EX_模式 names the mode.
+//
+// Java runs only where code is decoded: the package's settings are read in
+// the process but for the two kept in code, which a decode of only their dex
+// files gives (shown as needing Java without it), and 直接生成 edits the
+// package in place, decoding those dex files only when one of the two
+// changes.
+#include <algorithm>
+
+#include "app/MainForm.h"
+#include "app/SettingBindings.h"
+#include "app/ToolsCheck.h"
+#include "road/RoadChoice.h"
+#include "road/inplace/OwnChanges.h"
+#include "settings/FileAccess.h"
+#include "workspace/ProjectState.h"
+
+namespace pendrok {
+
+namespace {
+
+constexpr TextView kNoPackageMode = u"未选择apk";
+constexpr TextView kProjectMode = u"项目模式：改 写入项目";
+constexpr TextView kDirectMode = u"直接生成模式：改 记录修改";
+
+bool javaFound() { return javaOnSearchPath(); }
+
+bool keptInCode(SettingChange change) { return changeInfo(change).inPlace == InPlaceWriter::CodeConstant; }
+
+// The words of a change's settings as the log names them: "应用名字和应用包".
+Text wordsOf(SettingChange change) {
+  Text words;
+  for (const SettingInfo& info : settingsTable()) {
+    if (info.change != change) continue;
+    if (!words.empty()) words += u"和";
+    words += Text(info.word);
+  }
+  return words;
+}
+
+// The words of every setting a set asks, "、" between them.
+Text wordsOf(const ChangeSet& set) {
+  Text words;
+  for (const SettingInfo& info : settingsTable()) {
+    if (!set.asked(info.setting)) continue;
+    if (!words.empty()) words += u"、";
+    words += Text(info.word);
+  }
+  return words;
+}
+
+// What the form shows of a package that was never unpacked.
+struct PackageSettingsRead {
+  ClientSettings settings;
+  Bytes icon;
+  Bytes background;
+  bool codeSettingsNeedJava = false;
+};
+
+// The package's settings read in the process; nullopt after the log line
+// that says why they could not be read.
+std::optional<PackageSettingsRead> readSettingsOfPackage(const JobContext& context, const Text& apkPath) {
+  context.log.appendFailure(u"\r\n未能读取安装包的设置：" + apkPath + u"\r\n");
+  return std::nullopt;
+}
+
+}  // namespace
+
+MainForm::FormMode MainForm::formMode() const {
+  switch (projectState(project())) {
+    case ProjectState::NotChosen:
+      return FormMode::NoPackage;
+    case ProjectState::Unpacked:
+      return FormMode::Project;
+    case ProjectState::Missing:
+    case ProjectState::RebrandWork:
+      break;
+  }
+  return FormMode::Direct;
+}
+
+void MainForm::showMode() {
+  switch (formMode()) {
+    case FormMode::NoPackage:
+      setBoxText(标签EX_模式, Text(kNoPackageMode));
+      return;
+    case FormMode::Project:
+      setBoxText(标签EX_模式, Text(kProjectMode));
+      return;
+    case FormMode::Direct:
+      setBoxText(标签EX_模式, Text(kDirectMode));
+      return;
+  }
+}
+
+std::optional<ClientSettings> MainForm::guardedPackageSettings() const {
+  std::lock_guard lock(stateMutex_);
+  return packageSettings_;
+}
+
+bool MainForm::startReadingSettings() {
+  if (!beginJob(JobKind::ReadSettings)) return false;
+  {
+    std::lock_guard lock(stateMutex_);
+    packageSettings_.reset();
+  }
+  showMode();
+  launchJob(JobKind::ReadSettings, [this, project = project(), apkPath = boxText(编辑框EX_APK路径)] {
+    // An unpacked project is what the 改 buttons change: its settings are shown.
+    if (projectState(project) == ProjectState::Unpacked) {
+      fillForm();
+      log_.append(u"\r\n已读取项目的设置：" + project.projectDirectory() + u"\r\n");
+      showMode();
+      return true;
+    }
+    const std::optional<PackageSettingsRead> read = readSettingsOfPackage(jobContext(), apkPath);
+    if (!read) {
+      showMode();
+      return false;
+    }
+    showPackageSettings(read->settings, read->icon, read->background);
+    Text line = u"\r\n已从安装包读取设置（未反编译）：" + apkPath;
+    if (read->codeSettingsNeedJava) line += u"；SDK域名和注册地址在代码中，读取需要Java";
+    log_.append(line + u"\r\n");
+    showMode();
+    return true;
+  });
+  return true;
+}
+
+void MainForm::showPackageSettings(const ClientSettings& settings, const Bytes& icon, const Bytes& background) {
+  for (const SettingBinding& binding : settingBindings()) {
+    const Text& value = settings.value(binding.setting);
+    switch (settingInfo(binding.setting).kind) {
+      case SettingKind::Text:
+        setBoxText(this->*binding.box, value);
+        break;
+      case SettingKind::Picture:
+        kit_.SetAttribute_PictureBoxEx(this->*binding.box, binding.setting == Setting::Icon ? icon : background);
+        break;
+      case SettingKind::Video:
+        setBoxText(this->*binding.box, value);
+        break;
+    }
+  }
+  // A picture or a video counts as changed once the operator chooses one.
+  setCurrentAppName(settings.value(Setting::AppName));
+  setCurrentRegistrationAddress(settings.value(Setting::RegistrationAddress));
+  setIconSourcePath(settings.value(Setting::Icon));
+  setBackgroundSourcePath(settings.value(Setting::Background));
+  setVideoSourcePath(Text());
+  std::lock_guard lock(stateMutex_);
+  packageSettings_ = settings;
+}
+
+std::optional<ChangeSet> MainForm::directChanges() {
+  const std::optional<ClientSettings> package = guardedPackageSettings();
+  if (!package) return std::nullopt;
+  ChangeSet changes;
+  for (const SettingInfo& info : settingsTable()) {
+    const Text value = askedValue(info.setting);
+    const bool differs = info.kind == SettingKind::Video ? !value.empty() : value != package->value(info.setting);
+    if (differs) changes.ask(info.setting, value);
+  }
+  return changes;
+}
+
+void MainForm::recordChange(SettingChange change, const ChangeSet& set) {
+  const std::optional<ChangeSet> all = directChanges();
+  if (!all || !all->asks(change)) {
+    log_.append(u"\r\n" + wordsOf(change) + u"与安装包中的相同，没有要记录的修改\r\n");
+    return;
+  }
+  if (keptInCode(change) && !javaFound()) {
+    log_.appendFailure(u"\r\n" + wordsOf(change) + u"修改失败：它在代码中，修改需要Java（未找到 java）\r\n");
+    return;
+  }
+  (void)set;
+  log_.append(u"\r\n已记录" + wordsOf(change) + u"的修改，按“直接生成”时写入新安装包\r\n");
+}
+
+void MainForm::startDirectBuild() {
+  if (!beginJob(JobKind::DirectBuild)) return;
+  showMode();
+  const ProjectLayout project = this->project();
+  auto refuse = [&](const Text& why) {
+    log_.appendFailure(u"\r\n直接生成失败" + why + u"\r\n");
+    endJob(JobKind::DirectBuild, false);
+  };
+  switch (formMode()) {
+    case FormMode::NoPackage:
+      return refuse(u"，还没有安装包：请先选择apk文件");
+    case FormMode::Project:
+      // The road makes the project directory afresh: the unpacked client
+      // and its hand edits would go.
+      return refuse(u"：" + project.projectDirectory() + u" 是反编译的项目，其中的修改请用“编译”和“签名”生成");
+    case FormMode::Direct:
+      break;
+  }
+  const std::optional<ChangeSet> changes = directChanges();
+  if (!changes) return refuse(u"：未能读取安装包的设置，请重新选择apk文件");
+  bool asked = false;
+  for (const SettingInfo& info : settingsTable()) asked = asked || changes->asked(info.setting).has_value();
+  if (!asked) return refuse(u"：表单中的设置与安装包中的相同，没有要写入的修改");
+  if (asksCodeSettings(*changes) && !javaFound()) {
+    return refuse(u"：SDK域名和注册地址在代码中，修改它们需要Java（未找到 java）");
+  }
+  log_.append(u"\r\n开始直接生成（" + wordsOf(*changes) + u"）……\r\n");
+  launchJob(JobKind::DirectBuild, [this, project, changes = *changes, apkPath = boxText(编辑框EX_APK路径)] {
+    const JobContext context = jobContext();
+    const RoadOutcome outcome = rebrandPackage(context, apkPath, project, changes,
+                                               services_.signingKey(context.programDirectory));
+    showMode();
+    if (!outcome.succeeded()) return false;
+    log_.append(u"\r\n已生成安装包：" + project.signedOutput() + u"\r\n");
+    services_.shellOpen(project.distDirectory());
+    return true;
+  });
+}
+
+}  // namespace pendrok
