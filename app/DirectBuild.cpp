@@ -19,6 +19,7 @@
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 #include "app/ToolsCheck.h"
+#include "road/PackageSettings.h"
 #include "road/RoadChoice.h"
 #include "road/inplace/OwnChanges.h"
 #include "settings/FileAccess.h"
@@ -58,19 +59,15 @@ Text wordsOf(const ChangeSet& set) {
   return words;
 }
 
-// What the form shows of a package that was never unpacked.
-struct PackageSettingsRead {
-  ClientSettings settings;
-  Bytes icon;
-  Bytes background;
-  bool codeSettingsNeedJava = false;
-};
+// What a box shows of a setting kept in code that could not be read for want of Java.
+constexpr TextView kNeedsJavaValue = u"（需要Java才能读取）";
 
-// The package's settings read in the process; nullopt after the log line
-// that says why they could not be read.
-std::optional<PackageSettingsRead> readSettingsOfPackage(const JobContext& context, const Text& apkPath) {
-  context.log.appendFailure(u"\r\n未能读取安装包的设置：" + apkPath + u"\r\n");
-  return std::nullopt;
+// The settings as the form shows them: a setting kept in code that needs
+// Java to be read shows so (and counts as unchanged while it does).
+ClientSettings shownValues(const PackageSettings& read) {
+  ClientSettings shown = read.values;
+  for (Setting setting : read.inState(SettingState::NeedsJava)) shown.setValue(setting, Text(kNeedsJavaValue));
+  return shown;
 }
 
 }  // namespace
@@ -122,41 +119,33 @@ bool MainForm::startReadingSettings() {
       showMode();
       return true;
     }
-    const std::optional<PackageSettingsRead> read = readSettingsOfPackage(jobContext(), apkPath);
+    // Everything but the code at once, in the process; then the two settings
+    // kept in code, from a decode of only their dex files (with Java).
+    Text why;
+    std::optional<PackageSettings> read = readPackageSettings(apkPath, packageSettingsDirectory(apkPath), why);
     if (!read) {
+      log_.appendFailure(u"\r\n未能读取安装包的设置：" + apkPath + u"（" + why + u"）\r\n");
       showMode();
       return false;
     }
-    showPackageSettings(read->settings, read->icon, read->background);
-    Text line = u"\r\n已从安装包读取设置（未反编译）：" + apkPath;
-    if (read->codeSettingsNeedJava) line += u"；SDK域名和注册地址在代码中，读取需要Java";
-    log_.append(line + u"\r\n");
+    showPackageSettings(shownValues(*read));
+    log_.append(packageSettingsLine(*read));
     showMode();
+    const JobContext context = jobContext();
+    readCodeSettings(context, *read, javaOnSearchPath());
+    if (context.control.cancel && context.control.cancel->cancelled()) return false;
+    showPackageSettings(shownValues(*read));
+    if (const Text line = needsJavaLine(*read); !line.empty()) log_.append(line);
     return true;
   });
   return true;
 }
 
-void MainForm::showPackageSettings(const ClientSettings& settings, const Bytes& icon, const Bytes& background) {
-  for (const SettingBinding& binding : settingBindings()) {
-    const Text& value = settings.value(binding.setting);
-    switch (settingInfo(binding.setting).kind) {
-      case SettingKind::Text:
-        setBoxText(this->*binding.box, value);
-        break;
-      case SettingKind::Picture:
-        kit_.SetAttribute_PictureBoxEx(this->*binding.box, binding.setting == Setting::Icon ? icon : background);
-        break;
-      case SettingKind::Video:
-        setBoxText(this->*binding.box, value);
-        break;
-    }
-  }
-  // A picture or a video counts as changed once the operator chooses one.
-  setCurrentAppName(settings.value(Setting::AppName));
-  setCurrentRegistrationAddress(settings.value(Setting::RegistrationAddress));
-  setIconSourcePath(settings.value(Setting::Icon));
-  setBackgroundSourcePath(settings.value(Setting::Background));
+void MainForm::showPackageSettings(const ClientSettings& settings) {
+  // As a project's: the pictures and the video are the files taken out of
+  // the package, which count as changed once the operator chooses others.
+  showSettings(settings);
+  setBoxText(编辑框EX_背景视频, settings.value(Setting::LoginVideo));
   setVideoSourcePath(Text());
   std::lock_guard lock(stateMutex_);
   packageSettings_ = settings;

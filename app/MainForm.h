@@ -369,7 +369,7 @@ class MainForm : public ui::EventSink {
   // 直接生成 mode's 改: the change is checked and noted for 直接生成.
   void recordChange(SettingChange change, const ChangeSet& set);
   // Shows what was read out of the package and keeps it as what 直接生成 compares with.
-  void showPackageSettings(const ClientSettings& settings, const Bytes& icon, const Bytes& background);
+  void showPackageSettings(const ClientSettings& settings);
 
   ui::UiKit& kit_;
   ui::FileDialog& dialog_;

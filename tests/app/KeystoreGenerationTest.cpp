@@ -25,6 +25,7 @@ class KeystoreGenerationTest : public ::testing::Test {
     // The package whose build the signing takes: the keystore comes first.
     dialog.answer(programDirectory.text() + u"/client.apk");
     ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+    form.jobs().waitUntilIdle();  // the choice reads the package's settings
     ASSERT_TRUE(kit.click(u"按钮EX_签名"));
     form.jobs().waitUntilIdle();
   }

@@ -364,7 +364,7 @@ TEST_F(MainFormTest, NoPickerButThePackagesWritesToTheLog) {
   kit.click(u"按钮EX_apk选择");
   form.jobs().waitUntilIdle();
   const Text afterChoice = box(u"编辑框EX_信息显示");
-  EXPECT_EQ(afterChoice, u"\r\n未能读取安装包的设置：/a/client.apk\r\n");
+  EXPECT_EQ(afterChoice, u"\r\n未能读取安装包的设置：/a/client.apk（client.apk 无法读取：安装包不存在）\r\n");
   kit.click(u"按钮EX_背景视频选择");
   EXPECT_EQ(box(u"编辑框EX_信息显示"), afterChoice);
 }
