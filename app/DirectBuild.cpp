@@ -19,6 +19,7 @@
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 #include "app/ToolsCheck.h"
+#include "platform/FileTree.h"
 #include "road/PackageSettings.h"
 #include "road/RoadChoice.h"
 #include "road/inplace/OwnChanges.h"
@@ -121,8 +122,14 @@ bool MainForm::startReadingSettings() {
     }
     // Everything but the code at once, in the process; then the two settings
     // kept in code, from a decode of only their dex files (with Java).
+    // The files taken out are shown and then removed: the boxes keep what they show.
+    const Text scratch = packageSettingsDirectory(apkPath);
+    struct RemovesScratch {
+      const Text& directory;
+      ~RemovesScratch() { platform::removeDirectoryTree(directory); }
+    } removesScratch{scratch};
     Text why;
-    std::optional<PackageSettings> read = readPackageSettings(apkPath, packageSettingsDirectory(apkPath), why);
+    std::optional<PackageSettings> read = readPackageSettings(apkPath, scratch, why);
     if (!read) {
       log_.appendFailure(u"\r\n未能读取安装包的设置：" + apkPath + u"（" + why + u"）\r\n");
       showMode();

@@ -19,14 +19,10 @@ void MainForm::startDecompile() {
     endJob(JobKind::Decompile, false);
     return;
   }
-  // apktool decodes the whole client, code and all: it needs Java.
-  if (!javaOnSearchPath()) {
-    log_.appendFailure(u"\r\n反编译失败：反编译需要Java，未找到 java（不在搜索路径中）；不反编译也可以改设置，再用“直接生成”生成安装包\r\n");
-    endJob(JobKind::Decompile, false);
-    return;
-  }
   launchJob(JobKind::Decompile, [this, apkPath, project = project()] {
     const ToolOutcome outcome = unpackStep(jobContext(), apkPath, project);
+    // apktool decodes the whole client, code and all: it needs Java.
+    if (!outcome.succeeded && !javaOnSearchPath()) log_.append(Text(kUnpackNeedsJava));
     // Only a whole unpack is shown: after a failure the earlier project is
     // still there, as the form shows it.
     if (outcome.succeeded) {

@@ -24,4 +24,8 @@ std::vector<Text> missingToolMessages(const Text& programDirectory);
 // code (反编译, apktool's 编译, the two settings kept in code) needs it.
 bool javaOnSearchPath();
 
+// What a failed 反编译 adds when there is no Java.
+inline constexpr TextView kUnpackNeedsJava =
+    u"\r\n反编译需要Java：未找到 java（不在搜索路径中）；不反编译也可以改设置，再用“直接生成”生成安装包\r\n";
+
 }  // namespace pendrok

@@ -271,7 +271,8 @@ TEST_F(RoadWindowTest, WithoutJavaTheChoiceFillsTheFormAndDirectBuildMakesACheck
   EXPECT_TRUE(log.endsWith(QStringLiteral("\n已生成安装包：") + ui::toQString(test::textPath(signedPackage)) +
                            QStringLiteral("\n")))
       << log.toStdString();
-  EXPECT_FALSE(log.contains(QStringLiteral("apktool"))) << "the package was edited in place";
+  EXPECT_TRUE(log.contains(QStringLiteral("直接修改安装包的清单、资源表和文件（未调用apktool）")));
+  EXPECT_FALSE(log.contains(QStringLiteral("无法启动apktool"))) << "the package was edited in place";
   ASSERT_TRUE(fs::is_regular_file(signedPackage));
   expectApksignerVerifies(java, programDirectory, signedPackage);
   Text why;
@@ -289,7 +290,7 @@ TEST_F(RoadWindowTest, WithoutJavaTheChoiceFillsTheFormAndDirectBuildMakesACheck
   click(u"按钮EX_反编译");
   ASSERT_TRUE(jobsEnded());
   EXPECT_TRUE(logText().endsWith(QStringLiteral(
-      "\n反编译失败：反编译需要Java，未找到 java（不在搜索路径中）；不反编译也可以改设置，再用“直接生成”生成安装包\n")))
+      "\n反编译失败\n\n反编译需要Java：未找到 java（不在搜索路径中）；不反编译也可以改设置，再用“直接生成”生成安装包\n")))
       << logText().toStdString();
   EXPECT_TRUE(fs::is_regular_file(signedPackage)) << "the package 直接生成 made stays";
 }
