@@ -65,9 +65,17 @@ constexpr TextView kNeedsJavaValue = u"（需要Java才能读取）";
 
 // The settings as the form shows them: a setting kept in code that needs
 // Java to be read shows so (and counts as unchanged while it does).
+// The login video, whose file is taken out only for the reading, shows as
+// the package's entry ("安装包内：assets/...").
 ClientSettings shownValues(const PackageSettings& read) {
   ClientSettings shown = read.values;
   for (Setting setting : read.inState(SettingState::NeedsJava)) shown.setValue(setting, Text(kNeedsJavaValue));
+  Text video = shown.value(Setting::LoginVideo);
+  if (!video.empty() && video.starts_with(read.scratchDirectory) && video.size() > read.scratchDirectory.size() + 1) {
+    video.erase(0, read.scratchDirectory.size() + 1);
+    std::replace(video.begin(), video.end(), u'\\', u'/');
+    shown.setValue(Setting::LoginVideo, u"安装包内：" + video);
+  }
   return shown;
 }
 

@@ -225,6 +225,7 @@ TEST_F(RoadWindowTest, WithoutJavaTheChoiceFillsTheFormAndDirectBuildMakesACheck
   EXPECT_EQ(box(u"编辑框EX_热更ip")->text(), q(sample::kServer1));
   EXPECT_EQ(box(u"编辑框EX_端口")->text(), q(sample::kPort1));
   EXPECT_EQ(box(u"编辑框EX_补丁地址")->text(), q(sample::kResAddress));
+  EXPECT_EQ(box(u"编辑框EX_背景视频")->text(), QStringLiteral("安装包内：assets/sound/video/login.mp4"));
   EXPECT_EQ(box(u"编辑框EX_SDK域名")->text(), QStringLiteral("（需要Java才能读取）"));
   EXPECT_EQ(box(u"编辑框EX_注册地址")->text(), QStringLiteral("（需要Java才能读取）"));
   for (const char16_t* picture : {u"图片框EX_图标", u"图片框EX_背景"}) {
