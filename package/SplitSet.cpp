@@ -53,9 +53,9 @@ bool trueOf(const BinaryXmlAttribute* attribute) {
   return attribute && attribute->value.type == res::ResValue::Boolean && attribute->value.data != 0;
 }
 
-// The split's description from its manifest; the reason in `why` when it
-// cannot be read.
-bool describeSplit(SplitPackage& split, Text& why) {
+}  // namespace
+
+bool readSplitPackage(SplitPackage& split, Text& why) {
   ZipOutcome zip;
   std::optional<ZipArchive> archive = ZipArchive::open(split.path, zip);
   if (!archive) {
@@ -99,6 +99,8 @@ bool describeSplit(SplitPackage& split, Text& why) {
   }
   return true;
 }
+
+namespace {
 
 // Takes an entry out of the container into `target`, its content checked
 // against the entry's checksum and size as it goes (ZipArchive::readContent).
@@ -339,7 +341,7 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
     }
   }
   for (SplitPackage& split : set.splits) {
-    if (!describeSplit(split, why)) return std::nullopt;
+    if (!readSplitPackage(split, why)) return std::nullopt;
   }
   // The base first; the others keep the set's order.
   std::stable_partition(set.splits.begin(), set.splits.end(), [](const SplitPackage& split) { return split.isBase(); });

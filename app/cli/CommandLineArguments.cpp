@@ -89,8 +89,13 @@ std::optional<std::string> takeValue(ValueOption option, const Text& value, Invo
   return std::nullopt;
 }
 
-std::optional<std::string> notAPackage(const Text& path) {
+// rebrand, batch and check take a split set too (.xapk, .apks, .apkm, a folder of splits).
+std::optional<std::string> notAPackage(const Text& path, const CommandInfo& command) {
   if (platform::hasExtension(path, u".apk")) return std::nullopt;
+  const bool setsToo = command.command == Command::Rebrand || command.command == Command::Batch ||
+                       command.command == Command::Check;
+  if (setsToo && splitSetKindOf(path)) return std::nullopt;
+  if (setsToo) return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder): " + platform::encodeUtf8(path);
   return "APK must name an .apk file: " + platform::encodeUtf8(path);
 }
 
@@ -169,11 +174,11 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
   }
   const std::optional<std::string> wrong = invocation.merge ? notASplitSet(positional[0])
                                            : command->command == Command::Show ? notAPackageToShow(positional[0])
-                                                                               : notAPackage(positional[0]);
+                                                                               : notAPackage(positional[0], *command);
   if (wrong) return usageError(*wrong, command);
   invocation.apk = positional[0];
   if (command->operands == Operands::VariantAndOriginal) {
-    if (std::optional<std::string> wrong = notAPackage(positional[1])) return usageError(*wrong, command);
+    if (std::optional<std::string> wrong = notAPackage(positional[1], *command)) return usageError(*wrong, command);
     invocation.original = positional[1];
   } else if (batch) {
     invocation.outputDirectory = positional[1];
