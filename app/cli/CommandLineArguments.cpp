@@ -92,8 +92,7 @@ std::optional<std::string> takeValue(ValueOption option, const Text& value, Invo
 // rebrand, batch and check take a split set too (.xapk, .apks, .apkm, a folder of splits).
 std::optional<std::string> notAPackage(const Text& path, const CommandInfo& command) {
   if (platform::hasExtension(path, u".apk")) return std::nullopt;
-  const bool setsToo = command.command == Command::Rebrand || command.command == Command::Batch ||
-                       command.command == Command::Check;
+  const bool setsToo = takesSplitSets(command.command);
   if (setsToo && splitSetKindOf(path)) return std::nullopt;
   if (setsToo) return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder): " + platform::encodeUtf8(path);
   return "APK must name an .apk file: " + platform::encodeUtf8(path);
