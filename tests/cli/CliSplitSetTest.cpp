@@ -148,7 +148,8 @@ class CliSplitSet : public testing::TestWithParam<Kind> {
     fs::copy(kSets / GetParam().set, set(), fs::copy_options::recursive);
     fs::copy_file(kSamples / "sample-icon.png", work.path() / "图标.png");
     test::writeRaw(changes, std::string("[rebrand]\nappName = ") + kNewName + "\npackageName = " + kNewPackage +
-                                "\nicon = 图标.png\nbackground = 图标.png\nhotUpdateIp = update.example.com\n");
+                                "\nicon = 图标.png\nbackground = 图标.png\nhotUpdateIp = update.example.com\n"
+                                "sdkDomain = sdk.example.com\n");
   }
 
   fs::path set() const { return work.path() / pathOf(std::string("客户 端") + fs::path(GetParam().set).extension().string()); }
@@ -230,9 +231,11 @@ TEST_P(CliSplitSet, RebrandMakesASetOfItsKindThatTheAndroidToolsReadAsTheNewClie
     const std::string whole = component.starts_with(".") ? kNewPackage + component : component;
     EXPECT_TRUE(classes.contains(whole)) << component;
   }
-  // The asset file is the one of the base.
+  // The asset file is the one of the base, and so is the code that keeps the SDK domain.
   const std::string ini = tool("unzip", {"-p", utf8Path(base), "assets/*.ini"});
   EXPECT_NE(ini.find("update.example.com"), std::string::npos);
+  const std::string code = tool("unzip", {"-p", utf8Path(base), "classes*.dex"});
+  EXPECT_NE(code.find("sdk.example.com"), std::string::npos);
 
   // The set is sound as the check of two sets sees it, against its original.
   const CliRun check = program.run({"check", utf8Path(made), utf8Path(set()), "--name", kNewName, "--package", kNewPackage});
@@ -245,6 +248,7 @@ TEST_P(CliSplitSet, RebrandMakesASetOfItsKindThatTheAndroidToolsReadAsTheNewClie
 INSTANTIATE_TEST_SUITE_P(Kinds, CliSplitSet,
                          testing::Values(Kind{"Xapk", "client.xapk", "客户 端/dist/new_客户 端.xapk"},
                                          Kind{"Apks", "client.apks", "客户 端/dist/new_客户 端.apks"},
+                                         Kind{"Apkm", "client.apkm", "客户 端/dist/new_客户 端.apkm"},
                                          Kind{"Folder", "folder", "客户 端.pendrok/dist/new_客户 端"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
