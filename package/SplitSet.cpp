@@ -104,13 +104,16 @@ namespace {
 
 // Takes an entry out of the container into `target`, its content checked
 // against the entry's checksum and size as it goes (ZipArchive::readContent).
+// A part is work, read while the set is worked on and removed with its
+// folder: it is not made durable, so that a large base costs no write to
+// the disk that the road's own products must wait behind.
 ZipOutcome extractEntry(const ZipArchive& archive, const ZipEntry& entry, const Text& target) {
-  std::optional<platform::FileReplacement> file = platform::FileReplacement::begin(target);
-  if (!file) return {ZipProblem::CannotWrite, entry.name};
+  platform::AppendingFile file(target);
+  if (!file.isOpen()) return {ZipProblem::CannotWrite, entry.name};
   bool written = true;
-  const ZipOutcome read = archive.readContent(entry, [&](BytesView piece) { written = written && file->write(piece); });
+  const ZipOutcome read = archive.readContent(entry, [&](BytesView piece) { written = written && file.append(piece); });
   if (!read.ok()) return read;
-  if (!written || !file->commit()) return {ZipProblem::CannotWrite, entry.name};
+  if (!written) return {ZipProblem::CannotWrite, entry.name};
   return {};
 }
 
