@@ -94,7 +94,9 @@ std::optional<std::string> notAPackage(const Text& path, const CommandInfo& comm
   if (platform::hasExtension(path, u".apk")) return std::nullopt;
   const bool setsToo = takesSplitSets(command.command);
   if (setsToo && splitSetKindOf(path)) return std::nullopt;
-  if (setsToo) return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder): " + platform::encodeUtf8(path);
+  if (setsToo) {
+    return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder): " + platform::encodeUtf8(path);
+  }
   return "APK must name an .apk file: " + platform::encodeUtf8(path);
 }
 
