@@ -299,6 +299,29 @@ TEST_F(CliSplitSetXapk, TheExpansionFileAndManifestJsonMoveWithThePackage) {
   EXPECT_EQ(after["expansions"][0]["install_location"], before["expansions"][0]["install_location"]);
 }
 
+TEST_F(CliSplitSetXapk, TheCheckFindsAnExpansionFileWhoseBytesChanged) {
+  const CliRun rebrand = program.run({"rebrand", utf8Path(xapk), utf8Path(work.path() / "north.ini")});
+  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+  const fs::path made = work.path() / "client/dist/new_client.xapk";
+  const CliRun sound = program.run({"check", utf8Path(made), utf8Path(xapk), "--package", "com.north.game"});
+  EXPECT_EQ(sound.exitStatus, 0) << sound.out << sound.err;
+  // The same set with one byte of its expansion file changed.
+  const fs::path spoiled = work.path() / "spoiled.xapk";
+  const std::string script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w') as b:\n"
+      "    for i in a.infolist():\n"
+      "        data = a.read(i.filename)\n"
+      "        if i.filename.endswith('.obb'): data = b'x' + data[1:]\n"
+      "        b.writestr(i, data)\n";
+  tool("python3", {"-c", script, utf8Path(made), utf8Path(spoiled)});
+  const CliRun found = program.run({"check", utf8Path(spoiled), utf8Path(xapk), "--package", "com.north.game"});
+  EXPECT_EQ(found.exitStatus, 1);
+  EXPECT_EQ(found.out,
+            "扩展文件 Android/obb/com.north.game/main.105.com.north.game.obb 与原来的 "
+            "Android/obb/com.sample.longcheng/main.105.com.sample.longcheng.obb 内容不同\n");
+}
+
 TEST_F(CliSplitSetXapk, ABatchMakesOneSetPerVariantFromTheSetOpenedOnce) {
   const fs::path out = work.path() / "out";
   const CliRun batch = program.run({"batch", utf8Path(xapk), utf8Path(out), utf8Path(work.path() / "north.ini"),
