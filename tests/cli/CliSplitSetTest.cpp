@@ -352,6 +352,50 @@ TEST_F(CliSplitSetXapk, ABatchMakesOneSetPerVariantFromTheSetOpenedOnce) {
   EXPECT_FALSE(fs::exists(out / "work"));
 }
 
+// The asset files in an install-time asset pack instead of the base: the
+// base and the pack made at test time from the folder set (the pack linked
+// by aapt2, the base's assets/ moved into it).
+TEST(CliSplitSetAssetPack, ChangesTheAssetFilesInThePackThatHoldsThem) {
+  CliProgram program;
+  test::TempDir work;
+  const fs::path set = work.path() / "game";
+  fs::copy(kSets / "folder", set, fs::copy_options::recursive);
+  const std::string script =
+      "import pathlib, subprocess, sys, zipfile\n"
+      "set_dir, framework = pathlib.Path(sys.argv[1]), sys.argv[2]\n"
+      "manifest = set_dir.parent / 'AndroidManifest.xml'\n"
+      "manifest.write_text('<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\" '\n"
+      "    'package=\"com.sample.longcheng\" split=\"gamedata\" android:versionCode=\"105\" '\n"
+      "    'android:isFeatureSplit=\"true\"><application android:hasCode=\"false\"/></manifest>')\n"
+      "pack = set_dir / 'gamedata.apk'\n"
+      "subprocess.run(['aapt2', 'link', '-o', str(pack), '-I', framework, '--manifest', str(manifest)], check=True)\n"
+      "base = set_dir / 'base.apk'\n"
+      "moved = set_dir.parent / 'base.apk'\n"
+      "with zipfile.ZipFile(base) as a, zipfile.ZipFile(moved, 'w') as b, zipfile.ZipFile(pack, 'a') as p:\n"
+      "    for i in a.infolist():\n"
+      "        if i.filename.startswith('META-INF/'): continue\n"
+      "        (p if i.filename.startswith('assets/') else b).writestr(i, a.read(i.filename))\n"
+      "moved.replace(base)\n";
+  tool("python3", {"-c", script, utf8Path(set), PENDROK_ANDROID_FRAMEWORK});
+  test::writeRaw(work.path() / "north.ini",
+                 "[rebrand]\nappName = 北方\npackageName = com.north.game\nhotUpdateIp = update.north.example.com\n");
+  const CliRun rebrand = program.run({"rebrand", utf8Path(set), utf8Path(work.path() / "north.ini")});
+  ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
+  EXPECT_NE(rebrand.out.find("热更ip修改成功"), std::string::npos) << rebrand.out;
+  const fs::path made = work.path() / "game.pendrok/dist/new_game";
+  const std::string ini = tool("unzip", {"-p", utf8Path(made / "gamedata.apk"), "assets/*.ini"});
+  EXPECT_NE(ini.find("update.north.example.com"), std::string::npos);
+  // The base has no asset files of its own still, and every split has the new package.
+  EXPECT_EQ(tool("unzip", {"-Z1", utf8Path(made / "base.apk")}).find("assets/"), std::string::npos);
+  for (const fs::directory_entry& split : fs::directory_iterator(made)) {
+    EXPECT_EQ(badging(split.path()).package, "com.north.game") << split.path();
+    EXPECT_FALSE(certificate(split.path()).empty());
+  }
+  EXPECT_EQ(badging(made / "gamedata.apk").split, "gamedata");
+  const CliRun check = program.run({"check", utf8Path(made), utf8Path(set), "--name", "北方", "--package", "com.north.game"});
+  EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+}
+
 struct Damaged {
   const char* file;
   const char* reason;
