@@ -3,12 +3,14 @@
 the game-size client delivered as a split set, against the same change on
 the same content as one package.
 
-The set is the sample client's split set (tests/fixtures/make_split_set.py:
+The sets are the sample client's split set (tests/fixtures/make_split_set.py:
 aapt2's base, two language splits and a density split) with the game-size
-client's 400 MB of asset bundles (make_game_client.py) in its base; the one
-package is that base itself. KIND says how the set comes: "xapk" (the
-default: an .xapk with the fixture's expansion file and manifest.json, its
-splits stored) or "folder" (a folder of the split packages).
+client's 400 MB of asset bundles (make_game_client.py): KIND says where the
+bundles are and how the set comes: "pack-xapk" and "pack-folder" (in an
+install-time asset pack, the .xapk and the folder of
+make_game_split_set.py, GAME_SET_DIR), "base-xapk" and "base-folder" (in
+the base; the .xapk with the fixture's expansion file and manifest.json,
+made here). The one package is the set's base with the same bundles.
 
 Each run starts from fresh copies of the input in a fresh work folder, with
 a program directory that already holds its keystore (made once, untimed),
@@ -18,8 +20,9 @@ and its log must say the check passed. The figure is the ratio of the
 median wall times. Prints a row of the benchmark table; exits non-zero on a
 miss.
 
-usage: split_set_road.py BIN_DIR SPLIT_SET_DIR [RUNS [GOAL [KIND [MEGABYTES]]]]
+usage: split_set_road.py BIN_DIR SPLIT_SET_DIR GAME_SET_DIR [RUNS [GOAL [KIND [MEGABYTES]]]]
   SPLIT_SET_DIR: the fixture's split sets (build/.../tests/fixtures/split-set)
+  GAME_SET_DIR: make_game_split_set.py's output (for the pack kinds)
 """
 import os
 import pathlib
@@ -75,17 +78,22 @@ def run(program, target, work, environment):
 
 
 def main():
-    bin_dir, sets = (pathlib.Path(a).resolve() for a in sys.argv[1:3])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    goal = float(sys.argv[4]) if len(sys.argv) > 4 else 1.3
-    kind = sys.argv[5] if len(sys.argv) > 5 else "xapk"
-    megabytes = int(sys.argv[6]) if len(sys.argv) > 6 else 400
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    bin_dir, sets, game_sets = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    goal = float(sys.argv[5]) if len(sys.argv) > 5 else 1.3
+    kind = sys.argv[6] if len(sys.argv) > 6 else "pack-xapk"
+    megabytes = int(sys.argv[7]) if len(sys.argv) > 7 else 400
+    if kind not in ("pack-xapk", "pack-folder", "base-xapk", "base-folder"):
+        sys.exit(__doc__)
     environment = dict(os.environ, LC_ALL="C.UTF-8", PENDROK_KEYSTORE_PASSWORD="brelun")
     times = {"set": [], "package": []}
     with tempfile.TemporaryDirectory(prefix="pendrok-split-set-road-") as scratch_name:
         scratch = pathlib.Path(scratch_name)
         base, xapk, folder = make_inputs(sets, scratch, megabytes)
-        the_set = xapk if kind == "xapk" else folder
+        the_set = {"pack-xapk": game_sets / "game.xapk", "pack-folder": game_sets / "pack",
+                   "base-xapk": xapk, "base-folder": folder}[kind]
         program = scratch / "program"
         program.mkdir()
         for tool in ("pendrok-cli", "apktool.jar", "apksigner.jar"):
@@ -109,7 +117,7 @@ def main():
                 if side == "package":
                     target = work / "client.apk"
                     shutil.copy2(base, target)
-                elif kind == "xapk":
+                elif kind.endswith("xapk"):
                     target = work / "client.xapk"
                     shutil.copy2(the_set, target)
                 else:
@@ -127,8 +135,9 @@ def main():
     ours, theirs = statistics.median(times["set"]), statistics.median(times["package"])
     ratio = ours / theirs
     verdict = "pass" if ratio <= goal else "fail"
-    print(f"a new name, package and icon on the game-size client ({megabytes} MB in the base) as a split set "
-          f"({kind}: {ours:.2f} s, {min(times['set']):.2f}-{max(times['set']):.2f}) / the same as one package "
+    where = "an asset pack" if kind.startswith("pack") else "the base"
+    print(f"a new name, package and icon on the game-size client ({megabytes} MB in {where}) as a split set "
+          f"({kind.split('-')[1]}: {ours:.2f} s, {min(times['set']):.2f}-{max(times['set']):.2f}) / the same as one package "
           f"({theirs:.2f} s, {min(times['package']):.2f}-{max(times['package']):.2f}), medians of {runs} | "
           f"<= {goal:.2f} | {ratio:.3f} | {verdict}", flush=True)
     return 0 if ratio <= goal else 1

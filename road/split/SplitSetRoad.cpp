@@ -1,7 +1,10 @@
 #include "road/split/SplitSetRoad.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
@@ -14,6 +17,8 @@
 #include "road/split/SplitSetCheck.h"
 #include "road/split/SplitSetOutput.h"
 #include "settings/PictureFile.h"
+#include "workspace/KeptJobLog.h"
+#include "workspace/LogOutputSink.h"
 #include "workspace/ProjectState.h"
 
 namespace pendrok {
@@ -258,6 +263,41 @@ class SetRebrand {
   bool codeRebuilt_ = false;
 };
 
+// Every split signed and verified (signPackage), the base on this thread and
+// the others meanwhile, each on a thread of its own with its own runner and
+// log, whose lines then follow the base's in the set's order: the small
+// splits' signing (the key read, the hashing) hides behind the base's.
+bool signSplits(const JobContext& context, const ProjectLayout& project, std::size_t count, const SigningKey& key) {
+  struct Beside {
+    KeptJobLog log;
+    CommandRunner runner;
+    SigningResult result = SigningResult::SignFailed;
+  };
+  std::vector<std::unique_ptr<Beside>> others;
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < count; ++i) {
+    Beside& beside = *others.emplace_back(std::make_unique<Beside>());
+    beside.runner.bindOutput(outputInto(beside.log));
+    const JobContext own{beside.runner, beside.log, context.programDirectory, context.control,
+                         context.knownDigests, context.threads};
+    try {
+      threads.emplace_back([own, &beside, split = splitProject(project, i), &key] {
+        beside.result = signPackage(own, split, key);
+      });
+    } catch (const std::system_error&) {  // no thread: signed here below
+      beside.result = signPackage(own, splitProject(project, i), key);
+    }
+  }
+  const bool base = signPackage(context, splitProject(project, 0), key) == SigningResult::Signed;
+  for (std::thread& thread : threads) thread.join();
+  bool all = base;
+  for (const std::unique_ptr<Beside>& beside : others) {
+    beside->log.replayInto(context.log);
+    all = all && beside->result == SigningResult::Signed;
+  }
+  return all;
+}
+
 }  // namespace
 
 ProjectLayout splitSetProject(const Text& setPath) {
@@ -361,12 +401,9 @@ RoadOutcome rebrandSetInPlace(const JobContext& context, const SetInPlace& set, 
     return {RoadStep::Sign, SignStepResult::NoKeystore};
   }
   context.log.append(u"\r\n开始急速签名……\r\n");
+  if (!signSplits(context, project, set.splits.size(), key)) return {RoadStep::Sign, SignStepResult::Failed};
   std::vector<Text> signedSplits;
-  for (std::size_t i = 0; i < set.splits.size(); ++i) {
-    const ProjectLayout split = splitProject(project, i);
-    if (signPackage(context, split, key) != SigningResult::Signed) return {RoadStep::Sign, SignStepResult::Failed};
-    signedSplits.push_back(split.signedOutput());
-  }
+  for (std::size_t i = 0; i < set.splits.size(); ++i) signedSplits.push_back(splitProject(project, i).signedOutput());
   // The set as it now is: its check, then its output.
   const std::optional<Text> newPackage = changes.asked(Setting::PackageName);
   const std::optional<Text> newName = changes.asked(Setting::AppName);
