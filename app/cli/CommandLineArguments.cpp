@@ -89,17 +89,6 @@ std::optional<std::string> takeValue(ValueOption option, const Text& value, Invo
   return std::nullopt;
 }
 
-// rebrand, batch and check take a split set too (.xapk, .apks, .apkm, a folder of splits).
-std::optional<std::string> notAPackage(const Text& path, const CommandInfo& command) {
-  if (platform::hasExtension(path, u".apk")) return std::nullopt;
-  const bool setsToo = takesSplitSets(command.command);
-  if (setsToo && splitSetKindOf(path)) return std::nullopt;
-  if (setsToo) {
-    return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder): " + platform::encodeUtf8(path);
-  }
-  return "APK must name an .apk file: " + platform::encodeUtf8(path);
-}
-
 std::optional<std::string> notASplitSet(const Text& path) {
   if (splitSetKindOf(path)) return std::nullopt;
   return "--merge takes a split set (.xapk, .apks, .apkm or a folder of split packages): " +
@@ -111,6 +100,13 @@ std::optional<std::string> notAPackageToShow(const Text& path) {
   if (platform::hasExtension(path, u".apk") || splitSetKindOf(path)) return std::nullopt;
   return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder of splits): " +
          platform::encodeUtf8(path);
+}
+
+// rebrand, batch and check take a split set too, as show does.
+std::optional<std::string> notAPackage(const Text& path, const CommandInfo& command) {
+  if (takesSplitSets(command.command)) return notAPackageToShow(path);
+  if (platform::hasExtension(path, u".apk")) return std::nullopt;
+  return "APK must name an .apk file: " + platform::encodeUtf8(path);
 }
 
 }  // namespace
