@@ -91,8 +91,14 @@ class SetRebrand {
     std::vector<Text> removedIconXml;
     for (const Setting picture : {Setting::Icon, Setting::Background}) {
       if (!changes_.asked(picture)) continue;
+      const bool held = heldBySomeSplit(picture);
       if (!takePictures(picture, picture == Setting::Icon ? &removedIconXml : nullptr, pictureEntries[picture], why)) {
         return refused(why);
+      }
+      // Only apktool's road would make picture files of a resource drawn by XML alone.
+      if (held && pictureEntries[picture] == 0) {
+        return refused(Text(kSettingsTable[static_cast<std::size_t>(picture)].word) +
+                       u"在各分包中都没有位图，只有 XML 图形，而apktool无法编译分包");
       }
     }
     // The asset files, changed where the client holds them.
@@ -204,6 +210,32 @@ class SetRebrand {
       if (!platform::createDirectoryChain(splitProject(project_, i).projectDirectory())) return false;
     }
     return true;
+  }
+
+  // Whether some split's table has a value of the picture's resources (the
+  // icon and round icon the base's manifest names, the loading background).
+  bool heldBySomeSplit(Setting picture) const {
+    std::vector<std::uint32_t> ids;
+    const BinaryXml& manifest = set_.splits.front().resources.manifest;
+    if (picture == Setting::Icon) {
+      if (const std::optional<std::size_t> application = manifest.findElement(u"application", 1)) {
+        const BinaryXmlNode& node = manifest.nodes()[*application];
+        for (const auto& [id, name] : {std::pair{android_attr::kIcon, u"icon"}, std::pair{android_attr::kRoundIcon, u"roundIcon"}}) {
+          const std::optional<std::size_t> at = manifest.findAndroidAttribute(node, id, name);
+          if (at && node.attributes[*at].value.isReference()) ids.push_back(node.attributes[*at].value.data);
+        }
+      }
+    }
+    for (const CompiledResources& split : resources_) {
+      if (!split.table) continue;
+      if (picture == Setting::Background) {
+        if (const std::optional<std::uint32_t> id = split.table->findId(u"drawable", u"myloadingbg")) ids.push_back(*id);
+      }
+      for (const std::uint32_t id : ids) {
+        if (!split.table->values(id).empty()) return true;
+      }
+    }
+    return false;
   }
 
   // The picture's entries in every split that holds its files, counted in

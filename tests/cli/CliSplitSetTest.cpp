@@ -396,6 +396,45 @@ TEST(CliSplitSetAssetPack, ChangesTheAssetFilesInThePackThatHoldsThem) {
   EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
 }
 
+// A set whose icon is drawn by XML alone: only apktool's road would make
+// its picture files, and apktool builds no splits, so the set is refused
+// before any work.
+TEST(CliSplitSetXmlIcon, IsRefusedWithTheReason) {
+  CliProgram program;
+  test::TempDir work;
+  const fs::path set = work.path() / "game";
+  const std::string script =
+      "import pathlib, subprocess, sys\n"
+      "root, framework = pathlib.Path(sys.argv[1]), sys.argv[2]\n"
+      "res = root / 'res'\n"
+      "for folder, text in [('values', 'Dragon'), ('values-fr', 'Dragon FR')]:\n"
+      "    (res / folder).mkdir(parents=True)\n"
+      "    (res / folder / 'strings.xml').write_text(\n"
+      "        f'<resources><string name=\"app_name\">{text}</string></resources>')\n"
+      "(res / 'drawable').mkdir()\n"
+      "(res / 'drawable' / 'ic_launcher.xml').write_text(\n"
+      "    '<shape xmlns:android=\"http://schemas.android.com/apk/res/android\"><solid android:color=\"#f00\"/></shape>')\n"
+      "(root / 'AndroidManifest.xml').write_text(\n"
+      "    '<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\" package=\"com.xml.icon\" '\n"
+      "    'android:versionCode=\"3\"><application android:label=\"@string/app_name\" '\n"
+      "    'android:icon=\"@drawable/ic_launcher\"/></manifest>')\n"
+      "subprocess.run(['aapt2', 'compile', '--dir', str(res), '-o', str(root / 'res.zip')], check=True)\n"
+      "out = root / 'game'\n"
+      "out.mkdir()\n"
+      "subprocess.run(['aapt2', 'link', '-o', str(out / 'base.apk'), '-I', framework, '--manifest',\n"
+      "                str(root / 'AndroidManifest.xml'), str(root / 'res.zip'),\n"
+      "                '--split', str(out / 'split_config.fr.apk') + ':fr'], check=True)\n";
+  tool("python3", {"-c", script, utf8Path(work.path()), PENDROK_ANDROID_FRAMEWORK});
+  fs::copy_file(kSamples / "sample-icon.png", work.path() / "icon.png");
+  test::writeRaw(work.path() / "icon.ini", "[rebrand]\nicon = icon.png\n");
+  const CliRun rebrand = program.run({"rebrand", utf8Path(set), utf8Path(work.path() / "icon.ini")});
+  EXPECT_EQ(rebrand.exitStatus, 1);
+  EXPECT_NE(rebrand.out.find("无法修改分包安装包：图标在各分包中都没有位图，只有 XML 图形，而apktool无法编译分包"),
+            std::string::npos)
+      << rebrand.out;
+  EXPECT_FALSE(fs::exists(work.path() / "game.pendrok/dist"));
+}
+
 struct Damaged {
   const char* file;
   const char* reason;
