@@ -480,8 +480,10 @@ RoadOutcome rebrandSplitSet(const JobContext& context, const Text& setPath, cons
   RoadOutcome outcome{RoadStep::Unpack, std::nullopt};
   {
     KeystoreInAdvance keystore(context, key);
-    if (!platform::removeDirectoryTree(project.projectDirectory()) ||
-        !platform::createDirectoryChain(project.projectDirectory()) || !markRebrandWork(project)) {
+    if (holdsOperatorPackages(project.projectDirectory())) {
+      context.log.appendFailure(u"\r\n项目目录 " + project.projectDirectory() +
+                                u" 里有安装包，不是 Pendrok 的工作目录，不会清空它：请移走它或改名\r\n");
+    } else if (!makeRebrandWork(project)) {
       context.log.appendFailure(u"\r\n无法写入项目目录：" + project.projectDirectory() + u"\r\n");
     } else {
       outcome = rebrandSetInPlace(context, *set, project, changes, key, &keystore);

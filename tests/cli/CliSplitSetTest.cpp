@@ -299,6 +299,30 @@ TEST_F(CliSplitSetXapk, TheExpansionFileAndManifestJsonMoveWithThePackage) {
   EXPECT_EQ(after["expansions"][0]["install_location"], before["expansions"][0]["install_location"]);
 }
 
+// client.xapk's project is client/, which may well be the operator's own
+// folder of the same client's splits: a re-brand never empties it.
+TEST_F(CliSplitSetXapk, LeavesAFolderOfPackagesWhereItsProjectWouldBeAsItIs) {
+  const fs::path folder = work.path() / "client";
+  fs::copy(kSets / "folder", folder, fs::copy_options::recursive);
+  std::vector<std::string> before;
+  for (const auto& entry : fs::directory_iterator(folder)) before.push_back(entry.path().filename().string());
+  const CliRun rebrand = program.run({"rebrand", utf8Path(xapk), utf8Path(work.path() / "north.ini")});
+  EXPECT_EQ(rebrand.exitStatus, 1) << rebrand.out << rebrand.err;
+  EXPECT_NE(rebrand.out.find("里有安装包，不是 Pendrok 的工作目录，不会清空它"), std::string::npos) << rebrand.out;
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator(folder)) after.push_back(entry.path().filename().string());
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  for (const auto& entry : fs::directory_iterator(kSets / "folder")) {
+    EXPECT_TRUE(test::readRaw(folder / entry.path().filename()) == test::readRaw(entry.path())) << entry.path();
+  }
+  // Once the folder is moved away, the same re-brand goes through.
+  fs::rename(folder, work.path() / "splits");
+  const CliRun again = program.run({"rebrand", utf8Path(xapk), utf8Path(work.path() / "north.ini")});
+  EXPECT_EQ(again.exitStatus, 0) << again.out << again.err;
+}
+
 TEST_F(CliSplitSetXapk, TheCheckFindsAnExpansionFileWhoseBytesChanged) {
   const CliRun rebrand = program.run({"rebrand", utf8Path(xapk), utf8Path(work.path() / "north.ini")});
   ASSERT_EQ(rebrand.exitStatus, 0) << rebrand.out << rebrand.err;
