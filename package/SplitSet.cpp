@@ -53,9 +53,9 @@ bool trueOf(const BinaryXmlAttribute* attribute) {
   return attribute && attribute->value.type == res::ResValue::Boolean && attribute->value.data != 0;
 }
 
-// The split's description from its manifest; the reason in `why` when it
-// cannot be read.
-bool describeSplit(SplitPackage& split, Text& why) {
+}  // namespace
+
+bool readSplitPackage(SplitPackage& split, Text& why) {
   ZipOutcome zip;
   std::optional<ZipArchive> archive = ZipArchive::open(split.path, zip);
   if (!archive) {
@@ -100,15 +100,20 @@ bool describeSplit(SplitPackage& split, Text& why) {
   return true;
 }
 
+namespace {
+
 // Takes an entry out of the container into `target`, its content checked
 // against the entry's checksum and size as it goes (ZipArchive::readContent).
+// A part is work, read while the set is worked on and removed with its
+// folder: it is not made durable, so that a large base costs no write to
+// the disk that the road's own products must wait behind.
 ZipOutcome extractEntry(const ZipArchive& archive, const ZipEntry& entry, const Text& target) {
-  std::optional<platform::FileReplacement> file = platform::FileReplacement::begin(target);
-  if (!file) return {ZipProblem::CannotWrite, entry.name};
+  platform::AppendingFile file(target);
+  if (!file.isOpen()) return {ZipProblem::CannotWrite, entry.name};
   bool written = true;
-  const ZipOutcome read = archive.readContent(entry, [&](BytesView piece) { written = written && file->write(piece); });
+  const ZipOutcome read = archive.readContent(entry, [&](BytesView piece) { written = written && file.append(piece); });
   if (!read.ok()) return read;
-  if (!written || !file->commit()) return {ZipProblem::CannotWrite, entry.name};
+  if (!written) return {ZipProblem::CannotWrite, entry.name};
   return {};
 }
 
@@ -339,7 +344,7 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
     }
   }
   for (SplitPackage& split : set.splits) {
-    if (!describeSplit(split, why)) return std::nullopt;
+    if (!readSplitPackage(split, why)) return std::nullopt;
   }
   // The base first; the others keep the set's order.
   std::stable_partition(set.splits.begin(), set.splits.end(), [](const SplitPackage& split) { return split.isBase(); });

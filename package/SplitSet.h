@@ -73,6 +73,11 @@ struct SplitSet {
 // split that cannot be read, and a set whose parts do not make one client.
 std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory, Text& why);
 
+// Fills in what the manifest of the package at `split.path` says of it
+// (`entry` names it in `why`); false, with the reason, when it cannot be
+// read. For a set put together from packages made elsewhere (a re-brand's).
+bool readSplitPackage(SplitPackage& split, Text& why);
+
 // What is wrong with a set whose splits have been read: empty when its
 // parts make one client (see above). Separate from opening, so that a set
 // read some other way is judged by the same rules.

@@ -24,13 +24,6 @@ bool writeCreatingDirectories(const Text& path, BytesView bytes) {
   return platform::writeWholeFileAtomically(path, bytes);
 }
 
-// A fresh project directory, empty but for the mark that says it holds no
-// unpacked client (ProjectState.h).
-bool freshDirectory(const ProjectLayout& project) {
-  return platform::removeDirectoryTree(project.projectDirectory()) &&
-         platform::createDirectoryChain(project.projectDirectory()) && markRebrandWork(project);
-}
-
 }  // namespace
 
 void logFullRoadInstead(JobLog& log, const ZipOutcome& why) {
@@ -56,7 +49,7 @@ ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project) 
   ZipOutcome why;
   std::optional<ZipArchive> archive = ZipArchive::open(apkPath, why);
   if (!archive) return why;
-  if (!freshDirectory(project)) return {ZipProblem::CannotWrite, {}};
+  if (!makeRebrandWork(project)) return {ZipProblem::CannotWrite, {}};
   for (const ProjectFile file : assetsOnlyFiles()) {
     const std::string name = packageEntryName(file);
     for (const ZipEntry& entry : archive->entries()) {
@@ -71,7 +64,7 @@ ZipOutcome extractAssetFiles(const Text& apkPath, const ProjectLayout& project) 
 }
 
 bool copyAssetFiles(const Text& unpackedDirectory, const ProjectLayout& project) {
-  if (!freshDirectory(project)) return false;
+  if (!makeRebrandWork(project)) return false;
   for (const ProjectFile file : assetsOnlyFiles()) {
     const Text source = projectPath(unpackedDirectory, file);
     if (!platform::isFile(source)) continue;

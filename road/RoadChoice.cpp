@@ -8,6 +8,7 @@
 #include "road/inplace/InPlaceBuild.h"
 #include "road/inplace/OwnChanges.h"
 #include "road/SetAsideAssets.h"
+#include "road/split/SplitSetRoad.h"
 #include "road/UsablePackage.h"
 #include "road/WriteFailure.h"
 
@@ -142,6 +143,8 @@ RoadResult repackWithChanges(const JobContext& context, const ProjectLayout& pro
 
 RoadOutcome rebrandPackage(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
                            const ChangeSet& changes, const SigningKey& key) {
+  // A split set takes the one road that can make it.
+  if (splitSetKindOf(apkPath)) return rebrandSplitSet(context, apkPath, project, changes, key);
   // Nothing starts (not even the keystore) on a package no road can use.
   if (!usablePackage(context.log, apkPath)) return {RoadStep::Unpack, std::nullopt};
   KeystoreInAdvance keystore(context, key);

@@ -108,6 +108,7 @@ PackageVerification verifyWithShare(const Text& path, int minSdk, const Bytes& c
     }
     result.schemes.insert(result.schemes.begin(), "v1");
   }
+  result.certificate = expected;
   result.ok = true;
   return result;
 }

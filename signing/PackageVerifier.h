@@ -22,6 +22,7 @@ inline constexpr TextView kSigningStopped = u"已取消";
 struct PackageVerification {
   bool ok = false;
   std::vector<std::string> schemes;  // "v1", "v2", "v3" as verified
+  Bytes certificate;                 // the signer's, when ok
   Text failure;
 };
 

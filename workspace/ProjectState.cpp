@@ -1,6 +1,7 @@
 #include "workspace/ProjectState.h"
 
 #include "platform/CodePages.h"
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
 
@@ -31,6 +32,26 @@ bool markRebrandWork(const ProjectLayout& project) {
       u"edited and dist/ (the signed package is dist/new_" +
       project.apkFileName() + u"). It is not an unpacked project: unpack the package to show or change its settings.\n");
   return platform::writeWholeFileAtomically(markPath(project), text);
+}
+
+bool holdsOperatorPackages(const Text& directory) {
+  if (!platform::isDirectory(directory)) return false;
+  const Text inside = platform::withoutTrailingSeparator(directory) + platform::kPathSeparator;
+  if (platform::pathExists(inside + u"apktool.yml") || platform::pathExists(inside + Text(kRebrandMarkName))) {
+    return false;
+  }
+  const auto entries = platform::listDirectory(directory);
+  if (!entries) return false;
+  for (const platform::DirectoryEntry& entry : *entries) {
+    if (!entry.directory && platform::hasExtension(entry.name, u".apk")) return true;
+  }
+  return false;
+}
+
+bool makeRebrandWork(const ProjectLayout& project) {
+  if (holdsOperatorPackages(project.projectDirectory())) return false;
+  return platform::removeDirectoryTree(project.projectDirectory()) &&
+         platform::createDirectoryChain(project.projectDirectory()) && markRebrandWork(project);
 }
 
 }  // namespace pendrok

@@ -30,4 +30,15 @@ inline constexpr TextView kRebrandMarkName = u".pendrok-rebrand";
 // be written.
 bool markRebrandWork(const ProjectLayout& project);
 
+// Whether `directory` holds packages at its top (a folder of split packages,
+// say, named as a set's or a package's project would be) while being neither
+// an unpacked client (apktool.yml) nor marked as a re-brand's work: such a
+// directory is the operator's, and a re-brand never makes it afresh.
+bool holdsOperatorPackages(const Text& directory);
+
+// The project directory made afresh for a re-brand without an unpack, with
+// the mark; false, nothing removed, when it holds the operator's packages
+// (holdsOperatorPackages) or cannot be made.
+bool makeRebrandWork(const ProjectLayout& project);
+
 }  // namespace pendrok

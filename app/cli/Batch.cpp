@@ -70,7 +70,7 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     err << "pendrok-cli: " << error << std::endl;
     return namesClash ? kExitUsage : kExitFailed;
   }
-  if (!platform::isFile(invocation.apk)) {
+  if (!platform::isFile(invocation.apk) && !platform::isDirectory(invocation.apk)) {
     err << "pendrok-cli: no client package at " << utf8(invocation.apk) << std::endl;
     return kExitFailed;
   }

@@ -22,6 +22,7 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "road/RoadChoice.h"
+#include "road/split/SplitSetRoad.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
 #include "workspace/LogOutputSink.h"
@@ -83,7 +84,9 @@ class ProjectCommand {
       : invocation_(invocation),
         out_(out),
         err_(err),
-        project_(project.empty() ? ProjectLayout::forPackage(invocation.apk) : std::move(project)),
+        project_(!project.empty()                   ? std::move(project)
+                 : splitSetKindOf(invocation.apk) ? splitSetProject(invocation.apk)
+                                                  : ProjectLayout::forPackage(invocation.apk)),
         progress_(TerminalProgress::standardErrorIsTerminal() ? std::make_unique<TerminalProgress>(err, outputMutex_)
                                                               : nullptr),
         log_(out, outputMutex_, progress_.get()),
@@ -168,7 +171,7 @@ class ProjectCommand {
       if (progress_) progress_->clearLine();
       err_ << "错误: apk不存在，无法签名" << std::endl;
     }
-    return result == SignStepResult::Signed && platform::isFile(project_.signedOutput());
+    return result == SignStepResult::Signed && platform::pathExists(project_.signedOutput());
   }
 
   void print(const ClientSettings& settings) {

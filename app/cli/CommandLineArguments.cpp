@@ -89,11 +89,6 @@ std::optional<std::string> takeValue(ValueOption option, const Text& value, Invo
   return std::nullopt;
 }
 
-std::optional<std::string> notAPackage(const Text& path) {
-  if (platform::hasExtension(path, u".apk")) return std::nullopt;
-  return "APK must name an .apk file: " + platform::encodeUtf8(path);
-}
-
 std::optional<std::string> notASplitSet(const Text& path) {
   if (splitSetKindOf(path)) return std::nullopt;
   return "--merge takes a split set (.xapk, .apks, .apkm or a folder of split packages): " +
@@ -105,6 +100,13 @@ std::optional<std::string> notAPackageToShow(const Text& path) {
   if (platform::hasExtension(path, u".apk") || splitSetKindOf(path)) return std::nullopt;
   return "APK must name an .apk file or a split set (.xapk, .apks, .apkm, a folder of splits): " +
          platform::encodeUtf8(path);
+}
+
+// rebrand, batch and check take a split set too, as show does.
+std::optional<std::string> notAPackage(const Text& path, const CommandInfo& command) {
+  if (takesSplitSets(command.command)) return notAPackageToShow(path);
+  if (platform::hasExtension(path, u".apk")) return std::nullopt;
+  return "APK must name an .apk file: " + platform::encodeUtf8(path);
 }
 
 }  // namespace
@@ -169,11 +171,11 @@ ParsedArguments parseArguments(const std::vector<Text>& arguments) {
   }
   const std::optional<std::string> wrong = invocation.merge ? notASplitSet(positional[0])
                                            : command->command == Command::Show ? notAPackageToShow(positional[0])
-                                                                               : notAPackage(positional[0]);
+                                                                               : notAPackage(positional[0], *command);
   if (wrong) return usageError(*wrong, command);
   invocation.apk = positional[0];
   if (command->operands == Operands::VariantAndOriginal) {
-    if (std::optional<std::string> wrong = notAPackage(positional[1])) return usageError(*wrong, command);
+    if (std::optional<std::string> wrong = notAPackage(positional[1], *command)) return usageError(*wrong, command);
     invocation.original = positional[1];
   } else if (batch) {
     invocation.outputDirectory = positional[1];

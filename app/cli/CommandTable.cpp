@@ -118,6 +118,19 @@ constexpr std::string_view kShowNote =
     "setting the package lacks, with the reason). APK may here be a split set\n"
     "(.xapk, .apks, .apkm, a folder of splits): the settings Android would see.\n";
 
+constexpr std::string_view kSplitSetNote =
+    "Without --merge, rebrand, batch and check take a split set too, where they\n"
+    "take a package: an .xapk, .apks or .apkm, or a folder of split .apk files.\n"
+    "Its splits are edited in place (apktool cannot build splits: a change only\n"
+    "apktool makes refuses the set), each signed with the one key and checked\n"
+    "against its original, and the set is written as one of its own kind:\n"
+    "rebrand's is dist/new_<name>.xapk in the set's project (its path without the\n"
+    "extension; for a folder, a directory beside it, <folder>.pendrok, and the\n"
+    "output a folder), a batch's OUTDIR/<variant>.xapk. The expansion files move\n"
+    "with the package, and an .xapk's manifest.json says so. check of two sets\n"
+    "checks them split by split, every split under the base's certificate. A\n"
+    "damaged set is refused with its reason before anything is written.\n";
+
 constexpr std::string_view kOutputNote =
     "The log goes to standard output (a batch's to its log files), message\n"
     "boxes to standard error.\n"
@@ -130,6 +143,10 @@ std::string changeFileText() {
 }
 
 }  // namespace
+
+bool takesSplitSets(Command command) {
+  return command == Command::Rebrand || command == Command::Batch || command == Command::Check;
+}
 
 const CommandInfo* findCommand(std::string_view name) {
   for (const CommandInfo& command : kCommands) {
@@ -161,7 +178,7 @@ std::string helpText() {
   }
   return text + "\n" + std::string(kPackageNote) + "\n" + std::string(kShowNote) + "\n" + changeFileText() + "\n" +
          std::string(kKeyNote) + "\n" + std::string(kClientNote) + std::string(kBatchNote) + "\n" +
-         std::string(kMergeNote) + "\n" + std::string(kOutputNote);
+         std::string(kMergeNote) + "\n" + std::string(kSplitSetNote) + "\n" + std::string(kOutputNote);
 }
 
 std::string commandHelpText(const CommandInfo& command) {
@@ -177,6 +194,7 @@ std::string commandHelpText(const CommandInfo& command) {
   if (command.takesBatch) text += "\n" + std::string(kBatchNote);
   if (command.takesExpectations) text += "\n" + std::string(kCheckNote);
   if (command.takesMerge()) text += "\n" + std::string(kMergeNote);
+  if (takesSplitSets(command.command)) text += "\n" + std::string(kSplitSetNote);
   return text + "\n" + std::string(kOutputNote);
 }
 

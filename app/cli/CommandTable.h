@@ -35,6 +35,10 @@ struct CommandInfo {
   }
 };
 
+// Whether the command takes a split set (.xapk, .apks, .apkm, a folder of
+// splits) where it takes a package: rebrand, batch and check.
+bool takesSplitSets(Command command);
+
 // The command of that name, or null.
 const CommandInfo* findCommand(std::string_view name);
 

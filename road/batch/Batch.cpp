@@ -18,6 +18,7 @@
 #include "road/batch/ChangeFile.h"
 #include "road/KeystoreInAdvance.h"
 #include "road/RoadChoice.h"
+#include "road/split/SplitSetRoad.h"
 #include "road/UsablePackage.h"
 #include "settings/ClientSettings.h"
 #include "workspace/FileJobLog.h"
@@ -56,6 +57,8 @@ struct SharedWork {
   // Made while the first variants copy the client: a variant waits for it
   // before it signs (KeystoreInAdvance::ready), then finds it there or not.
   KeystoreInAdvance& keystore;
+  // A split set, opened once: every variant is made from it on its road.
+  const SetInPlace* set = nullptr;
 };
 
 // The variant's tree: the unpacked client's files linked into it (copied
@@ -115,8 +118,11 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   runner.bindOutput(outputInto(log));
   const JobContext context{runner,        log, shared.context.programDirectory, shared.context.control,
                            &shared.knownDigests, threads};
-  // The variant's build gets the variant's name, so its package is dist/new_<variant>.apk.
-  const ProjectLayout project(paths.tree(name), name + u".apk");
+  // The variant's build gets the variant's name, so its package is dist/new_<variant>.apk
+  // (a set's: dist/new_<variant>.xapk, or a folder).
+  const Text extension = shared.set ? splitSetExtension(shared.set->set.kind) : Text(u".apk");
+  const ProjectLayout project(paths.tree(name), name + extension);
+  const Text output = paths.output + platform::kPathSeparator + name + extension;
   const StepListener onStep = [&](RoadStep step) {
     at(variantStepOf(step));
     if (step == RoadStep::Sign) shared.keystore.ready();
@@ -138,11 +144,19 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
 
   log.append(u"变体：" + name + u"（" + ready.variant.changeFile + u"）\r\n");
   const RoadChoice choice = chooseRoads(ready.changes);
-  logApktoolOnly(log, choice);
+  if (!shared.set) logApktoolOnly(log, choice);
   // A variant that changes only assets needs no tree: the few asset files,
   // changed, then the client's package copied with them in their places.
   RoadResult road = RoadResult::gaveWay();
-  if (choice.first() == Road::AssetsOnly) {
+  if (shared.set) {
+    at(VariantStep::Changes);
+    if (!platform::removeDirectoryTree(project.projectDirectory()) ||
+        !platform::createDirectoryChain(project.projectDirectory())) {
+      log.appendFailure(u"\r\n无法写入：" + project.projectDirectory() + u"\r\n");
+      return fail();
+    }
+    road = rebrandSetInPlace(context, *shared.set, project, ready.changes, key, nullptr, onStep);
+  } else if (choice.first() == Road::AssetsOnly) {
     if (!copyAssetFilesOrFail()) return fail();
     road = repackAssetsOnly(context, shared.request.clientPackage, project, client.assetSettings(), ready.changes,
                             key, nullptr, onStep);
@@ -188,17 +202,18 @@ void makeVariant(const SharedWork& shared, const ReadyVariant& ready, std::size_
   // keeps its package out of OUTDIR, however late: the variant is cancelled.
   at(VariantStep::Move);
   if (cancelled(shared.context)) return fail();
-  if (!platform::moveFileReplacing(project.signedOutput(), paths.package(name))) {
-    log.appendFailure(u"\r\n移动签名后的apk失败：" + paths.package(name) + u"\r\n");
+  if ((shared.set && !platform::removeDirectoryTree(output)) ||
+      !platform::moveFileReplacing(project.signedOutput(), output)) {
+    log.appendFailure(u"\r\n移动签名后的apk失败：" + output + u"\r\n");
     return fail();
   }
   // No step reads the package again: its memory goes to the variants after
   // it, which then need fewer fresh pages for their own packages.
-  platform::releaseCachedContent(paths.package(name));
-  log.append(u"\r\n输出：" + paths.package(name) + u"\r\n");
+  if (platform::isFile(output)) platform::releaseCachedContent(output);
+  log.append(u"\r\n输出：" + output + u"\r\n");
   platform::removeDirectoryTree(project.projectDirectory());
   result.state = VariantState::Produced;
-  result.package = paths.package(name);
+  result.package = output;
   result.seconds = secondsSince(start);
 }
 
@@ -338,8 +353,21 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   if (request.variants.empty()) return outcome;
   context.log.append(u"\r\n批量：" + decimalText(static_cast<long long>(request.variants.size())) +
                      u" 个变体，输出到 " + paths.output + u"\r\n");
-  // A client no road can use is refused before anything is made.
-  if (std::optional<Text> problem = unusablePackage(request.clientPackage)) {
+  // A client no road can use is refused before anything is made; a split
+  // set is opened once (and refused so) before the batch writes anything else.
+  std::optional<SetInPlace> set;
+  std::optional<Text> problem;
+  if (splitSetKindOf(request.clientPackage)) {
+    const bool outputExisted = platform::pathExists(paths.output);
+    set = openSetInPlace(request.clientPackage, joined(paths.work, u"set"), outcome.clientProblem);
+    if (!set) {
+      problem = u"无法使用分包安装包 " + request.clientPackage + u"：" + outcome.clientProblem;
+      if (!outputExisted) platform::removeDirectoryTree(paths.output);
+    }
+  } else {
+    problem = unusablePackage(request.clientPackage);
+  }
+  if (problem) {
     context.log.appendFailure(u"\r\n" + *problem + u"\r\n");
     outcome.preparation = BatchOutcome::Preparation::UnusableClient;
     outcome.clientProblem = std::move(*problem);
@@ -375,7 +403,11 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   const bool everyVariantAssetsOnly =
       std::all_of(request.variants.begin(), request.variants.end(),
                   [](const ReadyVariant& ready) { return chooseRoads(ready.changes).first() == Road::AssetsOnly; });
-  const BatchClient::Prepared prepared = client.prepare(!everyVariantAssetsOnly);
+  if (set) {
+    batchLog.append(u"\r\n已打开分包安装包（" + decimalText(static_cast<long long>(set->splits.size())) +
+                    u" 个分包），读取各分包的清单和资源表，供各变体直接修改（未调用apktool）\r\n");
+  }
+  const BatchClient::Prepared prepared = set ? BatchClient::Prepared::Parts : client.prepare(!everyVariantAssetsOnly);
   if (cancelled(context)) {
     outcome.preparation = BatchOutcome::Preparation::Cancelled;
   } else if (prepared == BatchClient::Prepared::Failed) {
@@ -398,7 +430,8 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
   const unsigned jobs = static_cast<unsigned>(
       std::min<std::size_t>(request.jobs ? request.jobs : defaultBatchJobs(), request.variants.size()));
   // Each variant's signer hashes on its worker's share of the processors.
-  SharedWork shared{context, paths, request, client, defaultBatchJobs(), jobs, observer, knownDigests, keystore};
+  SharedWork shared{context, paths, request, client, defaultBatchJobs(), jobs, observer, knownDigests, keystore,
+                    set ? &*set : nullptr};
   observer.variantsBegin();
   makeVariants(shared, jobs, outcome.variants);
   const bool keystoreReady = keystore.finish(batchLog);
@@ -414,6 +447,8 @@ BatchOutcome runBatch(const JobContext& context, const BatchRequest& request, Ba
     observer.variantEnded(i, outcome.variants[i]);
   }
   // The prepared client is no longer needed; the trees of failed variants stay.
+  set.reset();
+  platform::removeDirectoryTree(joined(paths.work, u"set"));
   platform::removeDirectoryTree(paths.client);
   platform::removeDirectoryTree(paths.clientAssets);
   if (outcome.everyVariantProduced()) platform::removeDirectoryTree(paths.work);

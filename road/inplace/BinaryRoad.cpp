@@ -466,10 +466,11 @@ std::vector<std::string> backgroundEntries(const CompiledResources& resources) {
 }
 
 std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
-                                                           std::vector<Text>* removedXml) {
+                                                           std::vector<Text>* removedXml, bool picturesElsewhere) {
   const Text word(kSettingsTable[static_cast<std::size_t>(picture)].word);
   const std::vector<PictureFile> files = pictureFiles(resources, picture);
   std::vector<std::string> entries = picturePaths(files);
+  if (files.empty() && picturesElsewhere) return entries;
   if (files.empty()) {
     why = u"资源表中找不到" + word;
     return std::nullopt;
@@ -478,7 +479,7 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
   for (const std::uint32_t id : pictureResources(resources, picture)) {
     std::vector<PictureFile> own;
     collectPictureFiles(*resources.table, id, 0, own);
-    if (!own.empty() && picturePaths(own).empty()) {
+    if (!picturesElsewhere && !own.empty() && picturePaths(own).empty()) {
       why = word + u"没有位图，只有 XML 图形";
       return std::nullopt;
     }

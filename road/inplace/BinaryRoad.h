@@ -131,9 +131,13 @@ std::vector<std::string> backgroundEntries(const CompiledResources& resources);
 // when the resource has no picture file (the project's change then makes
 // the density folders: apktool's road) or such a configuration cannot leave
 // the table. The XML files that left it, relative to res/, join `removedXml`
-// when given.
+// when given. With `picturesElsewhere` (a split of a set, whose other
+// splits may hold the resource's pictures) a table without a picture file
+// of it is no refusal: its XML configurations still leave it, and the
+// entries are empty when it has no picture file.
 std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
-                                                           std::vector<Text>* removedXml = nullptr);
+                                                           std::vector<Text>* removedXml = nullptr,
+                                                           bool picturesElsewhere = false);
 
 // How the unsigned package of this road came out.
 enum class InPlaceAssembly {
