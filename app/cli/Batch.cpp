@@ -6,12 +6,14 @@
 #include "app/cli/BatchSummary.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/KeyOptions.h"
+#include "app/cli/MergedSet.h"
 #include "app/cli/TerminalProgress.h"
 #include "platform/CodePages.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "road/batch/Batch.h"
+#include "road/split/MergedSetRoad.h"
 #include "workspace/Workspace.h"
 
 namespace pendrok::cli {
@@ -95,7 +97,10 @@ int runBatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   {
     BatchProgress progress(err, request.variants.size(), TerminalProgress::standardErrorIsTerminal());
     ProgressObserver observer(progress);
-    outcome = pendrok::runBatch(context, request, observer);
+    // --merge: the set made into one package first, its lines on standard error.
+    MergeLinesLog mergeLines(err);
+    outcome = invocation.merge ? runMergedSetBatch(context, request, observer, mergeLines)
+                               : pendrok::runBatch(context, request, observer);
     // The line is gone before anything else is written to standard error.
     progress.stop();
   }

@@ -22,6 +22,7 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "road/RoadChoice.h"
+#include "road/split/MergedSetRoad.h"
 #include "road/split/SplitSetRoad.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
@@ -79,14 +80,14 @@ Settings printable(const ClientSettings& settings) {
 // One command on one project: its log, its runner, its progress line.
 class ProjectCommand {
  public:
-  // The project is the package's (ProjectLayout::forPackage) unless given.
-  ProjectCommand(const Invocation& invocation, std::ostream& out, std::ostream& err, ProjectLayout project = {})
+  // The project is the package's (ProjectLayout::forPackage), or the set's.
+  ProjectCommand(const Invocation& invocation, std::ostream& out, std::ostream& err)
       : invocation_(invocation),
         out_(out),
         err_(err),
-        project_(!project.empty()                   ? std::move(project)
-                 : splitSetKindOf(invocation.apk) ? splitSetProject(invocation.apk)
-                                                  : ProjectLayout::forPackage(invocation.apk)),
+        project_(splitSetKindOf(invocation.apk)
+                     ? splitSetProject(invocation.apk, invocation.merge ? SetOutput::Merged : SetOutput::Set)
+                     : ProjectLayout::forPackage(invocation.apk)),
         progress_(TerminalProgress::standardErrorIsTerminal() ? std::make_unique<TerminalProgress>(err, outputMutex_)
                                                               : nullptr),
         log_(out, outputMutex_, progress_.get()),
@@ -146,7 +147,19 @@ class ProjectCommand {
       case Command::Sign:
         return judgedSigning(signStep(context_, project_, key()));
       case Command::Rebrand: {
-        const RoadOutcome outcome = rebrandPackage(context_, invocation_.apk, project_, changes, key());
+        RoadOutcome outcome;
+        if (invocation_.merge) {
+          const MergedRebrand merged = rebrandMergedSet(context_, invocation_.apk, project_, changes, key());
+          if (merged.refused) {
+            std::lock_guard lock(outputMutex_);
+            if (progress_) progress_->clearLine();
+            refusedSet(err_, *merged.refused);
+            return false;
+          }
+          outcome = merged.outcome;
+        } else {
+          outcome = rebrandPackage(context_, invocation_.apk, project_, changes, key());
+        }
         failedStep_ = outcome.failedStep;
         if (outcome.signing && !judgedSigning(*outcome.signing)) return false;
         if (!outcome.succeeded()) return false;
@@ -195,10 +208,6 @@ class ProjectCommand {
 }  // namespace
 
 int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  if (invocation.command->command == Command::Batch && invocation.merge) {
-    return runWithMergedSet(invocation, out, err,
-                            [&](const Invocation& merged, const ProjectLayout&) { return runBatch(merged, out, err); });
-  }
   if (invocation.command->command == Command::Batch) return runBatch(invocation, out, err);
   if (invocation.command->command == Command::Check) return runCheck(invocation, out, err);
   // The change file first: a wrong one stops the command before it touches anything.
@@ -215,12 +224,6 @@ int execute(const Invocation& invocation, std::ostream& out, std::ostream& err) 
   if (const std::optional<std::string> missing = missingKeystore(invocation)) {
     err << "pendrok-cli: " << *missing << std::endl;
     return kExitFailed;
-  }
-  if (invocation.merge) {
-    return runWithMergedSet(invocation, out, err, [&](const Invocation& merged, const ProjectLayout& project) {
-      ProjectCommand command(merged, out, err, project);
-      return command.run(changes) ? kExitSucceeded : kExitFailed;
-    });
   }
   ProjectCommand command(invocation, out, err);
   return command.run(changes) ? kExitSucceeded : kExitFailed;

@@ -332,14 +332,16 @@ bool signSplits(const JobContext& context, const ProjectLayout& project, std::si
 
 }  // namespace
 
-ProjectLayout splitSetProject(const Text& setPath) {
+ProjectLayout splitSetProject(const Text& setPath, SetOutput output) {
   const Text path = platform::withoutTrailingSeparator(setPath);
   const std::size_t slash = path.find_last_of(u"/\\");
   const Text name = slash == Text::npos ? path : path.substr(slash + 1);
   const std::optional<SplitSetKind> kind = splitSetKindOf(setPath);
-  if (kind == SplitSetKind::Folder || !kind) return {path + u".pendrok", name};
-  const std::size_t extension = splitSetExtension(*kind).size();
-  return {path.substr(0, path.size() - extension), name};
+  const bool folder = kind == SplitSetKind::Folder || !kind;
+  const std::size_t extension = folder ? 0 : splitSetExtension(*kind).size();
+  const Text directory = folder ? path + u".pendrok" : path.substr(0, path.size() - extension);
+  if (output == SetOutput::Merged) return {directory, name.substr(0, name.size() - extension) + u".apk"};
+  return {directory, name};
 }
 
 Text splitSetExtension(SplitSetKind kind) {

@@ -42,12 +42,18 @@
 
 namespace pendrok {
 
-// The project of a set, as the project of one package is its path without
-// ".apk": a container's path without its extension (client.xapk: client);
-// for a folder of splits, a directory beside it, "<folder>.pendrok", so that
-// nothing is ever written into the set. The name of the output is the set's
-// own file name: dist/new_client.xapk, dist/new_<folder>/.
-ProjectLayout splitSetProject(const Text& setPath);
+// What a set's re-brand writes: a set of its own kind, or (--merge, the
+// window's 合并为一个安装包) one universal package (MergedSetRoad.h).
+enum class SetOutput { Set, Merged };
+
+// The project of a set, for both: as the project of one package is its path
+// without ".apk", a container's path without its extension (client.xapk:
+// client); for a folder of splits, a directory beside it, "<folder>.pendrok",
+// so that nothing is ever written into the set. The output is named after
+// the set: a set is its own file name (dist/new_client.xapk,
+// dist/new_<folder>/), a merged package "<name>.apk" (dist/new_client.apk,
+// dist/new_<folder>.apk).
+ProjectLayout splitSetProject(const Text& setPath, SetOutput output = SetOutput::Set);
 
 // The extension of a set of that kind (".xapk", ".apks", ".apkm"), empty for a folder.
 Text splitSetExtension(SplitSetKind kind);

@@ -185,6 +185,9 @@ def judge_road(cli, set_path, merged, changes, work):
     signed = Path(rebrand.stdout.strip().splitlines()[-1])
     name = set_path.name if set_path.is_dir() else set_path.stem
     check(signed.name == f"new_{name}.apk" and signed.parent.name == "dist", f"{label}: the package is {signed}")
+    # A folder's project lies beside it, as its set's re-brand's does.
+    project = f"{name}.pendrok" if set_path.is_dir() else name
+    check(signed.parent.parent == set_path.parent / project, f"{label}: the project is {signed.parent.parent}")
     verified = run("apksigner", "verify", signed)
     check(verified.returncode == 0, f"{label}: apksigner does not verify {signed}: {verified.stderr}")
     check(f"package: name='{NEW_PACKAGE}'" in run("aapt2", "dump", "badging", signed).stdout,
