@@ -15,6 +15,7 @@
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
+#include "road/split/MergedSetRoad.h"
 
 namespace pendrok {
 
@@ -119,7 +120,10 @@ void MainForm::startBatch() {
     endJob(JobKind::Batch, false);
   };
   const Text client = boxText(编辑框EX_APK路径);
-  if (client.empty() || !platform::isFile(client)) return refuse(u"请先选择apk文件");
+  // A package, or a split set (a folder of splits among them).
+  if (client.empty() || !(platform::isFile(client) || platform::isDirectory(client))) {
+    return refuse(u"请先选择apk文件");
+  }
   const std::vector<Text> files = batchChangeFiles();
   if (files.empty()) return refuse(u"请先选择变体文件");
   const Text output = boxText(编辑框EX_批量输出);
@@ -147,9 +151,11 @@ void MainForm::startBatch() {
   kit_.SetRowCount_ListEx(列表EX_批量, rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) kit_.SetRow_ListEx(列表EX_批量, i, rowCells(rows[i]));
 
-  launchJob(JobKind::Batch, [this, request = std::move(request)] {
+  // 合并为一个安装包: the set made into one package first, then its batch.
+  launchJob(JobKind::Batch, [this, request = std::move(request), merge = mergeChosen()] {
     FormBatchObserver observer(*this);
-    const BatchOutcome outcome = runBatch(jobContext(), request, observer);
+    const BatchOutcome outcome =
+        merge ? runMergedSetBatch(jobContext(), request, observer, log_) : runBatch(jobContext(), request, observer);
     // The rows as the batch ended them, those it never started too.
     for (std::size_t i = 0; i < outcome.variants.size(); ++i) showBatchVariant(i, outcome.variants[i]);
     return outcome.everyVariantProduced();

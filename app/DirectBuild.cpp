@@ -23,6 +23,8 @@
 #include "road/PackageSettings.h"
 #include "road/RoadChoice.h"
 #include "road/inplace/OwnChanges.h"
+#include "road/split/MergedSetRoad.h"
+#include "road/split/SplitSetRoad.h"
 #include "settings/FileAccess.h"
 #include "workspace/ProjectState.h"
 
@@ -219,10 +221,25 @@ void MainForm::startDirectBuild() {
     return refuse(u"：SDK域名和注册地址在代码中，修改它们需要Java（未找到 java）");
   }
   log_.append(u"\r\n开始直接生成（" + wordsOf(*changes) + u"）……\r\n");
-  launchJob(JobKind::DirectBuild, [this, project, changes = *changes, apkPath = boxText(编辑框EX_APK路径)] {
+  // A set makes a set of its kind, or (合并为一个安装包) one universal package.
+  const bool merge = mergeChosen();
+  const Text apkPath = boxText(编辑框EX_APK路径);
+  const ProjectLayout made = merge ? splitSetProject(apkPath, SetOutput::Merged) : project;
+  launchJob(JobKind::DirectBuild, [this, project = made, changes = *changes, apkPath, merge] {
     const JobContext context = jobContext();
-    const RoadOutcome outcome = rebrandPackage(context, apkPath, project, changes,
-                                               services_.signingKey(context.programDirectory));
+    const SigningKey key = services_.signingKey(context.programDirectory);
+    RoadOutcome outcome;
+    if (merge) {
+      const MergedRebrand merged = rebrandMergedSet(context, apkPath, project, changes, key);
+      if (merged.refused) {
+        log_.appendFailure(u"\r\n直接生成失败：" + *merged.refused + u"\r\n");
+        showMode();
+        return false;
+      }
+      outcome = merged.outcome;
+    } else {
+      outcome = rebrandPackage(context, apkPath, project, changes, key);
+    }
     showMode();
     if (!outcome.succeeded()) return false;
     log_.append(u"\r\n已生成安装包：" + project.signedOutput() + u"\r\n");

@@ -2,10 +2,11 @@
 // matching picker does, through the picker's own take operation
 // (Pickers.cpp): a package anywhere, a PNG picture onto its picture box, an
 // MP4 video onto the video path box. Extensions are compared without regard
-// to ASCII case. Like the dialog, a drop accepts only an existing file, never
-// a directory. Window thread.
+// to ASCII case. Like the dialog, a drop accepts only an existing file; the
+// one directory it takes is a package's: a folder of splits. Window thread.
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
+#include "package/SplitSet.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "workspace/Workspace.h"
@@ -22,7 +23,8 @@ TextView extensionOf(SettingKind kind) { return kind == SettingKind::Video ? u".
 }  // namespace
 
 MainForm::PathTaker MainForm::takerForDrop(ui::Handle target, const Text& path) const {
-  if (platform::hasExtension(path, u".apk")) return &MainForm::takeApk;
+  // A package, a split set in one file, or a folder (a folder of splits).
+  if (platform::hasExtension(path, u".apk") || splitSetKindOf(path)) return &MainForm::takeApk;
   if (target == 0) return nullptr;
   // A file of a change's kind, onto the box that shows its setting.
   for (const SettingInfo& info : settingsTable()) {
@@ -35,7 +37,7 @@ MainForm::PathTaker MainForm::takerForDrop(ui::Handle target, const Text& path) 
 
 void MainForm::onFileDropped(ui::Handle target, const Text& path) {
   PathTaker take = takerForDrop(target, path);
-  if (!take || !namesAFile(path)) return;
+  if (!take || !(namesAFile(path) || (take == &MainForm::takeApk && platform::isDirectory(path)))) return;
   // The package picker is disabled while a job runs; the drop is refused likewise.
   if (!projectWorkAllowed()) return;
   (this->*take)(path);

@@ -4,7 +4,10 @@
 // folder) is done here.
 #include "app/MainForm.h"
 #include "app/ToolsCheck.h"
+#include "package/SplitSet.h"
+#include "platform/PathText.h"
 #include "road/RoadChoice.h"
+#include "road/split/SplitSetRoad.h"
 #include "workspace/ProjectState.h"
 
 namespace pendrok {
@@ -19,8 +22,21 @@ void MainForm::startDecompile() {
     endJob(JobKind::Decompile, false);
     return;
   }
-  launchJob(JobKind::Decompile, [this, apkPath, project = project()] {
-    const ToolOutcome outcome = unpackStep(jobContext(), apkPath, project);
+  launchJob(JobKind::Decompile, [this, apkPath, project = unpackedProject()] {
+    // A split set: apktool unpacks its base (it builds no splits).
+    Text package = apkPath;
+    if (splitSetKindOf(apkPath)) {
+      Text why;
+      const std::optional<Text> base =
+          splitSetBase(apkPath, platform::withoutTrailingSeparator(project.projectDirectory()) + u".base", why);
+      if (!base) {
+        log_.appendFailure(u"\r\n反编译失败，无法打开分包安装包：" + why + u"\r\n");
+        return false;
+      }
+      package = *base;
+      log_.append(u"\r\n分包安装包：反编译其基础包 " + package + u"\r\n");
+    }
+    const ToolOutcome outcome = unpackStep(jobContext(), package, project);
     // apktool decodes the whole client, code and all: it needs Java.
     if (!outcome.succeeded && !javaOnSearchPath()) log_.append(Text(kUnpackNeedsJava));
     // Only a whole unpack is shown: after a failure the earlier project is
@@ -67,7 +83,12 @@ void MainForm::startBuild() {
     endJob(JobKind::Build, false);
     return;
   }
-  launchJob(JobKind::Build, [this, project = project()] {
+  launchJob(JobKind::Build, [this, project = unpackedProject(), set = splitSetKindOf(boxText(编辑框EX_APK路径))] {
+    // A set's project holds its base alone, and apktool builds no splits.
+    if (set) {
+      log_.append(u"\r\n注意：此项目是分包安装包的基础包，编译和签名只生成基础包 " + project.signedOutput() +
+                  u"，不含其他分包；整套分包请用“直接生成”从分包安装包生成\r\n");
+    }
     if (!buildStep(jobContext(), project).succeeded) {
       if (!javaOnSearchPath()) log_.append(u"\r\napktool 的编译需要Java，未找到 java（不在搜索路径中）\r\n");
       return false;
@@ -86,7 +107,7 @@ void MainForm::startSigning() {
   }
   // The keystore is made, when missing, on the job's thread: making its key
   // takes a moment, and the window answers meanwhile.
-  launchJob(JobKind::Sign, [this, project = project()] {
+  launchJob(JobKind::Sign, [this, project = unpackedProject()] {
     const JobContext context = jobContext();
     switch (signStep(context, project, services_.signingKey(context.programDirectory))) {
       case SignStepResult::Signed:

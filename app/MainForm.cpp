@@ -3,7 +3,9 @@
 #include "app/SettingBindings.h"
 #include "app/ToolsCheck.h"
 #include "platform/Environment.h"
+#include "package/SplitSet.h"
 #include "platform/Shell.h"
+#include "road/split/SplitSetRoad.h"
 #include "workspace/LogOutputSink.h"
 #include "workspace/Workspace.h"
 #include "workspace/tools/KeystorePassword.h"
@@ -170,6 +172,16 @@ void MainForm::setGuarded(Text& field, Text value) {
 ProjectLayout MainForm::project() const {
   std::lock_guard lock(stateMutex_);
   return project_;
+}
+
+bool MainForm::splitSetChosen() const { return splitSetKindOf(guarded(chosenPackage_)).has_value(); }
+
+bool MainForm::mergeChosen() { return splitSetChosen() && kit_.GetAttribute_CheckBoxEx(选择框EX_合并); }
+
+ProjectLayout MainForm::unpackedProject() const {
+  const Text chosen = guarded(chosenPackage_);
+  if (splitSetKindOf(chosen)) return splitSetProject(chosen, SetOutput::Merged);
+  return project();
 }
 
 JobContext MainForm::jobContext() {

@@ -227,6 +227,15 @@ class MainForm : public ui::EventSink {
   ProjectLayout project() const;
   Text projectDirectory() const { return project().projectDirectory(); }
   Text apkFileName() const { return project().apkFileName(); }
+  // The project 反编译, 编译 and 签名 work in: the package's; for a split set
+  // the same directory with the base's package, "<name>.apk" (apktool
+  // unpacks the base alone).
+  ProjectLayout unpackedProject() const;
+  // Whether the chosen package is a split set (SplitSet.h).
+  bool splitSetChosen() const;
+  // Whether 直接生成 and 批量 make one universal package of the chosen set
+  // (选择框EX_合并, enabled for a set only).
+  bool mergeChosen();
   // What a job needs of the form: its runner and log, the program directory,
   // and the running job's cancel (with the settings' limits).
   JobContext jobContext();
@@ -305,6 +314,7 @@ class MainForm : public ui::EventSink {
   CONTROL(按钮EX_签名) \
   CONTROL(按钮EX_直接生成) \
   CONTROL(标签EX_模式) \
+  CONTROL(选择框EX_合并) \
   CONTROL(编辑框EX_信息显示) \
   CONTROL(分组框EX_批量) \
   CONTROL(按钮EX_批量变体文件) \
@@ -383,6 +393,7 @@ class MainForm : public ui::EventSink {
   // State of the work in hand; guarded by stateMutex_.
   mutable std::mutex stateMutex_;
   ProjectLayout project_;
+  Text chosenPackage_;  // the package (or split set) project_ was made for
   Text currentAppName_;
   Text currentRegistrationAddress_;
   Text iconSourcePath_;

@@ -4,7 +4,9 @@
 // (FileDrops.cpp). All run on the window's thread.
 #include "app/MainForm.h"
 #include "platform/Files.h"
+#include "package/SplitSet.h"
 #include "platform/PathText.h"
+#include "road/split/SplitSetRoad.h"
 #include "settings/FileAccess.h"
 #include "workspace/Workspace.h"
 
@@ -20,7 +22,10 @@ struct PickerQuestion {
   TextView defaultExtension;
 };
 
-constexpr PickerQuestion kApkQuestion{u"选择apk", u"apk文件(*.apk)", u"*.apk", u"apk"};
+// A package or a split set in one file; a folder of splits is taken by
+// choosing any package in it (takeApk).
+constexpr PickerQuestion kApkQuestion{u"选择apk", u"apk文件(*.apk;*.xapk;*.apks;*.apkm)", u"*.apk;*.xapk;*.apks;*.apkm",
+                                      u"apk"};
 constexpr PickerQuestion kPictureQuestion{u"选择图片", u"png(*.png)", u"*.png", u""};
 constexpr PickerQuestion kVideoQuestion{u"选择视频", u"mp4(*.mp4)", u"*.mp4", u""};
 
@@ -58,17 +63,31 @@ void MainForm::takeApk(const Text& path) {
   // The project directory is the path without ".apk": any other file (one
   // typed into the dialog) would make an existing folder the directory that
   // the unpack clears. Refused like a cancelled dialog, and said why.
-  if (!platform::hasExtension(apkPath, u".apk")) {
+  // A split set's project is the set's (splitSetProject), never the set itself.
+  const bool set = splitSetKindOf(apkPath).has_value();
+  if (!set && !platform::hasExtension(apkPath, u".apk")) {
     setBoxText(编辑框EX_APK路径, Text());
     log_.appendFailure(u"\r\n所选文件不是apk文件：" + apkPath + u"\r\n");
     return;
   }
-  rememberDirectory(Picker::Apk, apkPath);
+  rememberDirectory(Picker::Apk, set ? platform::withoutTrailingSeparator(apkPath) : apkPath);
+  // A package of a folder of splits stands for the whole folder: alone it is
+  // no client Android would install.
+  if (const std::optional<Text> folder = set ? std::nullopt : splitFolderOf(apkPath)) {
+    apkPath = *folder;
+    setBoxText(编辑框EX_APK路径, apkPath);
+    log_.append(u"\r\n所选apk是分包文件夹中的一个，已选择整个文件夹：" + apkPath + u"\r\n");
+  }
   apkChosen_.store(true);
   kit_.ControlSetDisabled(按钮EX_反编译, false);
+  // The merge is a set's: the box is clear and disabled for a single package.
+  const bool chosenSet = splitSetKindOf(apkPath).has_value();
+  if (!chosenSet) kit_.SetAttribute_CheckBoxEx(选择框EX_合并, false);
+  kit_.ControlSetDisabled(选择框EX_合并, !chosenSet);
   {
     std::lock_guard lock(stateMutex_);
-    project_ = ProjectLayout::forPackage(apkPath);
+    project_ = splitSetKindOf(apkPath) ? splitSetProject(apkPath) : ProjectLayout::forPackage(apkPath);
+    chosenPackage_ = apkPath;
   }
   // The form shows the package's settings at once (its project's, when it
   // has been unpacked), read on a job's thread.

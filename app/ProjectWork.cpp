@@ -125,6 +125,8 @@ void MainForm::setProjectControlsDisabled(bool disabled) {
     kit_.ControlSetDisabled(this->*control, disabled);
   }
   for (const ChangeBinding& binding : changeBindings()) kit_.ControlSetDisabled(this->*binding.button, disabled);
+  // The merge box is a split set's only.
+  kit_.ControlSetDisabled(选择框EX_合并, disabled || !splitSetChosen());
 }
 
 }  // namespace pendrok

@@ -357,3 +357,17 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
 }
 
 }  // namespace pendrok
+
+namespace pendrok {
+
+std::optional<Text> splitFolderOf(const Text& apkPath) {
+  if (!platform::isFile(apkPath) || !platform::hasExtension(apkPath, u".apk")) return std::nullopt;
+  const Text folder = platform::withoutTrailingSeparator(platform::directoryPart(apkPath));
+  if (folder.empty() || !platform::isDirectory(folder)) return std::nullopt;
+  Text why;
+  const std::optional<SplitSet> set = openSplitSet(folder, Text(), why);
+  if (!set || set->splits.size() < 2) return std::nullopt;
+  return folder;
+}
+
+}  // namespace pendrok

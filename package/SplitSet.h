@@ -73,6 +73,11 @@ struct SplitSet {
 // split that cannot be read, and a set whose parts do not make one client.
 std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory, Text& why);
 
+// The folder of splits a package file belongs to: the folder that holds
+// `apkPath` when its packages, `apkPath` among them, make one split set of
+// more than one package (opened where they lie); nullopt otherwise.
+std::optional<Text> splitFolderOf(const Text& apkPath);
+
 // Fills in what the manifest of the package at `split.path` says of it
 // (`entry` names it in `why`); false, with the reason, when it cannot be
 // read. For a set put together from packages made elsewhere (a re-brand's).

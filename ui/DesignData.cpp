@@ -40,6 +40,7 @@ const std::map<std::string_view, ControlKind>& kindsByName() {
       {"window", ControlKind::Window},   {"groupbox", ControlKind::GroupBox},
       {"label", ControlKind::Label},     {"editbox", ControlKind::EditBox},
       {"button", ControlKind::Button},   {"picturebox", ControlKind::PictureBox}, {"list", ControlKind::List},
+      {"checkbox", ControlKind::CheckBox},
   };
   return kinds;
 }

@@ -14,7 +14,7 @@ namespace pendrok::ui {
 
 // A list shows rows of cells under fixed column titles: its caption is the
 // titles separated by "|".
-enum class ControlKind { Window, GroupBox, Label, EditBox, Button, PictureBox, List };
+enum class ControlKind { Window, GroupBox, Label, EditBox, Button, PictureBox, List, CheckBox };
 
 struct ControlDesign {
   Text name;          // design name, for example u"按钮EX_签名"

@@ -89,6 +89,11 @@ class UiKit {
   // Row `row` shows `cells`, one per column (missing ones empty); the list
   // grows to hold the row.
   virtual void SetRow_ListEx(Handle list, std::size_t row, const std::vector<Text>& cells) = 0;
+
+  // Whether a check box is ticked (the operator ticks it; it starts clear),
+  // and ticking or clearing it. A kit without check boxes has none ticked.
+  virtual bool GetAttribute_CheckBoxEx(Handle checkBox) { return false; }
+  virtual void SetAttribute_CheckBoxEx(Handle checkBox, bool checked) {}
 };
 
 // One filter of the open-file dialog: display name and pattern.

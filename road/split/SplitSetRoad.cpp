@@ -344,6 +344,12 @@ ProjectLayout splitSetProject(const Text& setPath, SetOutput output) {
   return {directory, name};
 }
 
+std::optional<Text> splitSetBase(const Text& setPath, const Text& workDirectory, Text& why) {
+  const std::optional<SplitSet> set = openSplitSet(setPath, workDirectory, why);
+  if (!set) return std::nullopt;
+  return set->base().path;
+}
+
 Text splitSetExtension(SplitSetKind kind) {
   switch (kind) {
     case SplitSetKind::Xapk:

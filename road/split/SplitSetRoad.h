@@ -55,6 +55,12 @@ enum class SetOutput { Set, Merged };
 // dist/new_<folder>.apk).
 ProjectLayout splitSetProject(const Text& setPath, SetOutput output = SetOutput::Set);
 
+// The base package of the set at `setPath`, for apktool's unpack of it: in
+// the folder, or taken out of the container into `workDirectory` (made
+// afresh; kept, as the unpacked project names its package). nullopt, with
+// the reason, for a set that cannot be opened (openSplitSet).
+std::optional<Text> splitSetBase(const Text& setPath, const Text& workDirectory, Text& why);
+
 // The extension of a set of that kind (".xapk", ".apks", ".apkm"), empty for a folder.
 Text splitSetExtension(SplitSetKind kind);
 

@@ -128,7 +128,7 @@ struct PickerRow {
 
 TEST_F(MainFormTest, EachPickerAsksTheDialogWithItsTitleFilterAndExtension) {
   const PickerRow rows[] = {
-      {u"按钮EX_apk选择", u"选择apk", u"apk文件(*.apk)", u"*.apk", u"apk"},
+      {u"按钮EX_apk选择", u"选择apk", u"apk文件(*.apk;*.xapk;*.apks;*.apkm)", u"*.apk;*.xapk;*.apks;*.apkm", u"apk"},
       {u"按钮EX_图标选择", u"选择图片", u"png(*.png)", u"*.png", u""},
       {u"按钮EX_背景选择", u"选择图片", u"png(*.png)", u"*.png", u""},
       {u"按钮EX_背景视频选择", u"选择视频", u"mp4(*.mp4)", u"*.mp4", u""},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -122,6 +123,11 @@ TEST_F(QtUiKitTest, PlacesEveryControlInItsContainerWithItsCaptionAndState) {
         break;
       case ControlKind::PictureBox:
         ASSERT_NE(qobject_cast<QLabel*>(control), nullptr);
+        break;
+      case ControlKind::CheckBox:
+        ASSERT_NE(qobject_cast<QCheckBox*>(control), nullptr);
+        EXPECT_EQ(qobject_cast<QCheckBox*>(control)->text(), toQString(expected.caption));
+        EXPECT_FALSE(qobject_cast<QCheckBox*>(control)->isChecked());
         break;
       case ControlKind::List: {
         auto* list = qobject_cast<QTreeWidget*>(control);

@@ -42,6 +42,7 @@ Text expectedClass(ControlKind kind) {
       return u"PendrokKitWindow";
     case ControlKind::GroupBox:
     case ControlKind::Button:
+    case ControlKind::CheckBox:
       return u"Button";
     case ControlKind::Label:
       return u"Static";

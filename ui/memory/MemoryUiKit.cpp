@@ -43,6 +43,18 @@ Handle MemoryUiKit::handleOfLocked(TextView name) const {
   return 0;
 }
 
+bool MemoryUiKit::GetAttribute_CheckBoxEx(Handle checkBox) {
+  std::lock_guard lock(mutex_);
+  const Control* control = find(checkBox);
+  return control && control->design.kind == ControlKind::CheckBox && control->checked;
+}
+
+void MemoryUiKit::SetAttribute_CheckBoxEx(Handle checkBox, bool checked) {
+  std::lock_guard lock(mutex_);
+  Control* control = find(checkBox);
+  if (control && control->design.kind == ControlKind::CheckBox) control->checked = checked;
+}
+
 Text MemoryUiKit::GetAttribute_EditBoxEx(Handle editBox) {
   std::lock_guard lock(mutex_);
   const Control* control = find(editBox);
@@ -94,7 +106,13 @@ bool MemoryUiKit::click(Handle control) {
   {
     std::lock_guard lock(mutex_);
     const Control* found = find(control);
-    if (!found || found->design.kind != ControlKind::Button || !found->enabled) return false;
+    if (!found || !found->enabled) return false;
+    // A click ticks a check box, or clears it; the form reads it when it needs it.
+    if (found->design.kind == ControlKind::CheckBox) {
+      find(control)->checked = !found->checked;
+      return true;
+    }
+    if (found->design.kind != ControlKind::Button) return false;
     sink = sink_;
   }
   if (!sink) return false;

@@ -37,6 +37,8 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
   void CallInternalFunction_Ex(EventSink* entry) override;
   // Builds the controls, reports them in design order and returns at once.
   bool LoadControlEx(const Bin& design, const CreationCallback& onCreated) override;
+  bool GetAttribute_CheckBoxEx(Handle checkBox) override;
+  void SetAttribute_CheckBoxEx(Handle checkBox, bool checked) override;
   Text GetAttribute_EditBoxEx(Handle editBox) override;
   void SetAttribute_EditBoxEx(Handle editBox, const Text& text) override;
   void InsertText_EditBoxEx(Handle editBox, const Text& text) override;
@@ -113,6 +115,7 @@ class MemoryUiKit : public UiKit, public ActivityIndicator {
     ControlDesign design;
     Text text;
     bool enabled = true;
+    bool checked = false;  // a check box's
     Bytes picture;
     std::vector<std::vector<Text>> rows;  // a list's
   };

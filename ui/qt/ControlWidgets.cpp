@@ -1,5 +1,6 @@
 #include "ui/qt/ControlWidgets.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,8 @@ QWidget* newWidget(const ControlDesign& design, QWidget* container) {
       return new QLabel(caption, container);
     case ControlKind::Button:
       return new QPushButton(caption, container);
+    case ControlKind::CheckBox:
+      return new QCheckBox(caption, container);
     case ControlKind::PictureBox: {
       auto* picture = new QLabel(container);
       picture->setFrameShape(QFrame::StyledPanel);
@@ -120,7 +123,7 @@ QString controlText(QWidget* widget) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
   if (auto* log = qobject_cast<QPlainTextEdit*>(widget)) return log->toPlainText();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-  if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
   if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
   if (auto* window = dynamic_cast<CaptionWindow*>(widget)) return window->caption();
   return {};

@@ -1,5 +1,7 @@
 #include "ui/qt/QtUiKit.h"
 
+#include <QCheckBox>
+
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -122,6 +124,20 @@ Text QtUiKit::GetAttribute_EditBoxEx(Handle editBox) {
 
 void QtUiKit::SetAttribute_EditBoxEx(Handle editBox, const Text& text) {
   whenBuilt(editBox, [&](QWidget* box) { setControlText(box, toQString(text)); });
+}
+
+bool QtUiKit::GetAttribute_CheckBoxEx(Handle checkBox) {
+  bool checked = false;
+  whenBuilt(checkBox, [&](QWidget* box) {
+    if (auto* check = qobject_cast<QCheckBox*>(box)) checked = check->isChecked();
+  });
+  return checked;
+}
+
+void QtUiKit::SetAttribute_CheckBoxEx(Handle checkBox, bool checked) {
+  whenBuilt(checkBox, [&](QWidget* box) {
+    if (auto* check = qobject_cast<QCheckBox*>(box)) check->setChecked(checked);
+  });
 }
 
 void QtUiKit::InsertText_EditBoxEx(Handle editBox, const Text& text) {

@@ -28,6 +28,8 @@ NativeKind nativeKind(const ControlDesign& design) {
       return {L"Static", SS_LEFT | SS_NOPREFIX, 0};
     case ControlKind::Button:
       return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::CheckBox:
+      return {L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
     case ControlKind::EditBox:
       if (design.multiline) {
         return {L"Edit", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};

@@ -216,6 +216,22 @@ void Win32UiKit::whenBuilt(Handle handle, const std::function<void(Control&)>& o
   });
 }
 
+bool Win32UiKit::GetAttribute_CheckBoxEx(Handle checkBox) {
+  bool checked = false;
+  whenBuilt(checkBox, [&](Control& box) {
+    checked = box.design.kind == ControlKind::CheckBox && SendMessageW(box.window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  });
+  return checked;
+}
+
+void Win32UiKit::SetAttribute_CheckBoxEx(Handle checkBox, bool checked) {
+  whenBuilt(checkBox, [&](Control& box) {
+    if (box.design.kind == ControlKind::CheckBox) {
+      SendMessageW(box.window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  });
+}
+
 Text Win32UiKit::GetAttribute_EditBoxEx(Handle editBox) {
   Text text;
   whenBuilt(editBox, [&](Control& box) { text = win32::windowText(box.window); });

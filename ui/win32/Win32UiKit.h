@@ -73,6 +73,8 @@ class Win32UiKit : public UiKit, public ActivityIndicator {
   bool LoadControlEx(const Bin& design, const CreationCallback& onCreated) override;
   Text GetAttribute_EditBoxEx(Handle editBox) override;
   void SetAttribute_EditBoxEx(Handle editBox, const Text& text) override;
+  bool GetAttribute_CheckBoxEx(Handle checkBox) override;
+  void SetAttribute_CheckBoxEx(Handle checkBox, bool checked) override;
   void InsertText_EditBoxEx(Handle editBox, const Text& text) override;
   void SetAttribute_PictureBoxEx(Handle pictureBox, const Bytes& imageFileBytes) override;
   void ControlSetDisabled(Handle control, bool disabled) override;
