@@ -167,7 +167,6 @@ TEST_F(SplitSetWindowTest, AnXapkFillsTheFormAndDirectBuildMakesTheSetOrWithTheM
   // The merge: one universal package, named anew in every configuration.
   QTest::mouseClick(mergeBox(), Qt::LeftButton, {}, QPoint(6, mergeBox()->height() / 2));
   ASSERT_TRUE(mergeBox()->isChecked());
-  saveScreenshot("window-split-set-merged.png");
   click(u"按钮EX_直接生成");
   ASSERT_TRUE(jobsEnded());
   const fs::path merged = sets / "client" / "dist" / "new_client.apk";
@@ -177,6 +176,7 @@ TEST_F(SplitSetWindowTest, AnXapkFillsTheFormAndDirectBuildMakesTheSetOrWithTheM
   EXPECT_TRUE(log.endsWith(QStringLiteral("\n已生成安装包：") + ui::toQString(test::textPath(merged)) +
                            QStringLiteral("\n")))
       << log.toStdString();
+  saveScreenshot("window-split-set-merged.png");
   ASSERT_TRUE(fs::is_regular_file(merged));
   expectVerifies(merged);
   const ToolRun badging = tool(u"aapt2", {u"dump", u"badging", test::textPath(merged)});
