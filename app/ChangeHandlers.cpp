@@ -22,11 +22,7 @@ Text MainForm::askedValue(Setting setting) {
   return {};
 }
 
-void MainForm::runChange(SettingChange change) {
-  if (!projectWorkAllowed()) return;
-  // A change needs the unpacked client: it would write into no project, or
-  // into one that the next unpack replaces.
-  if (!projectAtHand(roadStepTitle(RoadStep::Changes), true)) return;
+std::optional<ChangeSet> MainForm::askedChange(SettingChange change) {
   // What the change's boxes hold (or its picked file), over what the
   // name and registration changes replace.
   ChangeSet set;
@@ -37,14 +33,32 @@ void MainForm::runChange(SettingChange change) {
   // from every other text: the change is refused before it touches anything.
   if (const std::optional<Text>& name = set.asked(Setting::AppName); name && name->empty() && !currentAppName().empty()) {
     log_.appendFailure(u"\r\n应用名字修改失败：名字不能为空，应用名字和应用包都未修改\r\n");
-    return;
+    return std::nullopt;
   }
   // A port the client could not connect to is refused the same way.
   if (const std::optional<Text>& port = set.asked(Setting::Port); port && !isValidPort(*port)) {
     log_.appendFailure(u"\r\n热更端口修改失败：端口须是 1 到 65535 之间的数字（" + *port +
                        u"），热更ip和热更端口都未修改\r\n");
+    return std::nullopt;
+  }
+  return set;
+}
+
+void MainForm::runChange(SettingChange change) {
+  if (!projectWorkAllowed()) return;
+  // Without an unpacked client the change is noted for 直接生成, once the
+  // package's own settings are known to compare with.
+  showMode();
+  if (formMode() == FormMode::Direct && guardedPackageSettings()) {
+    if (const std::optional<ChangeSet> set = askedChange(change)) recordChange(change, *set);
     return;
   }
+  // A change needs the unpacked client: it would write into no project, or
+  // into one that the next unpack replaces.
+  if (!projectAtHand(roadStepTitle(RoadStep::Changes), true)) return;
+  const std::optional<ChangeSet> asked = askedChange(change);
+  if (!asked) return;
+  const ChangeSet& set = *asked;
   ClientSettings current;
   current.setValue(Setting::AppName, currentAppName());
   current.setValue(Setting::RegistrationAddress, currentRegistrationAddress());

@@ -3,6 +3,7 @@
 // outcome means for the window (the settings shown, a message box, an opened
 // folder) is done here.
 #include "app/MainForm.h"
+#include "app/ToolsCheck.h"
 #include "road/RoadChoice.h"
 #include "workspace/ProjectState.h"
 
@@ -20,10 +21,17 @@ void MainForm::startDecompile() {
   }
   launchJob(JobKind::Decompile, [this, apkPath, project = project()] {
     const ToolOutcome outcome = unpackStep(jobContext(), apkPath, project);
+    // apktool decodes the whole client, code and all: it needs Java.
+    if (!outcome.succeeded && !javaOnSearchPath()) log_.append(Text(kUnpackNeedsJava));
     // Only a whole unpack is shown: after a failure the earlier project is
     // still there, as the form shows it.
     if (outcome.succeeded) {
+      {
+        std::lock_guard lock(stateMutex_);
+        packageSettings_.reset();
+      }
       fillForm();
+      showMode();
       services_.shellOpen(project.projectDirectory());
     }
     return outcome.succeeded;
@@ -59,7 +67,14 @@ void MainForm::startBuild() {
     endJob(JobKind::Build, false);
     return;
   }
-  launchJob(JobKind::Build, [this, project = project()] { return buildStep(jobContext(), project).succeeded; });
+  launchJob(JobKind::Build, [this, project = project()] {
+    if (!buildStep(jobContext(), project).succeeded) {
+      if (!javaOnSearchPath()) log_.append(u"\r\napktool 的编译需要Java，未找到 java（不在搜索路径中）\r\n");
+      return false;
+    }
+    log_.append(u"\r\n已生成未签名的安装包：" + project.buildOutput() + u"\r\n");
+    return true;
+  });
 }
 
 void MainForm::startSigning() {
@@ -75,6 +90,7 @@ void MainForm::startSigning() {
     const JobContext context = jobContext();
     switch (signStep(context, project, services_.signingKey(context.programDirectory))) {
       case SignStepResult::Signed:
+        log_.append(u"\r\n已生成安装包：" + project.signedOutput() + u"\r\n");
         services_.shellOpen(project.distDirectory());
         return true;
       case SignStepResult::MissingBuildOutput:

@@ -36,11 +36,12 @@ const std::array<MainForm::ControlMember, MainForm::kControlCount> MainForm::kCo
 #undef PENDROK_UTF16
 
 // The buttons that are not a setting's change; those are in changeBindings().
-const std::array<MainForm::EventMapEntry, 11> MainForm::kEventMap = {{
+const std::array<MainForm::EventMapEntry, 12> MainForm::kEventMap = {{
     {&MainForm::按钮EX_背景视频选择, &MainForm::pickVideo},
     {&MainForm::按钮EX_背景选择, &MainForm::pickBackground},
     {&MainForm::按钮EX_图标选择, &MainForm::pickIcon},
     {&MainForm::按钮EX_签名, &MainForm::startSigning},
+    {&MainForm::按钮EX_直接生成, &MainForm::startDirectBuild},
     {&MainForm::按钮EX_编译, &MainForm::startBuild},
     {&MainForm::按钮EX_反编译, &MainForm::startDecompile},
     {&MainForm::按钮EX_apk选择, &MainForm::pickApk},

@@ -135,6 +135,11 @@ class MainForm : public ui::EventSink {
   void startDecompile();
   void startBuild();
   void startSigning();
+  // 直接生成 (DirectBuild.cpp): dist/new_<name>.apk made straight from the
+  // chosen package with the form's values that differ from the package's,
+  // on the road the chooser takes for them, signed and checked; no project
+  // is needed, and an unpacked one is left to 编译 and 签名.
+  void startDirectBuild();
   // The batch (BatchWork.cpp): its change files (several files, or every
   // ".ini" file of a folder), its output folder, and its start.
   void pickBatchChangeFiles();
@@ -159,7 +164,7 @@ class MainForm : public ui::EventSink {
   void takeVideo(const Text& path);
 
   // ---- one piece of project work at a time --------------------------------
-  enum class JobKind { Decompile, Build, Sign, Batch };
+  enum class JobKind { Decompile, Build, Sign, Batch, ReadSettings, DirectBuild };
   // True when no job holds the project; otherwise appends the busy line.
   bool projectWorkAllowed();
   // Whether there is a project for `work` (its button's word: "编译", "修改",
@@ -181,6 +186,25 @@ class MainForm : public ui::EventSink {
   // it, on the job's thread (or where it failed to start); a start handler
   // that refuses before launching calls it too.
   void endJob(JobKind kind, bool succeeded);
+
+  // ---- the two ways of working ---------------------------------------------
+  // 项目: the chosen package's project is an unpacked client, which the 改
+  // buttons change and 编译 and 签名 make into a package; 直接生成: there is
+  // none, the 改 buttons record their change and 直接生成 writes them all
+  // into a new package. 标签EX_模式 names the mode (showMode).
+  enum class FormMode { NoPackage, Project, Direct };
+  FormMode formMode() const;
+  // Names the mode in 标签EX_模式; any thread.
+  void showMode();
+  // A job that fills the form for the package just taken: from its project
+  // when that is an unpacked client, else from the package itself (without
+  // Java the two settings kept in code are shown as needing it); one log
+  // line says which. False when no job could take it (one runs).
+  bool startReadingSettings();
+  // The form's values that differ from those read out of the package (a
+  // picture or a video the operator chose), as changes; nullopt when the
+  // package's settings were not read.
+  std::optional<ChangeSet> directChanges();
 
   // ---- the settings ---------------------------------------------------------
   // Reads the project's settings and shows them (showSettings); any thread.
@@ -279,6 +303,8 @@ class MainForm : public ui::EventSink {
   CONTROL(分组框EX_编译签名) \
   CONTROL(按钮EX_编译) \
   CONTROL(按钮EX_签名) \
+  CONTROL(按钮EX_直接生成) \
+  CONTROL(标签EX_模式) \
   CONTROL(编辑框EX_信息显示) \
   CONTROL(分组框EX_批量) \
   CONTROL(按钮EX_批量变体文件) \
@@ -311,7 +337,7 @@ class MainForm : public ui::EventSink {
     ui::Handle MainForm::*sender;
     Operation operation;
   };
-  static const std::array<EventMapEntry, 11> kEventMap;
+  static const std::array<EventMapEntry, 12> kEventMap;
 
   bool designFitsForm(const ui::Bin& design, std::string* error) const;
   void bindControl(ui::Handle handle, const ui::ControlDesign& design);
@@ -330,12 +356,20 @@ class MainForm : public ui::EventSink {
   // What a dropped file does: the take operation of its picker, or null.
   PathTaker takerForDrop(ui::Handle target, const Text& path) const;
 
+  std::optional<ClientSettings> guardedPackageSettings() const;
   // Reading and writing one state field under stateMutex_.
   Text guarded(const Text& field) const;
   void setGuarded(Text& field, Text value);
   // What the form holds for a setting's change: a box's text or a picked file.
   Text askedValue(Setting setting);
   void setProjectControlsDisabled(bool disabled);
+  // The asked values of one change click, or nullopt after the log line
+  // that refuses them (an empty name, a port no client can use).
+  std::optional<ChangeSet> askedChange(SettingChange change);
+  // 直接生成 mode's 改: the change is checked and noted for 直接生成.
+  void recordChange(SettingChange change, const ChangeSet& set);
+  // Shows what was read out of the package and keeps it as what 直接生成 compares with.
+  void showPackageSettings(const ClientSettings& settings);
 
   ui::UiKit& kit_;
   ui::FileDialog& dialog_;
@@ -355,6 +389,9 @@ class MainForm : public ui::EventSink {
   Text backgroundSourcePath_;
   Text videoSourcePath_;
   std::vector<Text> batchChangeFiles_;
+  // The settings read out of the chosen package, as the form showed them
+  // (nullopt in project mode, or when the package could not be read).
+  std::optional<ClientSettings> packageSettings_;
   // The rows of the batch that runs (or ran last); written by its workers.
   std::vector<VariantStatus> batchVariants_;
   // The cancel of the job that runs (or ran last): a new source per job, made

@@ -66,8 +66,13 @@ void MainForm::takeApk(const Text& path) {
   rememberDirectory(Picker::Apk, apkPath);
   apkChosen_.store(true);
   kit_.ControlSetDisabled(按钮EX_反编译, false);
-  std::lock_guard lock(stateMutex_);
-  project_ = ProjectLayout::forPackage(apkPath);
+  {
+    std::lock_guard lock(stateMutex_);
+    project_ = ProjectLayout::forPackage(apkPath);
+  }
+  // The form shows the package's settings at once (its project's, when it
+  // has been unpacked), read on a job's thread.
+  startReadingSettings();
 }
 
 void MainForm::takePicture(Picker picker, const Text& path, void (MainForm::*setSourcePath)(Text),

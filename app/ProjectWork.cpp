@@ -26,6 +26,7 @@ constexpr char16_t kBusyLine[] = u"\r\n有任务正在运行，请等待其结�
 // The controls that start work on the project besides the change buttons.
 constexpr ui::Handle MainForm::* kJobControls[] = {&MainForm::按钮EX_apk选择, &MainForm::按钮EX_反编译,
                                                     &MainForm::按钮EX_编译, &MainForm::按钮EX_签名,
+                                                    &MainForm::按钮EX_直接生成,
                                                     &MainForm::按钮EX_批量开始};
 
 // The job's name as the operator knows it from its button: its step's.
@@ -39,6 +40,10 @@ Text jobName(MainForm::JobKind kind) {
       return roadStepTitle(RoadStep::Sign);
     case MainForm::JobKind::Batch:
       return Text(kBatchTitle);
+    case MainForm::JobKind::ReadSettings:
+      return u"读取设置";
+    case MainForm::JobKind::DirectBuild:
+      return u"直接生成";
   }
   return {};
 }

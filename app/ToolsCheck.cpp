@@ -34,12 +34,19 @@ bool isPresent(const RequiredTool& tool, const Text& programDirectory) {
   return platform::isFile(path);
 }
 
+// Java runs only where code is decoded; everything else is done in the process.
+constexpr TextView kNeedsJava =
+    u"反编译、apktool 的编译和代码中的两项设置（SDK域名、注册地址）需要它；选择、改、直接生成、签名和不经 apktool 的批量不需要";
+
 Text missingMessage(const RequiredTool& tool, const Text& programDirectory) {
+  if (tool.name == u"java") return u"\r\n未找到 java：" + Text(kNeedsJava) + u"。请安装 " + Text(tool.whatToInstall) + u"\r\n";
   const Text advice = tool.jar ? u"请将其放到程序目录：" + programDirectory : u"请安装 " + Text(tool.whatToInstall);
   return u"\r\n未找到 " + Text(tool.name) + u"，" + advice + u"\r\n";
 }
 
 }  // namespace
+
+bool javaOnSearchPath() { return isPresent(kRequiredTools[0], Text()); }
 
 std::vector<Text> missingToolMessages(const Text& programDirectory) {
   std::vector<Text> messages;

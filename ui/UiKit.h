@@ -72,7 +72,7 @@ class UiKit {
 
   // The edit box's current text.
   virtual Text GetAttribute_EditBoxEx(Handle editBox) = 0;
-  // Replaces the edit box's text.
+  // Replaces the edit box's text (or a label's: the form's mode line).
   virtual void SetAttribute_EditBoxEx(Handle editBox, const Text& text) = 0;
   // Adds text at the end of the edit box.
   virtual void InsertText_EditBoxEx(Handle editBox, const Text& text) = 0;

@@ -314,6 +314,7 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   }
   form.setActivityIndicator(&kit);
   form.takeApk(test::textPath(apk));
+  ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }, 120s));  // its settings are read
   form.setBatchChangeFiles(changeFilesIn(test::textPath(changes)));
   form.setBoxText(form.编辑框EX_批量输出, test::textPath(output));
   form.setBoxText(form.编辑框EX_批量同时, u"2");

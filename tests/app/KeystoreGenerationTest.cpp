@@ -25,6 +25,9 @@ class KeystoreGenerationTest : public ::testing::Test {
     // The package whose build the signing takes: the keystore comes first.
     dialog.answer(programDirectory.text() + u"/client.apk");
     ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+    form.jobs().waitUntilIdle();  // the choice reads the package's settings (there are none)
+    kit.setText(u"编辑框EX_信息显示", Text());
+    choiceFailures = form.log().failures();
     ASSERT_TRUE(kit.click(u"按钮EX_签名"));
     form.jobs().waitUntilIdle();
   }
@@ -38,6 +41,7 @@ class KeystoreGenerationTest : public ::testing::Test {
   MainForm form{kit, dialog, FormServices{[this] { return programDirectory.text() + u"/"; }, [](const Text&) {},
                                           u"password"}};
   std::string error;
+  int choiceFailures = 0;
 };
 
 TEST_F(KeystoreGenerationTest, TheFirstSigningMakesTheKeystoreWithoutKeytool) {
@@ -67,7 +71,7 @@ TEST_F(KeystoreGenerationTest, AKeystoreThatCannotBeWrittenIsReportedWithItsCaus
                  u"\r\n本机签名文件不存在，重新生成中……\r\n" +
                      cause + failed)
       << platform::encodeUtf8(log);
-  EXPECT_EQ(form.log().failures(), 1);
+  EXPECT_EQ(form.log().failures(), choiceFailures + 1);
   EXPECT_TRUE(kit.messageBoxes().empty());
   EXPECT_FALSE(std::filesystem::exists(programDirectory.path() / "missing"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(programDirectory.path()), {}), 1)

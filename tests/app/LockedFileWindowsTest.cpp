@@ -70,6 +70,8 @@ class LockedFileTest : public ::testing::TestWithParam<LockedChange> {
     ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
     dialog.answer(work.file("client.apk"));
     ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+    form.jobs().waitUntilIdle();  // the choice reads the package's settings (there is no package)
+    kit.setText(u"编辑框EX_信息显示", Text());
   }
 
   ui::MemoryUiKit kit;

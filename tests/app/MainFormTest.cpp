@@ -87,6 +87,7 @@ TEST_F(MainFormTest, TheEventMapSendsEachButtonToItsOperationAndNothingElseAnywh
       {u"按钮EX_版本号", nullptr, Version},
       {u"按钮EX_名称包名修改", nullptr, Identity},
       {u"按钮EX_签名", &MainForm::startSigning, {}},
+      {u"按钮EX_直接生成", &MainForm::startDirectBuild, {}},
       {u"按钮EX_编译", &MainForm::startBuild, {}},
       {u"按钮EX_反编译", &MainForm::startDecompile, {}},
       {u"按钮EX_apk选择", &MainForm::pickApk, {}},
@@ -207,12 +208,14 @@ TEST_F(MainFormTest, TheBatchRefusesToStartWithoutWhatItNeedsAndSaysWhat) {
     ASSERT_TRUE(batchForm.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData())));
     batchForm.setActivityIndicator(&freshKit);
     if (refusal.apk) batchForm.takeApk(work.file("client.apk"));
+    batchForm.jobs().waitUntilIdle();  // the choice reads the package's settings
+    const std::size_t mark = freshKit.text(u"编辑框EX_信息显示").size();
     if (refusal.changeFiles) batchForm.setBatchChangeFiles({work.file("north.ini")});
     freshKit.setText(u"编辑框EX_批量输出", refusal.output);
     freshKit.setText(u"编辑框EX_批量同时", refusal.atOnce);
     ASSERT_TRUE(freshKit.click(u"按钮EX_批量开始"));
     batchForm.jobs().waitUntilIdle();
-    EXPECT_EQ(freshKit.text(u"编辑框EX_信息显示"), u"\r\n" + Text(refusal.line) + u"\r\n");
+    EXPECT_EQ(freshKit.text(u"编辑框EX_信息显示").substr(mark), u"\r\n" + Text(refusal.line) + u"\r\n");
     EXPECT_EQ(freshKit.lastActivitySucceeded(), false);
     EXPECT_TRUE(freshKit.isEnabled(u"按钮EX_批量开始"));
     EXPECT_TRUE(freshKit.rows(u"列表EX_批量").empty());
@@ -228,6 +231,7 @@ TEST_F(MainFormTest, ChoosingAnApkFillsThePathBoxEnablesUnpackAndFixesTheProject
   const Text chosen = folder + platform::kPathSeparator + u"client.apk";
   dialog.answer(chosen);
   ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+  form.jobs().waitUntilIdle();  // the choice reads the package's settings
   EXPECT_EQ(box(u"编辑框EX_APK路径"), chosen);
   EXPECT_TRUE(kit.isEnabled(u"按钮EX_反编译"));
   EXPECT_EQ(form.projectDirectory(), folder + platform::kPathSeparator + u"client");
@@ -238,6 +242,7 @@ TEST_F(MainFormTest, ACancelledApkDialogEmptiesThePathBoxAndKeepsTheEarlierChoic
   const Text folder = Text(1, platform::kPathSeparator) + u"a" + platform::kPathSeparator;
   dialog.answer(folder + u"X.APK");
   kit.click(u"按钮EX_apk选择");
+  form.jobs().waitUntilIdle();
   kit.click(u"按钮EX_apk选择");  // cancelled
   EXPECT_EQ(box(u"编辑框EX_APK路径"), u"");
   EXPECT_TRUE(kit.isEnabled(u"按钮EX_反编译"));
@@ -249,6 +254,8 @@ TEST_F(MainFormTest, AFileThatIsNotAPackageIsRefusedAndTheEarlierChoiceStays) {
   const Text folder = Text(1, platform::kPathSeparator) + u"games" + platform::kPathSeparator;
   dialog.answer(folder + u"client.apk");
   ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+  form.jobs().waitUntilIdle();
+  const int failures = form.log().failures();  // the package's settings could not be read
   // Each would make an existing folder (here "games" itself) the project directory.
   for (const Text name : {u".apk", u"game", u"a.ap", u"client.apk.bak"}) {
     SCOPED_TRACE(test::utf8(name));
@@ -260,7 +267,7 @@ TEST_F(MainFormTest, AFileThatIsNotAPackageIsRefusedAndTheEarlierChoiceStays) {
     EXPECT_EQ(form.projectDirectory(), folder + u"client");
     EXPECT_EQ(form.apkFileName(), u"client.apk");
   }
-  EXPECT_EQ(form.log().failures(), 4);
+  EXPECT_EQ(form.log().failures(), failures + 4);
 }
 
 TEST_F(MainFormTest, ACancelledFirstApkDialogLeavesTheUnpackButtonDisabled) {
@@ -334,6 +341,7 @@ TEST_F(MainFormTest, EachPickerOpensWhereItLastTookAFileDuringThisRun) {
   test::writeRaw(videos.path() / "login.mp4", "video");
   dialog.answer(test::u("/games/客户端/client.apk"));
   kit.click(u"按钮EX_apk选择");
+  form.jobs().waitUntilIdle();  // the choice reads the package's settings
   kit.click(u"按钮EX_apk选择");  // cancelled: the directory stays
   kit.click(u"按钮EX_apk选择");
   kit.click(u"按钮EX_图标选择");  // another picker keeps its own
@@ -348,12 +356,17 @@ TEST_F(MainFormTest, EachPickerOpensWhereItLastTookAFileDuringThisRun) {
                                             videoDirectory}));
 }
 
-TEST_F(MainFormTest, NoPickerWritesToTheLog) {
+// The package picker's choice says in the log what it read (here: nothing,
+// as there is no such package); the other pickers write nothing there.
+TEST_F(MainFormTest, NoPickerButThePackagesWritesToTheLog) {
   dialog.answer(u"/a/client.apk");
   dialog.answer(u"/media/login.mp4");
   kit.click(u"按钮EX_apk选择");
+  form.jobs().waitUntilIdle();
+  const Text afterChoice = box(u"编辑框EX_信息显示");
+  EXPECT_EQ(afterChoice, u"\r\n未能读取安装包的设置：/a/client.apk（client.apk 无法读取：安装包不存在）\r\n");
   kit.click(u"按钮EX_背景视频选择");
-  EXPECT_EQ(box(u"编辑框EX_信息显示"), u"");
+  EXPECT_EQ(box(u"编辑框EX_信息显示"), afterChoice);
 }
 
 // ---- files dropped onto the window --------------------------------------------
@@ -378,6 +391,7 @@ TEST_P(FileDropTest, TakesTheRoadOfThePickerThatWouldHaveChosenTheFile) {
   if (row.made == Made::File) test::writeRaw(test::fsPath(path), kPng);
   if (row.made == Made::Directory) std::filesystem::create_directory(test::fsPath(path));
   ASSERT_TRUE(kit.dropFile(row.onto, path));
+  form.jobs().waitUntilIdle();  // a package's settings are read
 
   auto whenTaken = [&](DropEffect effect, const Text& value) { return row.effect == effect ? value : Text(); };
   EXPECT_EQ(box(u"编辑框EX_APK路径"), whenTaken(DropEffect::Package, path));
@@ -389,7 +403,8 @@ TEST_P(FileDropTest, TakesTheRoadOfThePickerThatWouldHaveChosenTheFile) {
   EXPECT_EQ(kit.picture(u"图片框EX_背景"), row.effect == DropEffect::Background ? kPng : Bytes());
   EXPECT_EQ(form.videoSourcePath(), whenTaken(DropEffect::Video, path));
   EXPECT_EQ(box(u"编辑框EX_背景视频"), whenTaken(DropEffect::Video, path));
-  EXPECT_EQ(box(u"编辑框EX_信息显示"), u"");
+  // Only a package's reading writes to the log (this one is no package).
+  EXPECT_EQ(box(u"编辑框EX_信息显示").empty(), row.effect != DropEffect::Package);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -480,6 +495,7 @@ struct NoProjectCase {
   NoProject state;
   Text buildLine;   // after 编译, with "<dir>" for the project directory
   Text changeLine;  // after any 改
+  Text directLine;  // after 直接生成
 };
 
 void PrintTo(const NoProjectCase& c, std::ostream* out) { *out << c.name; }
@@ -496,6 +512,7 @@ TEST_P(NoProjectTest, TheJobAndChangeButtonsSaySoAndRunNothing) {
   if (c.state != NoProject::NotChosen) {
     dialog.answer(directory.file("client.apk"));
     ASSERT_TRUE(kit.click(u"按钮EX_apk选择"));
+    form.jobs().waitUntilIdle();  // the choice reads the package's settings: there is none
   }
   if (c.state == NoProject::RebrandWork) {
     std::filesystem::create_directories(directory.path() / "client" / "dist");
@@ -518,9 +535,17 @@ TEST_P(NoProjectTest, TheJobAndChangeButtonsSaySoAndRunNothing) {
   ASSERT_TRUE(kit.click(u"按钮EX_编译"));
   form.jobs().waitUntilIdle();
   EXPECT_EQ(box(u"编辑框EX_信息显示").substr(mark), expanded(c.buildLine));
-  EXPECT_EQ(kit.startedActivities(), std::vector<Text>{u"编译"});
+  // A choice first reads the package's settings.
+  const std::vector<Text> started =
+      c.state == NoProject::NotChosen ? std::vector<Text>{u"编译"} : std::vector<Text>{u"读取设置", u"编译"};
+  EXPECT_EQ(kit.startedActivities(), started);
   EXPECT_EQ(kit.lastActivitySucceeded(), false);
   EXPECT_TRUE(kit.isEnabled(u"按钮EX_编译"));
+  mark = box(u"编辑框EX_信息显示").size();
+  ASSERT_TRUE(kit.click(u"按钮EX_直接生成"));
+  form.jobs().waitUntilIdle();
+  EXPECT_EQ(box(u"编辑框EX_信息显示").substr(mark), c.directLine);
+  EXPECT_EQ(kit.lastActivitySucceeded(), false);
   if (c.state == NoProject::NotChosen) {
     mark = box(u"编辑框EX_信息显示").size();
     ASSERT_TRUE(kit.click(u"按钮EX_签名"));
@@ -535,7 +560,8 @@ TEST_P(NoProjectTest, TheJobAndChangeButtonsSaySoAndRunNothing) {
     EXPECT_EQ(box(u"编辑框EX_信息显示").substr(mark), expanded(c.changeLine));
   }
   EXPECT_TRUE(kit.messageBoxes().empty());
-  EXPECT_EQ(form.log().failures(), static_cast<int>(std::size(kChangeButtons)) + (c.state == NoProject::NotChosen ? 2 : 1));
+  // Each change, 编译 and 直接生成; 签名 without a package, or the package's settings that could not be read.
+  EXPECT_EQ(form.log().failures(), static_cast<int>(std::size(kChangeButtons)) + 3);
   EXPECT_EQ(filesNow(), before) << "nothing was written";
 }
 
@@ -543,12 +569,15 @@ INSTANTIATE_TEST_SUITE_P(
     States, NoProjectTest,
     ::testing::Values(
         NoProjectCase{"NothingChosen", NoProject::NotChosen, u"\r\n编译失败，还没有项目：请先选择apk文件并反编译\r\n",
-                      u"\r\n修改失败，还没有项目：请先选择apk文件并反编译\r\n"},
+                      u"\r\n修改失败，还没有项目：请先选择apk文件并反编译\r\n",
+                      u"\r\n直接生成失败，还没有安装包：请先选择apk文件\r\n"},
         NoProjectCase{"NotUnpacked", NoProject::NotUnpacked, u"\r\n编译失败，还没有项目：<dir> 不存在，请先反编译\r\n",
-                      u"\r\n修改失败，还没有项目：<dir> 不存在，请先反编译\r\n"},
+                      u"\r\n修改失败，还没有项目：<dir> 不存在，请先反编译\r\n",
+                      u"\r\n直接生成失败：未能读取安装包的设置，请重新选择apk文件\r\n"},
         NoProjectCase{"WhatARebrandLeft", NoProject::RebrandWork,
                       u"\r\n编译失败：<dir> 是不经反编译换皮留下的目录（只有改动过的文件和 dist），不是反编译的项目，请先反编译\r\n",
-                      u"\r\n修改失败：<dir> 是不经反编译换皮留下的目录（只有改动过的文件和 dist），不是反编译的项目，请先反编译\r\n"}),
+                      u"\r\n修改失败：<dir> 是不经反编译换皮留下的目录（只有改动过的文件和 dist），不是反编译的项目，请先反编译\r\n",
+                      u"\r\n直接生成失败：未能读取安装包的设置，请重新选择apk文件\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- run() refuses a design that does not fit the form -----------------------
@@ -577,8 +606,8 @@ TEST_P(MisfitDesignTest, RunFailsWithAReasonAndBuildsNoWindow) {
 }
 
 const std::string kDesign(ui::embeddedDesignData());
-const std::string kCompileLine = "按钮EX_编译\tbutton\t编译\t分组框EX_编译签名\t95\t25\t60\t30\t\n";
-const std::string kSignLine = "按钮EX_签名\tbutton\t签名\t分组框EX_编译签名\t260\t25\t60\t30\t\n";
+const std::string kCompileLine = "按钮EX_编译\tbutton\t编译\t分组框EX_编译签名\t15\t25\t60\t30\t\n";
+const std::string kSignLine = "按钮EX_签名\tbutton\t签名\t分组框EX_编译签名\t85\t25\t60\t30\t\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, MisfitDesignTest,

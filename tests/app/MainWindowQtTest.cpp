@@ -69,8 +69,12 @@ class MainWindowQtTest : public ::testing::Test {
 
   QWidget* widget(TextView name) { return kit.widget(form.controlByName(name)); }
   Text logText() { return kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示); }
+  // A package dropped or chosen is read on a job's thread, whose calls into
+  // the kit this, the GUI thread, carries out: it waits until the reading has ended.
+  bool jobsEnded() { return test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }); }
   bool dropFileOnto(TextView name, const Text& path) {
-    return test::dropOnto(kit.window(), test::centreInWindow(widget(name)), *test::draggedFile(ui::toQString(path)));
+    return test::dropOnto(kit.window(), test::centreInWindow(widget(name)), *test::draggedFile(ui::toQString(path))) &&
+           jobsEnded();
   }
 
   ui::QtUiKit kit{ui::QtUiKit::Options{.runModalLoop = false}};
@@ -243,6 +247,7 @@ TEST_F(MainWindowQtTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesUnpa
   Text chosen = test::u("/home/operator/游戏/client.apk");
   dialog.answer(chosen);
   qobject_cast<QPushButton*>(widget(u"按钮EX_apk选择"))->click();
+  ASSERT_TRUE(jobsEnded());
   ASSERT_EQ(dialog.questions.size(), 1u);
   EXPECT_EQ(dialog.questions[0].title, u"选择apk");
   EXPECT_EQ(qobject_cast<QLineEdit*>(widget(u"编辑框EX_APK路径"))->text(), ui::toQString(chosen));
@@ -385,6 +390,7 @@ TEST(MainWindowQtKeystore, TheSigningMakesTheKeystoreInTheProcessWithoutKeytool)
   test::writeRaw(program.path() / "client" / "dist" / "client.apk", "apk");
   dialog.answer(program.text() + u"/client.apk");
   qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_apk选择")))->click();
+  ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }));  // the package's reading
   qobject_cast<QPushButton*>(kit.widget(form.controlByName(u"按钮EX_签名")))->click();
   ASSERT_TRUE(test::processEventsUntil([&] { return form.jobs().runningJobs() == 0; }));
   EXPECT_FALSE(std::filesystem::exists(started)) << "keytool ran";
@@ -518,7 +524,9 @@ TEST(MainWindowToolsCheck, AStartWithoutJavaOnTheSearchPathSaysSoInTheLog) {
   MainForm form(kit, dialog, std::move(services));
   ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData())));
   auto* log = qobject_cast<QPlainTextEdit*>(kit.widget(form.编辑框EX_信息显示));
-  EXPECT_EQ(log->toPlainText(), QStringLiteral("\n未找到 java，请安装 Java 运行环境（如 default-jre）\n"));
+  EXPECT_EQ(log->toPlainText(),
+            QStringLiteral("\n未找到 java：反编译、apktool 的编译和代码中的两项设置（SDK域名、注册地址）需要它；"
+                           "选择、改、直接生成、签名和不经 apktool 的批量不需要。请安装 Java 运行环境（如 default-jre）\n"));
 }
 
 }  // namespace

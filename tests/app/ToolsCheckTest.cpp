@@ -33,7 +33,12 @@ class ToolsCheckTest : public ::testing::Test {
   test::ScopedVariable path{"PATH", searchPath.path().string()};
 };
 
-Text javaLine() { return test::u("\r\n未找到 java，请安装 Java 运行环境（如 default-jre）\r\n"); }
+// Java is named with what needs it and what does not: nothing is refused for want of it.
+Text javaLine() {
+  return test::u(
+      "\r\n未找到 java：反编译、apktool 的编译和代码中的两项设置（SDK域名、注册地址）需要它；"
+      "选择、改、直接生成、签名和不经 apktool 的批量不需要。请安装 Java 运行环境（如 default-jre）\r\n");
+}
 
 // keytool is none of them: the keystore is made in the process.
 TEST_F(ToolsCheckTest, SaysNothingWhenEveryToolIsThere) {

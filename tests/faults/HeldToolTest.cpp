@@ -181,7 +181,9 @@ TEST_F(HeldToolTest, ASecondJobWhileTheRepackRunsIsRefusedAndApktoolRunsOnce) {
   test::writeRaw(release, "");
   road->waitForJobs();
   EXPECT_EQ(road->kit().lastActivitySucceeded(), true) << test::utf8(road->log());
-  EXPECT_EQ(road->kit().startedActivities(), std::vector<Text>{u"编译"}) << "the refused jobs never started";
+  // The choice's reading of the settings, then the repack.
+  EXPECT_EQ(road->kit().startedActivities(), (std::vector<Text>{u"读取设置", u"编译"}))
+      << "the refused jobs never started";
   EXPECT_EQ(apktoolRuns(), "b\n");
   EXPECT_FALSE(fs::exists(programDirectory.keystore())) << "the refused signing made no keystore";
   EXPECT_TRUE(fs::is_regular_file(buildOutput));

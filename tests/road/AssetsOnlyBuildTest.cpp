@@ -25,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const Text kCompleted = u"\r\n==========完成==========\r\n";
+// The window's line naming the package a build wrote.
+Text builtLine(const fs::path& package) { return u"\r\n已生成未签名的安装包：" + test::textPath(package) + u"\r\n"; }
 const Text kBuildStart = u"\r\n开始编译……\r\n";
 
 // Every entry's content by name.
@@ -104,7 +106,7 @@ TEST_P(WindowAssetsOnlyBuild, CopiesThePackageItCameFromUntilSomethingElseChange
   test::writeRaw(project / "assets/notice/welcome.txt", "welcome to the north");
   fs::remove(project / "assets/sound/video/login.mp4");
 
-  EXPECT_EQ(build(), kBuildStart + Text(kAssetsOnlyRoadLine) + kCompleted);
+  EXPECT_EQ(build(), kBuildStart + Text(kAssetsOnlyRoadLine) + kCompleted + builtLine(project / "dist" / "client.apk"));
   road.press(u"按钮EX_签名");
   road.waitForJobs();
   ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
@@ -135,7 +137,8 @@ TEST_P(WindowAssetsOnlyBuild, CopiesThePackageItCameFromUntilSomethingElseChange
   ASSERT_TRUE(road.press(u"按钮EX_SDK域名修改"));
   const Text log = build();
   EXPECT_EQ(log.find(Text(kAssetsOnlyRoadLine)), Text::npos) << test::utf8(log);
-  EXPECT_TRUE(log.starts_with(kBuildStart) && log.ends_with(kCompleted)) << test::utf8(log);
+  EXPECT_TRUE(log.starts_with(kBuildStart) && log.ends_with(kCompleted + builtLine(project / "dist" / "client.apk")))
+      << test::utf8(log);
   road.press(u"按钮EX_签名");
   road.waitForJobs();
   ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());

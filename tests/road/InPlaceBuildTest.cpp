@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 
 const Text kBuildStart = u"\r\n开始编译……\r\n";
 const Text kCompleted = u"\r\n==========完成==========\r\n";
+// The window's line naming the package a build wrote.
+Text builtLine(const std::filesystem::path& package) {
+  return u"\r\n已生成未签名的安装包：" + test::textPath(package) + u"\r\n";
+}
 
 std::map<std::string, Bytes> contents(const fs::path& package) {
   ZipOutcome why;
@@ -64,7 +68,8 @@ TEST_F(WindowInPlaceBuild, TheOperatorsChangesAreBuiltInPlaceUntilAHandEdit) {
   ASSERT_TRUE(road.press(u"按钮EX_热更修改"));
   const Bytes manifest = test::readRaw(project / "AndroidManifest.xml");
 
-  EXPECT_EQ(pressAndWait(u"按钮EX_编译"), kBuildStart + Text(kBinaryRoadLine) + kCompleted);
+  EXPECT_EQ(pressAndWait(u"按钮EX_编译"),
+            kBuildStart + Text(kBinaryRoadLine) + kCompleted + builtLine(project / "dist" / "client.apk"));
   EXPECT_EQ(test::readRaw(project / "AndroidManifest.xml"), manifest);
   const Text signing = pressAndWait(u"按钮EX_签名");
   EXPECT_NE(signing.find(u"\r\n检查通过\r\n"), Text::npos) << test::utf8(signing);
@@ -81,7 +86,7 @@ TEST_F(WindowInPlaceBuild, TheOperatorsChangesAreBuiltInPlaceUntilAHandEdit) {
   EXPECT_TRUE(log.starts_with(kBuildStart + u"\r\n项目中有Pendrok以外的改动（res/values/strings.xml），由apktool编译\r\n"))
       << test::utf8(log);
   EXPECT_EQ(log.find(Text(kBinaryRoadLine)), Text::npos);
-  EXPECT_TRUE(log.ends_with(kCompleted)) << test::utf8(log);
+  EXPECT_TRUE(log.ends_with(kCompleted + builtLine(project / "dist" / "client.apk"))) << test::utf8(log);
   const Text resigning = pressAndWait(u"按钮EX_签名");
   EXPECT_NE(resigning.find(u"\r\n检查通过\r\n"), Text::npos) << test::utf8(resigning);
 }

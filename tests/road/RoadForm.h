@@ -18,8 +18,11 @@ class RoadForm {
 
   // Chooses a file through a picker button: the dialog answers with `path`.
   void pick(TextView pickerButton, const Text& path);
-  // Chooses the package to work on.
-  void pickApk(const Text& path) { pick(u"按钮EX_apk选择", path); }
+  // Chooses the package to work on, and waits while the form reads its settings.
+  void pickApk(const Text& path) {
+    pick(u"按钮EX_apk选择", path);
+    waitForJobs();
+  }
   // Opens a picker whose dialog the operator cancels.
   void cancelPick(TextView pickerButton);
   // Replaces the text of an edit box, as typing would.

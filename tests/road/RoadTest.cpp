@@ -137,11 +137,12 @@ void WholeRoadTest::unpackTheSample() {
   fs::create_directories(folder);
   fs::copy_file(PENDROK_SAMPLE_CLIENT_APK, apk);
   road.pickApk(test::textPath(apk));
+  const std::size_t mark = road.logMark();  // after the lines of the package's settings
   ASSERT_TRUE(road.press(u"按钮EX_反编译"));
   road.waitForJobs();
   ASSERT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(road.log());
 
-  const Text log = road.log();
+  const Text log = road.logSince(mark);
   const Text start = u"\r\n开始反编译……\r\n";
   const Text end = u"\r\n存放路径：" + projectText() + kCompleted;
   ASSERT_TRUE(log.starts_with(start) && log.ends_with(end)) << test::utf8(log);
@@ -308,8 +309,10 @@ void WholeRoadTest::repack() {
   const Text log = road.logSince(mark);
   EXPECT_EQ(road.kit().lastActivitySucceeded(), true) << test::utf8(log);
   const Text start = u"\r\n开始编译……\r\n";
-  EXPECT_TRUE(log.starts_with(start) && log.ends_with(kCompleted) &&
-              log.size() > start.size() + kCompleted.size())
+  // The window names the package the build wrote.
+  const Text built = u"\r\n已生成未签名的安装包：" + test::textPath(dist / pathOf(u8"龙城 霸业 client.apk")) + u"\r\n";
+  EXPECT_TRUE(log.starts_with(start) && log.ends_with(kCompleted + built) &&
+              log.size() > start.size() + kCompleted.size() + built.size())
       << test::utf8(log);
   ASSERT_TRUE(fs::is_regular_file(dist / pathOf(u8"龙城 霸业 client.apk")));
 }
@@ -333,7 +336,8 @@ void WholeRoadTest::signTheFirstTime() {
   ASSERT_NE(started, Text::npos) << test::utf8(log);
   EXPECT_EQ(started, keystoreLines) << "the start line follows the keystore step's lines";
   // The signed package, checked against the package the project was unpacked from.
-  EXPECT_TRUE(log.ends_with(kCompleted + u"\r\n检查通过\r\n")) << test::utf8(log);
+  EXPECT_TRUE(log.ends_with(kCompleted + u"\r\n检查通过\r\n\r\n已生成安装包：" + test::textPath(signedApk) + u"\r\n"))
+      << test::utf8(log);
 
   EXPECT_EQ(fileNamesIn(dist), std::vector<std::string>{"new_" + apkName});
   EXPECT_EQ(road.shellOpened(), (std::vector<Text>{projectText(), projectText() + u"/dist/"}));

@@ -50,10 +50,11 @@ TEST_F(SigningFailureTest, AWrongPasswordKeepsTheBuildOutputAndReportsTheFailure
   const std::string unsignedPackage = test::readRaw(buildOutput);
   RoadForm wrong(programDirectory, u"not-the-password");
   wrong.pickApk(test::textPath(apk));
+  const std::size_t chosen = wrong.logMark();  // after the line of the settings read
   ASSERT_TRUE(wrong.press(u"按钮EX_签名"));
   wrong.waitForJobs();
 
-  const Text log = wrong.log();
+  const Text log = wrong.logSince(chosen);
   const Text started = u"\r\n检测本机签名文件是否存在……\r\n\r\n开始急速签名……\r\n";
   const Text failed = u"\r\n签名失败，未签名的apk已保留\r\n";
   EXPECT_TRUE(log.starts_with(started) && log.ends_with(failed)) << test::utf8(log);

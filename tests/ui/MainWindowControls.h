@@ -25,7 +25,7 @@ inline constexpr std::u16string_view kStage3 = u"分组框EX_编译签名";
 inline constexpr std::u16string_view kKitWindow = u"窗口EX_1";
 inline constexpr std::u16string_view kStage4 = u"分组框EX_批量";
 
-inline constexpr std::array<ExpectedControl, 63> kExpectedControls = {{
+inline constexpr std::array<ExpectedControl, 65> kExpectedControls = {{
     {u"窗口EX_1", ui::ControlKind::Window, u"Pendrok V1.4  -ByYessel", u"", 613, 342, 1296, 650, false},
     {u"分组框EX_反编译", ui::ControlKind::GroupBox, u"1.反编译", kKitWindow, 10, 50, 428, 58, false},
     {u"编辑框EX_APK路径", ui::ControlKind::EditBox, u"", kStage1, 10, 24, 273, 21, true},
@@ -75,8 +75,10 @@ inline constexpr std::array<ExpectedControl, 63> kExpectedControls = {{
     {u"编辑框EX_版本号", ui::ControlKind::EditBox, u"", kStage2, 70, 240, 305, 21, false},
     {u"按钮EX_版本号", ui::ControlKind::Button, u"改", kStage2, 380, 240, 40, 21, false},
     {u"分组框EX_编译签名", ui::ControlKind::GroupBox, u"3.编译签名", kKitWindow, 10, 570, 428, 70, false},
-    {u"按钮EX_编译", ui::ControlKind::Button, u"编译", kStage3, 95, 25, 60, 30, false},
-    {u"按钮EX_签名", ui::ControlKind::Button, u"签名", kStage3, 260, 25, 60, 30, false},
+    {u"按钮EX_编译", ui::ControlKind::Button, u"编译", kStage3, 15, 25, 60, 30, false},
+    {u"按钮EX_签名", ui::ControlKind::Button, u"签名", kStage3, 85, 25, 60, 30, false},
+    {u"按钮EX_直接生成", ui::ControlKind::Button, u"直接生成", kStage3, 155, 25, 80, 30, false},
+    {u"标签EX_模式", ui::ControlKind::Label, u"未选择apk", kStage3, 245, 30, 175, 20, false},
     {u"编辑框EX_信息显示", ui::ControlKind::EditBox, u"", kKitWindow, 443, 30, 335, 610, false},
     {u"分组框EX_批量", ui::ControlKind::GroupBox, u"4.批量", kKitWindow, 784, 50, 502, 590, false},
     {u"按钮EX_批量变体文件", ui::ControlKind::Button, u"变体文件", kStage4, 10, 22, 70, 23, false},

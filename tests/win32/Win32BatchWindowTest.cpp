@@ -94,6 +94,8 @@ class Win32BatchWindowTest : public ::testing::Test {
   void startBatch(std::vector<Text> changeFiles, const Text& variantsAtOnce) {
     dialog.answer(test::textPath(apk));
     click(u"按钮EX_apk选择");
+    // The choice reads the package's settings on a job's thread first.
+    ASSERT_TRUE(test::pumpMessagesUntil([&] { return form.jobs().runningJobs() == 0; }, 60s));
     dialog.answerFiles(std::move(changeFiles));
     click(u"按钮EX_批量变体文件");
     dialog.answerFolder(test::textPath(output));

@@ -55,6 +55,9 @@ class Win32MainWindowTest : public ::testing::Test {
 
   HWND control(TextView name) { return kit.control(form.controlByName(name)); }
   Text logText() { return kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示); }
+  // A package chosen or dropped is read on a job's thread, whose calls into
+  // the kit this, the window's thread, carries out.
+  bool jobsEnded() { return test::pumpMessagesUntil([&] { return form.jobs().runningJobs() == 0; }, 30s); }
 
   test::GdiplusForTests gdiplus;
   ProgramResources program;
@@ -144,6 +147,7 @@ TEST_F(Win32MainWindowTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesU
   const Text chosen = u"C:\\运营\\游戏\\client.apk";
   dialog.answer(chosen);
   SendMessageW(control(u"按钮EX_apk选择"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(jobsEnded());
   ASSERT_EQ(dialog.questions.size(), 1u);
   EXPECT_EQ(dialog.questions[0].title, u"选择apk");
   ASSERT_EQ(dialog.questions[0].filters.size(), 1u);
@@ -172,6 +176,7 @@ TEST_F(Win32MainWindowTest, AJobThreadsAppendsReachTheLogWhileTheWindowThreadRun
   // The window as the operator sees it with a package chosen, a picture and some log.
   dialog.answer(u"C:\\运营\\游戏\\client.apk");
   SendMessageW(control(u"按钮EX_apk选择"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(jobsEnded());
   kit.SetAttribute_PictureBoxEx(form.图片框EX_图标, test::pngOfOneColour(96, 96, 0x2e7d32));
   kit.SetAttribute_PictureBoxEx(form.图片框EX_背景, test::pngOfOneColour(1280, 720, 0x1565c0));
   kit.SetAttribute_EditBoxEx(form.编辑框EX_热更ip, u"update.example.com");
@@ -207,6 +212,7 @@ TEST_F(Win32MainWindowTest, AFileDroppedOntoTheWindowTakesThePickersRoad) {
   test::writeRaw(games.path() / "client.apk", "apk");
   const Text package = games.file("client.apk");
   test::dropFile(kit.window(), test::centreIn(kit.window(), control(u"编辑框EX_信息显示")), package);
+  ASSERT_TRUE(jobsEnded());
   EXPECT_EQ(test::textOf(control(u"编辑框EX_APK路径")), package);
   EXPECT_TRUE(IsWindowEnabled(control(u"按钮EX_反编译")));
   EXPECT_EQ(form.apkFileName(), u"client.apk");

@@ -134,6 +134,8 @@ void setControlText(QWidget* widget, const QString& text) {
     edit->setCursorPosition(static_cast<int>(text.size()));
   } else if (auto* log = qobject_cast<QPlainTextEdit*>(widget)) {
     log->setPlainText(withDisplayLineEnds(text));
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(text);
   }
 }
 

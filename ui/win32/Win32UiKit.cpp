@@ -226,7 +226,15 @@ void Win32UiKit::SetAttribute_EditBoxEx(Handle editBox, const Text& text) {
   whenBuilt(editBox, [&](Control& box) {
     const Text shown = box.design.multiline ? win32::withCrLfLineEnds(text, 0) : text;
     SetWindowTextW(box.window, wide(shown));
-    if (!box.design.multiline) win32::showTheEnd(box.window);
+    if (box.design.kind == ControlKind::Label) {
+      // A label draws over its parent's background: the old text goes with it.
+      RECT area{};
+      GetWindowRect(box.window, &area);
+      MapWindowPoints(HWND_DESKTOP, GetParent(box.window), reinterpret_cast<POINT*>(&area), 2);
+      InvalidateRect(GetParent(box.window), &area, TRUE);
+    } else if (!box.design.multiline) {
+      win32::showTheEnd(box.window);
+    }
     box.lastUnit = shown.empty() ? 0 : shown.back();
   });
 }
