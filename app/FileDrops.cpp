@@ -7,6 +7,7 @@
 #include "app/MainForm.h"
 #include "app/SettingBindings.h"
 #include "package/SplitSet.h"
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "platform/PathText.h"
 #include "workspace/Workspace.h"
@@ -16,6 +17,16 @@ namespace pendrok {
 namespace {
 
 bool namesAFile(const Text& path) { return platform::isFile(path); }
+
+// A folder that may be a folder of splits: one holding some package file.
+bool holdsPackages(const Text& path) {
+  const std::optional<std::vector<platform::DirectoryEntry>> listed = platform::listDirectory(path);
+  if (!listed) return false;
+  for (const platform::DirectoryEntry& entry : *listed) {
+    if (!entry.directory && platform::hasExtension(entry.name, u".apk")) return true;
+  }
+  return false;
+}
 
 // The extension of the files a change copies.
 TextView extensionOf(SettingKind kind) { return kind == SettingKind::Video ? u".mp4" : u".png"; }
@@ -37,7 +48,7 @@ MainForm::PathTaker MainForm::takerForDrop(ui::Handle target, const Text& path) 
 
 void MainForm::onFileDropped(ui::Handle target, const Text& path) {
   PathTaker take = takerForDrop(target, path);
-  if (!take || !(namesAFile(path) || (take == &MainForm::takeApk && platform::isDirectory(path)))) return;
+  if (!take || !(namesAFile(path) || (take == &MainForm::takeApk && holdsPackages(path)))) return;
   // The package picker is disabled while a job runs; the drop is refused likewise.
   if (!projectWorkAllowed()) return;
   (this->*take)(path);

@@ -428,6 +428,34 @@ INSTANTIATE_TEST_SUITE_P(
         DropRow{"PackageThatIsGone", "gone.apk", Made::Nothing, u"", DropEffect::Nothing}),
     [](const ::testing::TestParamInfo<DropRow>& info) { return std::string(info.param.what); });
 
+// A split set dropped anywhere is taken as a package: a set's file, or a
+// folder that holds packages (a folder of splits), whose project lies beside
+// it; a folder without any package is no set and is ignored.
+TEST_F(MainFormTest, ASplitSetFileOrAFolderOfPackagesDroppedIsTakenAsThePackage) {
+  test::TempDir directory;
+  test::writeRaw(directory.path() / "client.xapk", "set");
+  std::filesystem::create_directories(directory.path() / "game");
+  test::writeRaw(directory.path() / "game" / "base.apk", "apk");
+  std::filesystem::create_directories(directory.path() / "empty");
+
+  ASSERT_TRUE(kit.dropFile(u"图片框EX_图标", directory.file("client.xapk")));
+  form.jobs().waitUntilIdle();
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), directory.file("client.xapk"));
+  EXPECT_EQ(form.projectDirectory(), directory.file("client"));
+  EXPECT_EQ(form.apkFileName(), u"client.xapk");
+  EXPECT_TRUE(kit.isEnabled(u"选择框EX_合并"));
+
+  ASSERT_TRUE(kit.dropFile(u"", directory.file("game")));
+  form.jobs().waitUntilIdle();
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), directory.file("game"));
+  EXPECT_EQ(form.projectDirectory(), directory.file("game.pendrok"));
+  EXPECT_TRUE(kit.isEnabled(u"选择框EX_合并"));
+
+  kit.dropFile(u"", directory.file("empty"));
+  form.jobs().waitUntilIdle();
+  EXPECT_EQ(box(u"编辑框EX_APK路径"), directory.file("game"));
+}
+
 TEST_F(MainFormTest, WhileAJobHoldsTheProjectADropIsRefusedWithTheBusyLine) {
   test::TempDir directory;
   test::writeRaw(directory.path() / "client.apk", "apk");
