@@ -244,5 +244,39 @@ TEST_F(SplitSetWindowTest, TheBatchOfASetMakesASetPerVariantOrWithTheMergeBoxOne
   EXPECT_FALSE(fs::exists(mergedOut / "work")) << "the batch and the merge leave no work";
 }
 
+// 反编译 of a set unpacks its base with apktool into the set's project; the
+// project mode then works on the base as on a package, and 编译 says that it
+// makes the base alone.
+TEST_F(SplitSetWindowTest, UnpackingASetUnpacksItsBaseAndTheBuildSaysItMakesTheBaseAlone) {
+  const fs::path xapk = sets / "client.xapk";
+  fs::copy_file(kSets / "client.xapk", xapk);
+  choose(xapk);
+  click(u"按钮EX_反编译");
+  ASSERT_TRUE(jobsEnded());
+  const fs::path project = sets / "client";
+  ASSERT_TRUE(logText().contains(QStringLiteral("==========完成=========="))) << logText().toStdString();
+  EXPECT_TRUE(logText().contains(QStringLiteral("分包安装包：反编译其基础包 "))) << logText().toStdString();
+  EXPECT_TRUE(fs::is_regular_file(project / "AndroidManifest.xml"));
+  EXPECT_EQ(qobject_cast<QLabel*>(widget(u"标签EX_模式"))->text(), QStringLiteral("项目模式：改 写入项目"));
+  EXPECT_EQ(box(u"编辑框EX_SDK域名")->text(), q(sample::kSdkDomain)) << "the project's settings are shown";
+
+  typeInto(u"编辑框EX_app名称", q(kNewName));
+  click(u"按钮EX_名称包名修改");
+  click(u"按钮EX_编译");
+  ASSERT_TRUE(jobsEnded());
+  const fs::path built = project / "dist" / "client.apk";
+  EXPECT_TRUE(logText().contains(QStringLiteral("注意：此项目是分包安装包的基础包，编译和签名只生成基础包 ") +
+                                 ui::toQString(test::textPath(project / "dist" / "new_client.apk"))))
+      << logText().toStdString();
+  EXPECT_TRUE(logText().endsWith(QStringLiteral("\n已生成未签名的安装包：") + ui::toQString(test::textPath(built)) +
+                                 QStringLiteral("\n")))
+      << logText().toStdString();
+  EXPECT_TRUE(fs::is_regular_file(built));
+  click(u"按钮EX_签名");
+  ASSERT_TRUE(jobsEnded());
+  ASSERT_TRUE(fs::is_regular_file(project / "dist" / "new_client.apk")) << logText().toStdString();
+  expectVerifies(project / "dist" / "new_client.apk");
+}
+
 }  // namespace
 }  // namespace pendrok::road
