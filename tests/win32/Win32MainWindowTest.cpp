@@ -151,8 +151,9 @@ TEST_F(Win32MainWindowTest, ChoosingAnApkThroughTheButtonFillsThePathAndEnablesU
   ASSERT_EQ(dialog.questions.size(), 1u);
   EXPECT_EQ(dialog.questions[0].title, u"选择apk");
   ASSERT_EQ(dialog.questions[0].filters.size(), 1u);
-  EXPECT_EQ(dialog.questions[0].filters[0].displayName, u"apk文件(*.apk)");
-  EXPECT_EQ(dialog.questions[0].filters[0].pattern, u"*.apk");
+  // A package or a split set as stores ship it.
+  EXPECT_EQ(dialog.questions[0].filters[0].displayName, u"apk文件(*.apk;*.xapk;*.apks;*.apkm)");
+  EXPECT_EQ(dialog.questions[0].filters[0].pattern, u"*.apk;*.xapk;*.apks;*.apkm");
   EXPECT_EQ(dialog.questions[0].defaultExtension, u"apk");
   EXPECT_EQ(test::textOf(control(u"编辑框EX_APK路径")), chosen);
   EXPECT_TRUE(IsWindowEnabled(control(u"按钮EX_反编译")));
