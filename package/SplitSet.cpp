@@ -57,7 +57,7 @@ bool trueOf(const BinaryXmlAttribute* attribute) {
 
 bool readSplitPackage(SplitPackage& split, Text& why) {
   ZipOutcome zip;
-  std::optional<ZipArchive> archive = ZipArchive::open(split.path, zip);
+  std::optional<ZipArchive> archive = ZipArchive::open(split.place(), zip);
   if (!archive) {
     why = u"分包 " + shown(split.entry) + u" 无法读取：" + describeZipOutcome(zip);
     return false;
@@ -114,6 +114,19 @@ ZipOutcome extractEntry(const ZipArchive& archive, const ZipEntry& entry, const 
   const ZipOutcome read = archive.readContent(entry, [&](BytesView piece) { written = written && file.append(piece); });
   if (!read.ok()) return read;
   if (!written) return {ZipProblem::CannotWrite, entry.name};
+  return {};
+}
+
+// Where a stored entry's data lies in the container's file, its content
+// checked against the entry's checksum and size as a taking out would
+// check it (ZipArchive::checkContent), without writing it anywhere.
+ZipOutcome locateEntry(const ZipArchive& archive, const ZipEntry& entry, FileWindow& window) {
+  ZipOutcome why;
+  const std::optional<ZipLocalRecord> local = archive.localRecord(entry, why);
+  if (!local) return why;
+  why = archive.checkContent(entry);
+  if (!why.ok()) return why;
+  window = {archive.start() + local->dataOffset, entry.compressedSize};
   return {};
 }
 
@@ -271,7 +284,7 @@ Text splitSetProblem(const SplitSet& set) {
   return {};
 }
 
-std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory, Text& why) {
+std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory, Text& why, SplitSetParts parts) {
   const std::optional<SplitSetKind> kind = splitSetKindOf(path);
   if (!kind) {
     why = u"不是分包安装包（.xapk、.apks、.apkm 或分包所在的文件夹）：" + path;
@@ -324,21 +337,27 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
         }
         continue;
       }
-      // Named by their place in the set, never by the entry's path.
+      // Read where it lies when it may be; else taken out under a name of
+      // its place in the set, never the entry's path.
+      const bool inPlace = parts == SplitSetParts::WhereTheyLie && entry.stored();
       const Text target = joinPath(workDirectory, (apk ? u"split-" : u"expansion-") + decimalText(taken++) +
                                                       (apk ? u".apk" : u".obb"));
-      const ZipOutcome extracted = extractEntry(*archive, entry, target);
-      if (!extracted.ok()) {
-        why = u"无法取出 " + shown(entry.name) + u"：" + describeZipOutcome(extracted);
+      std::optional<FileWindow> window;
+      const ZipOutcome read = inPlace ? locateEntry(*archive, entry, window.emplace())
+                                      : extractEntry(*archive, entry, target);
+      if (!read.ok()) {
+        why = u"无法取出 " + shown(entry.name) + u"：" + describeZipOutcome(read);
         return std::nullopt;
       }
       if (apk) {
         SplitPackage split;
-        split.path = target;
+        split.path = inPlace ? path : target;
+        split.window = window;
         split.entry = entry.name;
         set.splits.push_back(std::move(split));
       } else {
-        expansion->path = target;
+        expansion->path = inPlace ? path : target;
+        expansion->window = window;
         set.expansions.push_back(std::move(*expansion));
       }
     }
