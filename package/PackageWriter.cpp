@@ -243,7 +243,7 @@ bool PackageWriter::addStoredFileTakingIt(std::string_view name, const Text& pat
   std::optional<platform::OpenFile> file;
   const std::optional<std::uint64_t> size = openAdded(name, path, file);
   if (!size) return false;
-  const std::optional<std::uint32_t> crc = crc32OfFile(*file, *size);
+  const std::optional<std::uint32_t> crc = crc32OfFileRange(*file, 0, *size);
   if (!crc) return fail(ZipProblem::AddedFileUnreadable, std::string(name));
   ZipEntry entry;
   if (!addStoredEntry(name, static_cast<std::uint32_t>(*size), *crc, model, entry, kTakenFileAlignment)) return false;

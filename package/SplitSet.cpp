@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "package/BinaryXml.h"
+#include "package/FileChecksum.h"
 #include "package/ZipArchive.h"
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
@@ -118,15 +119,17 @@ ZipOutcome extractEntry(const ZipArchive& archive, const ZipEntry& entry, const 
 }
 
 // Where a stored entry's data lies in the container's file, its content
-// checked against the entry's checksum and size as a taking out would
-// check it (ZipArchive::checkContent), without writing it anywhere.
+// (the data itself, stored) checked against the entry's checksum as a
+// taking out would check it, without writing it anywhere; checksummed on
+// every processor, since the set waits for it.
 ZipOutcome locateEntry(const ZipArchive& archive, const ZipEntry& entry, FileWindow& window) {
   ZipOutcome why;
   const std::optional<ZipLocalRecord> local = archive.localRecord(entry, why);
   if (!local) return why;
-  why = archive.checkContent(entry);
-  if (!why.ok()) return why;
   window = {archive.start() + local->dataOffset, entry.compressedSize};
+  const std::optional<std::uint32_t> crc = crc32OfFileRange(archive.file(), window.offset, window.length);
+  if (!crc) return {ZipProblem::CannotRead, entry.name};
+  if (*crc != entry.crc32) return {ZipProblem::WrongChecksum, entry.name};
   return {};
 }
 
