@@ -58,7 +58,7 @@ std::optional<std::uint32_t> crc32OfFileRange(const platform::OpenFile& file, st
   uLong crc = crc32(0, nullptr, 0);
   for (std::size_t task = 0; task < tasks; ++task) {
     const std::uint64_t length = std::min(kTaskSize, size - task * kTaskSize);
-    crc = crc32_combine64(crc, crcs[task], static_cast<z_off64_t>(length));
+    crc = crc32_combine(crc, crcs[task], static_cast<z_off_t>(length));  // a task's length fits any z_off_t
   }
   return static_cast<std::uint32_t>(crc);
 }
