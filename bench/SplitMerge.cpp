@@ -3,11 +3,12 @@
 // The sets are the sample client's (bench/make_game_split_set.py) with 400 MB
 // of stored asset bundles in an asset pack or in the base: as a folder of
 // splits, and the first also as an .xapk. Each run, the two sides
-// alternating: the merge (openSplitSet, an .xapk's splits taken out into a
-// work folder, then mergeSplitSet: the universal package written, made
-// durable, read again and checked, put in place) and one copy of the set's
-// bytes (every file of the set copied, each made durable with fsync, as
-// `cp` then `sync` would). Goal: the merge takes at most three copies' time.
+// alternating: the merge as --merge does it (openSplitSet, an .xapk's
+// stored splits read where they lie, then mergeSplitSet: the universal
+// package written, made durable, read again and checked, put in place) and
+// one copy of the set's bytes (every file of the set copied, each made
+// durable with fsync, as `cp` then `sync` would). Goal: the merge takes at
+// most three copies' time.
 //
 // usage: split_merge SET... [--runs N]
 #include <fcntl.h>
@@ -57,7 +58,8 @@ bool copySet(const fs::path& set, const fs::path& target) {
 bool mergeSet(const fs::path& set, const fs::path& work, Text& why) {
   fs::remove_all(work);
   fs::create_directories(work);
-  const std::optional<SplitSet> opened = openSplitSet(textOf(set), textOf(work / "parts"), why);
+  const std::optional<SplitSet> opened =
+      openSplitSet(textOf(set), textOf(work / "parts"), why, SplitSetParts::WhereTheyLie);
   return opened && mergeSplitSet(*opened, textOf(work / "merged.apk"), why);
 }
 

@@ -21,7 +21,7 @@ std::string asciiUpper(std::string_view text) {
 
 }  // namespace
 
-ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyPlan& plan) {
+ZipOutcome copyPackage(const ZipPlace& input, const Text& output, const PackageCopyPlan& plan) {
   ZipOutcome why;
   std::optional<ZipArchive> source = ZipArchive::open(input, why);
   if (!source) return why;

@@ -44,7 +44,8 @@ struct PackageCopyPlan {
   std::function<bool()> stopped;
 };
 
-ZipOutcome copyPackage(const Text& input, const Text& output, const PackageCopyPlan& plan);
+// `input` may be a package read where it lies in a container (ZipPlace).
+ZipOutcome copyPackage(const ZipPlace& input, const Text& output, const PackageCopyPlan& plan);
 
 // The package with every stored entry aligned and nothing else changed: the
 // same entries in the same order, the same data bytes, checksums and comment.

@@ -92,11 +92,11 @@ std::optional<PackageWriter> PackageWriter::begin(const Text& output, ZipOutcome
     why = ZipOutcome{ZipProblem::CannotWrite, {}};
     return std::nullopt;
   }
-  return PackageWriter(std::move(*replacement));
+  return PackageWriter(output, std::move(*replacement));
 }
 
-PackageWriter::PackageWriter(platform::FileReplacement replacement)
-    : replacement_(std::move(replacement)), buffer_(kBufferSize, '\0') {}
+PackageWriter::PackageWriter(Text output, platform::FileReplacement replacement)
+    : output_(std::move(output)), replacement_(std::move(replacement)), buffer_(kBufferSize, '\0') {}
 PackageWriter::PackageWriter(PackageWriter&&) noexcept = default;
 PackageWriter& PackageWriter::operator=(PackageWriter&&) noexcept = default;
 PackageWriter::~PackageWriter() = default;
@@ -170,11 +170,11 @@ bool PackageWriter::copyEntry(const ZipArchive& source, const ZipEntry& entry) {
                           ? alignedExtra(local->extra, position_, entry.name.size(), dataAlignment(entry.name, true))
                           : local->extra;
   return writeLocalHeader(copied, local->versionNeeded, localFlags, extra) &&
-         copyRange(source.file(), local->dataOffset, entry.compressedSize, ZipProblem::CannotRead, entry.name);
+         copyRange(source.file(), source.start() + local->dataOffset, entry.compressedSize, ZipProblem::CannotRead, entry.name);
 }
 
 bool PackageWriter::addStoredEntry(std::string_view name, std::uint32_t size, std::uint32_t crc,
-                                   const ZipEntry* model, ZipEntry& entry) {
+                                   const ZipEntry* model, ZipEntry& entry, std::uint32_t alignment) {
   entry = ZipEntry{};
   entry.name = std::string(name);
   entry.versionMadeBy = model ? model->versionMadeBy : kVersionStored;
@@ -189,7 +189,7 @@ bool PackageWriter::addStoredEntry(std::string_view name, std::uint32_t size, st
   entry.size = size;
   entry.internalAttributes = model ? model->internalAttributes : 0;
   entry.externalAttributes = model ? model->externalAttributes : 0;
-  const Bytes extra = alignedExtra({}, position_, entry.name.size(), dataAlignment(entry.name, true));
+  const Bytes extra = alignedExtra({}, position_, entry.name.size(), alignment);
   return writeLocalHeader(entry, entry.versionNeeded, entry.flags, extra);
 }
 
@@ -199,29 +199,82 @@ bool PackageWriter::addStored(std::string_view name, BytesView content, const Zi
   const auto crc = static_cast<std::uint32_t>(
       crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
   ZipEntry entry;
-  return addStoredEntry(name, static_cast<std::uint32_t>(content.size()), crc, model, entry) && put(content);
+  return addStoredEntry(name, static_cast<std::uint32_t>(content.size()), crc, model, entry,
+                        dataAlignment(name, true)) &&
+         put(content);
+}
+
+std::optional<std::uint64_t> PackageWriter::openAdded(std::string_view name, const Text& path,
+                                                      std::optional<platform::OpenFile>& file) {
+  file = platform::OpenFile::openForReading(path);
+  const std::int64_t size = file ? file->size() : -1;
+  if (size < 0) {
+    fail(ZipProblem::AddedFileUnreadable, std::string(name));
+    return std::nullopt;
+  }
+  if (static_cast<std::uint64_t>(size) > kLargestOffset || name.size() > 0xffff) {
+    fail(ZipProblem::TooLarge, std::string(name));
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size);
 }
 
 bool PackageWriter::addStoredFile(std::string_view name, const Text& path, const ZipEntry* model) {
   if (!outcome_.ok() || finished_) return false;
-  std::optional<platform::OpenFile> file = platform::OpenFile::openForReading(path);
-  const std::int64_t size = file ? file->size() : -1;
-  if (size < 0) return fail(ZipProblem::AddedFileUnreadable, std::string(name));
-  if (static_cast<std::uint64_t>(size) > kLargestOffset || name.size() > 0xffff) {
-    return fail(ZipProblem::TooLarge, std::string(name));
-  }
-  const std::optional<std::uint32_t> crc = crc32OfFile(*file, static_cast<std::uint64_t>(size));
+  std::optional<platform::OpenFile> file;
+  const std::optional<std::uint64_t> size = openAdded(name, path, file);
+  if (!size) return false;
+  const std::optional<std::uint32_t> crc = crc32OfFile(*file, *size);
   if (!crc) return fail(ZipProblem::AddedFileUnreadable, std::string(name));
   // The file is read again for the copy: a file that changed in between
   // would give an entry whose checksum is not its content's.
   ZipEntry entry;
   uLong copiedCrc = crc32(0, nullptr, 0);
-  if (!addStoredEntry(name, static_cast<std::uint32_t>(size), *crc, model, entry) ||
-      !copyRange(*file, 0, static_cast<std::uint64_t>(size), ZipProblem::AddedFileUnreadable, std::string(name),
-                 &copiedCrc)) {
+  if (!addStoredEntry(name, static_cast<std::uint32_t>(*size), *crc, model, entry, dataAlignment(name, true)) ||
+      !copyRange(*file, 0, *size, ZipProblem::AddedFileUnreadable, std::string(name), &copiedCrc)) {
     return false;
   }
-  return (copiedCrc == *crc && file->size() == size) || fail(ZipProblem::AddedFileUnreadable, std::string(name));
+  return (copiedCrc == *crc && file->size() == static_cast<std::int64_t>(*size)) ||
+         fail(ZipProblem::AddedFileUnreadable, std::string(name));
+}
+
+bool PackageWriter::addStoredFileTakingIt(std::string_view name, const Text& path, const ZipEntry* model) {
+  if (!outcome_.ok() || finished_) return false;
+  std::optional<platform::OpenFile> file;
+  const std::optional<std::uint64_t> size = openAdded(name, path, file);
+  if (!size) return false;
+  const std::optional<std::uint32_t> crc = crc32OfFileRange(*file, 0, *size);
+  if (!crc) return fail(ZipProblem::AddedFileUnreadable, std::string(name));
+  ZipEntry entry;
+  if (!addStoredEntry(name, static_cast<std::uint32_t>(*size), *crc, model, entry, kTakenFileAlignment)) return false;
+  // Everything before the file's data is in the buffer: the head it is given.
+  if (buffered_ == position_ && position_ % kTakenFileAlignment == 0) {
+    std::optional<platform::FileReplacement> around =
+        platform::FileReplacement::beginAround(output_, BytesView(buffer_.data(), buffered_), path);
+    if (around) {
+      replacement_ = std::move(*around);  // the old temporary file, still empty, goes
+      buffered_ = 0;
+      position_ += *size;
+      return true;
+    }
+  }
+  uLong copiedCrc = crc32(0, nullptr, 0);
+  if (!copyRange(*file, 0, *size, ZipProblem::AddedFileUnreadable, std::string(name), &copiedCrc)) return false;
+  return (copiedCrc == *crc && file->size() == static_cast<std::int64_t>(*size)) ||
+         fail(ZipProblem::AddedFileUnreadable, std::string(name));
+}
+
+bool PackageWriter::addStoredContent(std::string_view name, const ZipArchive& source, const ZipEntry& entry,
+                                     const ZipEntry* model) {
+  if (!outcome_.ok() || finished_) return false;
+  if (name.size() > 0xffff) return fail(ZipProblem::TooLarge, std::string(name));
+  ZipEntry added;
+  if (!addStoredEntry(name, entry.size, entry.crc32, model, added, dataAlignment(name, true))) return false;
+  bool written = true;
+  const ZipOutcome read =
+      source.readContent(entry, [&](BytesView piece) { written = written && put(piece); });
+  if (!written) return false;
+  return read.ok() || fail(read.problem, read.entry);
 }
 
 bool PackageWriter::finish(std::string_view comment) {

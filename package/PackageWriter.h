@@ -45,6 +45,22 @@ class PackageWriter {
   // The same with the content of a file, read in pieces (read twice: for its
   // checksum, then for the copy).
   bool addStoredFile(std::string_view name, const Text& path, const ZipEntry* model = nullptr);
+  // The same, the file taken into the package rather than copied where that
+  // can be done: while nothing has gone to the disk yet (every entry before
+  // it still in the writer's buffer), the package is built around the file
+  // (FileReplacement::beginAround), which is then gone from its place; else
+  // it is copied as above. Its data starts on a boundary of
+  // kTakenFileAlignment either way (the file system's blocks), so the
+  // package's bytes do not depend on which was done. For a large file
+  // written a moment ago, which then costs no second write.
+  static constexpr std::uint32_t kTakenFileAlignment = 4096;
+  bool addStoredFileTakingIt(std::string_view name, const Text& path, const ZipEntry* model = nullptr);
+  // Writes a new stored entry `name` with the content of `source`'s `entry`
+  // (inflated when it is deflated), checked against the entry's checksum and
+  // size as it is written (ZipArchive::readContent); a content that fails
+  // the check fails the writer with the reason. `model` as above.
+  bool addStoredContent(std::string_view name, const ZipArchive& source, const ZipEntry& entry,
+                        const ZipEntry* model = nullptr);
 
   // Writes the central directory and the end record (with `comment`), makes
   // the file durable and reads it again: the entries, in order, with the
@@ -59,7 +75,7 @@ class PackageWriter {
   const std::vector<ZipEntry>& written() const { return written_; }
 
  private:
-  explicit PackageWriter(platform::FileReplacement replacement);
+  PackageWriter(Text output, platform::FileReplacement replacement);
 
   bool fail(ZipProblem problem, std::string entry = {});
   bool put(BytesView bytes);
@@ -71,9 +87,14 @@ class PackageWriter {
   bool writeLocalHeader(const ZipEntry& entry, std::uint16_t versionNeeded, std::uint16_t flags,
                         BytesView extra);
   bool addStoredEntry(std::string_view name, std::uint32_t size, std::uint32_t crc, const ZipEntry* model,
-                      ZipEntry& entry);
+                      ZipEntry& entry, std::uint32_t alignment);
+  // Opens a file to add; its size, or nullopt (the writer failed) when it
+  // cannot be read or is too large.
+  std::optional<std::uint64_t> openAdded(std::string_view name, const Text& path,
+                                         std::optional<platform::OpenFile>& file);
   bool check();
 
+  Text output_;
   platform::FileReplacement replacement_;
   Bytes buffer_;
   std::size_t buffered_ = 0;

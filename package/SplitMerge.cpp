@@ -133,7 +133,7 @@ bool mergeSplitSet(const SplitSet& set, const Text& output, Text& why) {
   }
   const SplitPackage& base = set.base();
   ZipOutcome zip;
-  std::optional<ZipArchive> baseArchive = ZipArchive::open(base.path, zip);
+  std::optional<ZipArchive> baseArchive = ZipArchive::open(base.place(), zip);
   if (!baseArchive) {
     why = u"基础包 " + shown(base.entry) + u" 无法读取：" + describeZipOutcome(zip);
     return false;
@@ -141,7 +141,7 @@ bool mergeSplitSet(const SplitSet& set, const Text& output, Text& why) {
   std::vector<OpenSplit> splits;
   for (std::size_t i = 1; i < set.splits.size(); ++i) {
     const SplitPackage& split = set.splits[i];
-    std::optional<ZipArchive> archive = ZipArchive::open(split.path, zip);
+    std::optional<ZipArchive> archive = ZipArchive::open(split.place(), zip);
     if (!archive) {
       why = u"分包 " + shown(split.entry) + u" 无法读取：" + describeZipOutcome(zip);
       return false;

@@ -26,7 +26,8 @@
 namespace pendrok {
 
 // Writes the set's universal package to `output` (replaced only by a
-// complete, checked package). False, with the reason in the operator's
+// complete, checked package). The splits are read where they lie: as
+// files, or in their container (SplitPackage::place). False, with the reason in the operator's
 // words in `why` and nothing written, when the set cannot be merged.
 bool mergeSplitSet(const SplitSet& set, const Text& output, Text& why);
 

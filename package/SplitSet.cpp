@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "package/BinaryXml.h"
+#include "package/FileChecksum.h"
 #include "package/ZipArchive.h"
 #include "platform/CodePages.h"
 #include "platform/FileTree.h"
@@ -57,7 +58,7 @@ bool trueOf(const BinaryXmlAttribute* attribute) {
 
 bool readSplitPackage(SplitPackage& split, Text& why) {
   ZipOutcome zip;
-  std::optional<ZipArchive> archive = ZipArchive::open(split.path, zip);
+  std::optional<ZipArchive> archive = ZipArchive::open(split.place(), zip);
   if (!archive) {
     why = u"分包 " + shown(split.entry) + u" 无法读取：" + describeZipOutcome(zip);
     return false;
@@ -114,6 +115,21 @@ ZipOutcome extractEntry(const ZipArchive& archive, const ZipEntry& entry, const 
   const ZipOutcome read = archive.readContent(entry, [&](BytesView piece) { written = written && file.append(piece); });
   if (!read.ok()) return read;
   if (!written) return {ZipProblem::CannotWrite, entry.name};
+  return {};
+}
+
+// Where a stored entry's data lies in the container's file, its content
+// (the data itself, stored) checked against the entry's checksum as a
+// taking out would check it, without writing it anywhere; checksummed on
+// every processor, since the set waits for it.
+ZipOutcome locateEntry(const ZipArchive& archive, const ZipEntry& entry, FileWindow& window) {
+  ZipOutcome why;
+  const std::optional<ZipLocalRecord> local = archive.localRecord(entry, why);
+  if (!local) return why;
+  window = {archive.start() + local->dataOffset, entry.compressedSize};
+  const std::optional<std::uint32_t> crc = crc32OfFileRange(archive.file(), window.offset, window.length);
+  if (!crc) return {ZipProblem::CannotRead, entry.name};
+  if (*crc != entry.crc32) return {ZipProblem::WrongChecksum, entry.name};
   return {};
 }
 
@@ -271,7 +287,7 @@ Text splitSetProblem(const SplitSet& set) {
   return {};
 }
 
-std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory, Text& why) {
+std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory, Text& why, SplitSetParts parts) {
   const std::optional<SplitSetKind> kind = splitSetKindOf(path);
   if (!kind) {
     why = u"不是分包安装包（.xapk、.apks、.apkm 或分包所在的文件夹）：" + path;
@@ -324,21 +340,27 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
         }
         continue;
       }
-      // Named by their place in the set, never by the entry's path.
+      // Read where it lies when it may be; else taken out under a name of
+      // its place in the set, never the entry's path.
+      const bool inPlace = parts == SplitSetParts::WhereTheyLie && entry.stored();
       const Text target = joinPath(workDirectory, (apk ? u"split-" : u"expansion-") + decimalText(taken++) +
                                                       (apk ? u".apk" : u".obb"));
-      const ZipOutcome extracted = extractEntry(*archive, entry, target);
-      if (!extracted.ok()) {
-        why = u"无法取出 " + shown(entry.name) + u"：" + describeZipOutcome(extracted);
+      std::optional<FileWindow> window;
+      const ZipOutcome read = inPlace ? locateEntry(*archive, entry, window.emplace())
+                                      : extractEntry(*archive, entry, target);
+      if (!read.ok()) {
+        why = u"无法取出 " + shown(entry.name) + u"：" + describeZipOutcome(read);
         return std::nullopt;
       }
       if (apk) {
         SplitPackage split;
-        split.path = target;
+        split.path = inPlace ? path : target;
+        split.window = window;
         split.entry = entry.name;
         set.splits.push_back(std::move(split));
       } else {
-        expansion->path = target;
+        expansion->path = inPlace ? path : target;
+        expansion->window = window;
         set.expansions.push_back(std::move(*expansion));
       }
     }

@@ -24,14 +24,26 @@ struct EndRecord {
 
 ZipOutcome failure(ZipProblem problem, std::string entry = {}) { return ZipOutcome{problem, std::move(entry)}; }
 
+// The bytes of an archive: `size` of them from `start` in `file`.
+struct ArchiveBytes {
+  const platform::OpenFile& file;
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+
+  bool read(std::uint64_t offset, char* out, std::size_t count) const {
+    return offset <= size && count <= size - offset && start + offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
+           file.readExactlyAt(static_cast<std::int64_t>(start + offset), out, count);
+  }
+};
+
 // The end record: the last one whose comment reaches exactly to the end of
-// the file (a comment may itself hold the signature).
-std::optional<EndRecord> findEndRecord(const platform::OpenFile& file, std::uint64_t fileSize) {
-  if (fileSize < kEndSize) return std::nullopt;
-  const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, kEndSize + kLargestComment);
+// the archive (a comment may itself hold the signature).
+std::optional<EndRecord> findEndRecord(const ArchiveBytes& bytes) {
+  if (bytes.size < kEndSize) return std::nullopt;
+  const std::uint64_t tailSize = std::min<std::uint64_t>(bytes.size, kEndSize + kLargestComment);
   Bytes tail(static_cast<std::size_t>(tailSize), '\0');
-  const std::uint64_t tailOffset = fileSize - tailSize;
-  if (!file.readExactlyAt(static_cast<std::int64_t>(tailOffset), tail.data(), tail.size())) return std::nullopt;
+  const std::uint64_t tailOffset = bytes.size - tailSize;
+  if (!bytes.read(tailOffset, tail.data(), tail.size())) return std::nullopt;
   for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
     const char* record = tail.data() + at;
     const EndOfCentralDirectoryRecord fields = EndOfCentralDirectoryRecord::read(record);
@@ -46,11 +58,10 @@ std::optional<EndRecord> findEndRecord(const platform::OpenFile& file, std::uint
   return std::nullopt;
 }
 
-bool hasZip64Locator(const platform::OpenFile& file, const EndRecord& end) {
+bool hasZip64Locator(const ArchiveBytes& bytes, const EndRecord& end) {
   if (end.offset < kZip64EndLocatorSize) return false;
   char signature[4];
-  return file.readExactlyAt(static_cast<std::int64_t>(end.offset - kZip64EndLocatorSize), signature, 4) &&
-         read32(signature) == kZip64EndLocatorSignature;
+  return bytes.read(end.offset - kZip64EndLocatorSize, signature, 4) && read32(signature) == kZip64EndLocatorSignature;
 }
 
 bool isEncrypted(const ZipEntry& entry) {
@@ -111,27 +122,40 @@ ZipOutcome parseCentralDirectory(const Bytes& directory, std::size_t expected, s
 bool ZipEntry::stored() const { return method == kMethodStored; }
 
 std::optional<ZipArchive> ZipArchive::open(const Text& path, ZipOutcome& why) {
-  std::optional<platform::OpenFile> file = platform::OpenFile::openForReading(path);
+  return open(ZipPlace(path), why);
+}
+
+std::optional<ZipArchive> ZipArchive::openWindow(const Text& path, const FileWindow& window, ZipOutcome& why) {
+  return open(ZipPlace(path, window), why);
+}
+
+std::optional<ZipArchive> ZipArchive::open(const ZipPlace& place, ZipOutcome& why) {
+  std::optional<platform::OpenFile> file = platform::OpenFile::openForReading(place.path);
   const std::int64_t size = file ? file->size() : -1;
   if (!file || size < 0) {
-    why = failure(platform::pathExists(path) ? ZipProblem::CannotRead : ZipProblem::Missing);
+    why = failure(platform::pathExists(place.path) ? ZipProblem::CannotRead : ZipProblem::Missing);
     return std::nullopt;
   }
   const auto fileSize = static_cast<std::uint64_t>(size);
+  const FileWindow window = place.window.value_or(FileWindow{0, fileSize});
+  if (window.offset > fileSize || window.length > fileSize - window.offset) {
+    why = failure(ZipProblem::CannotRead);
+    return std::nullopt;
+  }
+  const ArchiveBytes bytes{*file, window.offset, window.length};
   char start[4];
-  if (fileSize >= 4 && file->readExactlyAt(0, start, 4) &&
-      (read32(start) == kSpannedMarker || read32(start) == kSpannedSingleMarker)) {
+  if (bytes.read(0, start, 4) && (read32(start) == kSpannedMarker || read32(start) == kSpannedSingleMarker)) {
     why = failure(ZipProblem::SplitArchive);
     return std::nullopt;
   }
-  const std::optional<EndRecord> end = findEndRecord(*file, fileSize);
+  const std::optional<EndRecord> end = findEndRecord(bytes);
   if (!end) {
     why = failure(ZipProblem::NotAZip);
     return std::nullopt;
   }
   if (end->fields.entries == kZip64Marker16 || end->fields.entriesOnDisk == kZip64Marker16 ||
       end->fields.centralDirectorySize == kZip64Marker32 || end->fields.centralDirectoryOffset == kZip64Marker32 ||
-      hasZip64Locator(*file, *end)) {
+      hasZip64Locator(bytes, *end)) {
     why = failure(ZipProblem::Zip64);
     return std::nullopt;
   }
@@ -145,7 +169,7 @@ std::optional<ZipArchive> ZipArchive::open(const Text& path, ZipOutcome& why) {
     return std::nullopt;
   }
   Bytes directory(end->fields.centralDirectorySize, '\0');
-  if (!file->readExactlyAt(end->fields.centralDirectoryOffset, directory.data(), directory.size())) {
+  if (!bytes.read(end->fields.centralDirectoryOffset, directory.data(), directory.size())) {
     why = failure(ZipProblem::CannotRead);
     return std::nullopt;
   }
@@ -159,15 +183,15 @@ std::optional<ZipArchive> ZipArchive::open(const Text& path, ZipOutcome& why) {
     }
   }
   archive.file_ = std::move(*file);
-  archive.fileSize_ = fileSize;
+  archive.start_ = window.offset;
+  archive.size_ = window.length;
   archive.centralDirectoryOffset_ = end->fields.centralDirectoryOffset;
   archive.comment_ = end->comment;
   return archive;
 }
 
 bool ZipArchive::read(std::uint64_t offset, char* out, std::size_t count) const {
-  return offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
-         file_.readExactlyAt(static_cast<std::int64_t>(offset), out, count);
+  return ArchiveBytes{file_, start_, size_}.read(offset, out, count);
 }
 
 std::optional<ZipLocalRecord> ZipArchive::localRecord(const ZipEntry& entry, ZipOutcome& why) const {

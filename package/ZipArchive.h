@@ -5,12 +5,19 @@
 // is an entry whose name holds a carriage return, a line feed or a NUL, which
 // no signature can list and Android cannot open. The file is opened for
 // reading only and never changed.
+//
+// An archive may also be read where it lies inside a larger file: a package
+// stored in a container (an .xapk's split, say) is opened on the window of
+// the container that holds its data, and reads exactly as it would once
+// taken out: every offset, its central directory's among them, is counted
+// from the window's start, and nothing outside the window is ever read.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Files.h"
@@ -49,12 +56,37 @@ struct ZipLocalRecord {
   std::string extra;  // the local header's extra field
 };
 
+// A stretch of a file: `length` bytes from `offset`.
+struct FileWindow {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+
+  bool operator==(const FileWindow&) const = default;
+};
+
+// Where an archive lies: a file of its own, or a window of a file.
+struct ZipPlace {
+  Text path;
+  std::optional<FileWindow> window;  // none: the whole file
+
+  ZipPlace(Text file) : path(std::move(file)) {}  // NOLINT: a file of its own is the usual place
+  ZipPlace(Text file, FileWindow part) : path(std::move(file)), window(part) {}
+
+  bool operator==(const ZipPlace&) const = default;
+};
+
 class ZipArchive {
  public:
   // Reads the end record and the central directory. nullopt, with the reason
   // in `why`, when there is no file, it cannot be read, is no zip archive, is
   // damaged, names an entry unsafely or uses a feature that is not handled.
   static std::optional<ZipArchive> open(const Text& path, ZipOutcome& why);
+  // The same for the archive in `window` of the file at `path`; a window
+  // that reaches beyond the file's end is CannotRead, one that holds no
+  // archive of its own, or whose records point outside it, is refused as a
+  // file holding those bytes would be.
+  static std::optional<ZipArchive> openWindow(const Text& path, const FileWindow& window, ZipOutcome& why);
+  static std::optional<ZipArchive> open(const ZipPlace& place, ZipOutcome& why);
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // The first entry of that name; null when there is none.
@@ -85,10 +117,16 @@ class ZipArchive {
   // the call), then checked as content() does.
   ZipOutcome readContent(const ZipEntry& entry, const std::function<void(BytesView)>& take) const;
 
-  // Reads exactly `count` bytes of the archive at `offset`.
+  // Reads exactly `count` bytes of the archive at `offset`; false for bytes
+  // beyond its end.
   bool read(std::uint64_t offset, char* out, std::size_t count) const;
 
-  // The package file, open for reading.
+  // The archive's size: its file's, or its window's length.
+  std::uint64_t size() const { return size_; }
+  // Where the archive starts in file(): 0, or its window's offset.
+  std::uint64_t start() const { return start_; }
+  // The file the archive lies in, open for reading. Its offsets are the
+  // archive's plus start(); for the archive's own bytes use read().
   const platform::OpenFile& file() const { return file_; }
 
   // Lets the file go; nothing can be read afterwards.
@@ -98,7 +136,8 @@ class ZipArchive {
   ZipArchive() = default;
 
   platform::OpenFile file_;
-  std::uint64_t fileSize_ = 0;
+  std::uint64_t start_ = 0;
+  std::uint64_t size_ = 0;
   std::uint64_t centralDirectoryOffset_ = 0;
   std::vector<ZipEntry> entries_;
   std::string comment_;

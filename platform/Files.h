@@ -154,6 +154,15 @@ class FileReplacement {
   // symbolic link). nullopt when it cannot be made: the directory is missing
   // or not writable, or the target is a directory (or, on Windows, read-only).
   static std::optional<FileReplacement> begin(const Text& target);
+  // The same, with the temporary file made of `head` followed by the content
+  // of the file `body`, whose bytes are not written again: `body` takes the
+  // temporary file's place (it is gone from its own) and `head` is put in
+  // front of its bytes by shifting them on the disk; what is written next
+  // follows them. Only where the system can shift a file's bytes (Linux, on
+  // ext4 and XFS, `head` a whole number of the file system's blocks), for a
+  // regular file with a single name on the target's file system; nullopt
+  // otherwise, `body` as it was.
+  static std::optional<FileReplacement> beginAround(const Text& target, BytesView head, const Text& body);
 
   FileReplacement(FileReplacement&& other) noexcept;
   FileReplacement& operator=(FileReplacement&& other) noexcept;

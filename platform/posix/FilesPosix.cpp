@@ -7,6 +7,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/falloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +125,47 @@ class PendingReplacement {
     written_ += bytes.size();
     startWriteBack();
     return true;
+  }
+
+  // Puts `head` in front of the content of the file `body` and moves that
+  // file into the temporary file's place, its bytes shifted, not copied; the
+  // writes that follow go after them. 0 on success; an errno otherwise, with
+  // `body` as it was.
+  int takeOver(BytesView head, const std::string& body) {
+#ifdef FALLOC_FL_INSERT_RANGE
+    UniqueFd fd = openRegularFile(body, O_RDWR);
+    struct stat status {};
+    struct stat directory {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0) return errno != 0 ? errno : EINVAL;
+    if (status.st_nlink != 1 || status.st_size <= 0) return EINVAL;
+    if (::stat(directoryOf(target_).c_str(), &directory) != 0) return errno;
+    if (directory.st_dev != status.st_dev) return EXDEV;
+    const auto length = static_cast<off_t>(head.size());
+    if (length > 0 && ::fallocate(fd.get(), FALLOC_FL_INSERT_RANGE, 0, length) != 0) return errno;
+    // Undoes the shift: `body` as it was.
+    auto restore = [&](int error) {
+      if (length > 0) ::fallocate(fd.get(), FALLOC_FL_COLLAPSE_RANGE, 0, length);
+      return error;
+    };
+    for (std::size_t done = 0; done < head.size();) {
+      const ssize_t put = ::pwrite(fd.get(), head.data() + done, head.size() - done, static_cast<off_t>(done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return restore(put < 0 ? errno : EIO);
+      done += static_cast<std::size_t>(put);
+    }
+    const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+    if (end < 0 || (keptMode_ && ::fchmod(fd.get(), *keptMode_) != 0)) return restore(errno);
+    // Over the empty temporary file made for this replacement, in one step.
+    if (::rename(body.c_str(), temporary_.c_str()) != 0) return restore(errno);
+    fd_ = std::move(fd);
+    written_ = static_cast<std::uint64_t>(end);
+    handedToDisk_ = written_;
+    return 0;
+#else
+    (void)head;
+    (void)body;
+    return EOPNOTSUPP;
+#endif
   }
 
   // Makes the content durable and closes the temporary file.
@@ -450,6 +494,16 @@ std::optional<FileReplacement> FileReplacement::begin(const Text& target) {
   int error = 0;
   auto state = std::make_unique<State>(*native, error);
   if (error != 0) return std::nullopt;
+  return FileReplacement(std::move(state));
+}
+
+std::optional<FileReplacement> FileReplacement::beginAround(const Text& target, BytesView head, const Text& body) {
+  auto native = nativePath(target);
+  auto nativeBody = nativePath(body);
+  if (!native || !nativeBody) return std::nullopt;
+  int error = 0;
+  auto state = std::make_unique<State>(*native, error);
+  if (error != 0 || state->replacement.takeOver(head, *nativeBody) != 0) return std::nullopt;
   return FileReplacement(std::move(state));
 }
 

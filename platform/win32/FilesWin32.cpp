@@ -396,6 +396,11 @@ std::optional<FileReplacement> FileReplacement::begin(const Text& named) {
   return FileReplacement(std::move(state));
 }
 
+// Windows cannot shift a file's bytes: the caller copies them instead.
+std::optional<FileReplacement> FileReplacement::beginAround(const Text&, BytesView, const Text&) {
+  return std::nullopt;
+}
+
 FileReplacement::FileReplacement(std::unique_ptr<State> state) : state_(std::move(state)) {}
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept = default;
 FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept = default;

@@ -26,7 +26,7 @@ struct Pictures {
   static Pictures read(const PictureSide& side) {
     Pictures out;
     ZipOutcome problem;
-    out.archive = ZipArchive::open(side.path, problem);
+    out.archive = ZipArchive::open(side.place, problem);
     out.manifest = &side.manifest;
     out.table = side.table;
     return out;

@@ -18,15 +18,16 @@
 
 #include "package/BinaryXml.h"
 #include "package/ResourceTable.h"
+#include "package/ZipArchive.h"
 #include "platform/Text.h"
 #include "road/check/VariantExpectations.h"
 
 namespace pendrok {
 
-// One package as the check of the variant has read it: its file (whose
-// pictures are read here) and its manifest and table.
+// One package as the check of the variant has read it: where it lies (its
+// pictures are read there) and its manifest and table.
 struct PictureSide {
-  const Text& path;
+  ZipPlace place;
   const BinaryXml& manifest;
   const ResourceTable* table;  // null: the package has none
 };

@@ -49,9 +49,9 @@ class PackageReader {
   PackageReader(Text which, std::vector<Text>& findings) : which_(std::move(which)), findings_(findings) {}
 
   // nullopt, with the finding, when the package or its manifest cannot be read.
-  std::optional<PackageParts> read(const Text& path, bool checkAlignment) {
+  std::optional<PackageParts> read(const ZipPlace& place, bool checkAlignment) {
     ZipOutcome problem;
-    const std::optional<ZipArchive> archive = ZipArchive::open(path, problem);
+    const std::optional<ZipArchive> archive = ZipArchive::open(place, problem);
     if (!archive) {
       add(u"无法读取：" + describeZipOutcome(problem));
       return std::nullopt;
@@ -190,7 +190,7 @@ SignatureVerifier apksignerVerifier(const Text& programDirectory, const RunContr
   };
 }
 
-std::vector<Text> checkVariant(const Text& variant, const Text& original, const VariantExpectations& expected,
+std::vector<Text> checkVariant(const Text& variant, const ZipPlace& original, const VariantExpectations& expected,
                                const SignatureVerifier& verifySignature) {
   std::vector<Text> findings;
   PackageReader variantReader(u"变体", findings);

@@ -44,6 +44,7 @@
 #include <optional>
 #include <vector>
 
+#include "package/ZipArchive.h"
 #include "platform/Text.h"
 #include "road/check/VariantExpectations.h"
 #include "workspace/CommandRunner.h"
@@ -64,8 +65,8 @@ SignatureVerifier apksignerVerifier(const Text& programDirectory, const RunContr
 
 // The findings of `variant` against `original`, in the order of the rules
 // above; empty when the variant is sound. A package that cannot be read is a
-// finding too.
-std::vector<Text> checkVariant(const Text& variant, const Text& original, const VariantExpectations& expected,
+// finding too. The original may be read where it lies in a container.
+std::vector<Text> checkVariant(const Text& variant, const ZipPlace& original, const VariantExpectations& expected,
                                const SignatureVerifier& verifySignature);
 
 }  // namespace pendrok

@@ -499,7 +499,7 @@ std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& re
   return entries;
 }
 
-InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+InPlaceAssembly assembleInPlace(const JobContext& context, const ZipPlace& apkPath, const ProjectLayout& project,
                                 const CompiledResources& resources, const Text& editsDirectory,
                                 std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut,
                                 bool codeRebuilt) {

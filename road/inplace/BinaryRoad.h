@@ -153,7 +153,7 @@ enum class InPlaceAssembly {
 // entries' places, the old signature and the entries `leftOut` left out,
 // every other entry copied untouched and aligned; then the end line. The
 // road's line says so when `stored` holds dex files apktool rebuilt.
-InPlaceAssembly assembleInPlace(const JobContext& context, const Text& apkPath, const ProjectLayout& project,
+InPlaceAssembly assembleInPlace(const JobContext& context, const ZipPlace& apkPath, const ProjectLayout& project,
                                 const CompiledResources& resources, const Text& editsDirectory,
                                 std::vector<StoredFileEntry> stored, const std::vector<std::string>& leftOut = {},
                                 bool codeRebuilt = false);

@@ -28,7 +28,7 @@ class MergedSet {
 
   // The merged package's path, or nullopt with the reason (and nothing left).
   std::optional<Text> merge(const Text& setPath, const Text& packageName, Text& why) {
-    set_ = openSplitSet(setPath, joined(work_, u"parts"), why);
+    set_ = openSplitSet(setPath, joined(work_, u"parts"), why, SplitSetParts::WhereTheyLie);
     if (!set_) return std::nullopt;
     if (!platform::createDirectoryChain(work_)) {
       why = u"无法建立工作目录：" + work_;

@@ -25,10 +25,10 @@ struct SplitParts {
   std::optional<BinaryXml> manifest;
   std::optional<ResourceTable> table;
 
-  static SplitParts read(const Text& path) {
+  static SplitParts read(const ZipPlace& place) {
     SplitParts parts;
     ZipOutcome zip;
-    const std::optional<ZipArchive> archive = ZipArchive::open(path, zip);
+    const std::optional<ZipArchive> archive = ZipArchive::open(place, zip);
     if (!archive) return parts;
     std::string why;
     if (const ZipEntry* entry = archive->find("AndroidManifest.xml")) {
@@ -79,13 +79,40 @@ void checkSplitLabel(const Text& words, std::uint32_t label, const ResourceTable
   }
 }
 
-bool sameBytes(const Text& a, const Text& b) {
-  const std::optional<std::uint64_t> sizeA = platform::fileSize(a);
-  const std::optional<std::uint64_t> sizeB = platform::fileSize(b);
-  if (!sizeA || !sizeB || *sizeA != *sizeB) return false;
-  const std::optional<Bytes> bytesA = platform::readWholeFile(a);
-  const std::optional<Bytes> bytesB = platform::readWholeFile(b);
-  return bytesA && bytesB && *bytesA == *bytesB;
+// The bytes a file or a window of one holds, opened for reading.
+struct PlacedBytes {
+  platform::OpenFile file;
+  FileWindow window;
+
+  static std::optional<PlacedBytes> open(const ZipPlace& place) {
+    std::optional<platform::OpenFile> file = platform::OpenFile::openForReading(place.path);
+    const std::int64_t size = file ? file->size() : -1;
+    if (size < 0) return std::nullopt;
+    const FileWindow window = place.window.value_or(FileWindow{0, static_cast<std::uint64_t>(size)});
+    if (window.offset + window.length > static_cast<std::uint64_t>(size)) return std::nullopt;
+    return PlacedBytes{std::move(*file), window};
+  }
+};
+
+// Whether two files, or windows of files (an expansion file read where it
+// lies in its container), hold the same bytes; compared piece by piece.
+bool sameBytes(const ZipPlace& a, const ZipPlace& b) {
+  const std::optional<PlacedBytes> one = PlacedBytes::open(a);
+  const std::optional<PlacedBytes> other = PlacedBytes::open(b);
+  if (!one || !other || one->window.length != other->window.length) return false;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  Bytes mine(kPiece, '\0');
+  Bytes theirs(kPiece, '\0');
+  for (std::uint64_t at = 0; at < one->window.length;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, one->window.length - at));
+    if (!one->file.readExactlyAt(static_cast<std::int64_t>(one->window.offset + at), mine.data(), count) ||
+        !other->file.readExactlyAt(static_cast<std::int64_t>(other->window.offset + at), theirs.data(), count) ||
+        BytesView(mine.data(), count) != BytesView(theirs.data(), count)) {
+      return false;
+    }
+    at += count;
+  }
+  return true;
 }
 
 }  // namespace
@@ -95,8 +122,8 @@ std::vector<Text> checkSplitSet(const SplitSet& variant, const SplitSet& origina
   std::vector<Text> findings;
   if (const Text problem = splitSetProblem(variant); !problem.empty()) findings.push_back(u"变体：" + problem);
   if (variant.splits.empty() || original.splits.empty()) return findings;
-  const SplitParts variantBase = SplitParts::read(variant.base().path);
-  const SplitParts originalBase = SplitParts::read(original.base().path);
+  const SplitParts variantBase = SplitParts::read(variant.base().place());
+  const SplitParts originalBase = SplitParts::read(original.base().place());
   const std::optional<std::uint32_t> label =
       originalBase.manifest ? labelResource(*originalBase.manifest) : std::nullopt;
   const SignatureVerifier verifiedElsewhere = [](const Text&) -> std::optional<Text> { return std::nullopt; };
@@ -113,16 +140,16 @@ std::vector<Text> checkSplitSet(const SplitSet& variant, const SplitSet& origina
     const Text words = splitWords(*now);
     VariantExpectations asked = expected;
     if (!was.isBase()) asked = {std::nullopt, expected.packageName, std::nullopt, std::nullopt};
-    for (const Text& finding : checkVariant(now->path, was.path, asked, verifiedElsewhere)) {
+    for (const Text& finding : checkVariant(now->path, was.place(), asked, verifiedElsewhere)) {
       findings.push_back(words + u"：" + finding);
     }
     if (was.isBase() || !variantBase.manifest || !originalBase.manifest) continue;
     const SplitParts mine = SplitParts::read(now->path);
-    const SplitParts theirs = SplitParts::read(was.path);
+    const SplitParts theirs = SplitParts::read(was.place());
     if (!mine.table || !theirs.table) continue;
     if (expected.name && label) checkSplitLabel(words, *label, *mine.table, *theirs.table, *expected.name, findings);
     const PictureSide variantPictures{now->path, *variantBase.manifest, &*mine.table};
-    const PictureSide originalPictures{was.path, *originalBase.manifest, &*theirs.table};
+    const PictureSide originalPictures{was.place(), *originalBase.manifest, &*theirs.table};
     for (const Text& finding : checkPictures(variantPictures, originalPictures,
                                              {std::nullopt, std::nullopt, expected.icon, expected.background})) {
       findings.push_back(words + u"：" + finding);
@@ -143,7 +170,7 @@ std::vector<Text> checkSplitSet(const SplitSet& variant, const SplitSet& origina
       findings.push_back(u"变体缺少扩展文件 " + platform::decodeUtf8(was.entry));
     } else if (now->package != variant.base().package) {
       findings.push_back(u"扩展文件 " + platform::decodeUtf8(now->entry) + u" 不属于 " + variant.base().package);
-    } else if (!sameBytes(now->path, was.path)) {
+    } else if (!sameBytes(now->place(), was.place())) {
       findings.push_back(u"扩展文件 " + platform::decodeUtf8(now->entry) + u" 与原来的 " +
                          platform::decodeUtf8(was.entry) + u" 内容不同");
     }

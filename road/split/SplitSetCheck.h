@@ -27,11 +27,15 @@
 namespace pendrok {
 
 // The findings, one line each naming its split; empty when the set is sound.
+// The variant's splits are files of their own (a re-brand's signed splits,
+// or a set whose parts were taken out); the original's and the expansion
+// files may be read where they lie in their containers.
 std::vector<Text> checkSplitSet(const SplitSet& variant, const SplitSet& original,
                                 const VariantExpectations& expected, bool verifySignatures);
 
 // The check of the set at `variantPath` against the set at `originalPath`,
-// both opened (openSplitSet) into folders of `workDirectory`, which is
+// both opened (openSplitSet, their parts taken out: the signatures are
+// verified on files) into folders of `workDirectory`, which is
 // removed afterwards; a set that cannot be opened is a finding, with its reason.
 std::vector<Text> checkSplitSetFiles(const Text& variantPath, const Text& originalPath, const Text& workDirectory,
                                      const VariantExpectations& expected);

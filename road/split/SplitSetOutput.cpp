@@ -1,5 +1,8 @@
 #include "road/split/SplitSetOutput.h"
 
+#include <tuple>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "package/PackageWriter.h"
@@ -132,17 +135,28 @@ bool writeSplitSet(const Text& originalPath, const SplitSet& original, const Spl
     why = output + u"：" + describeZipOutcome(zip);
     return false;
   }
+  // The split whose bytes are most of the set's: the one not to write twice.
+  std::size_t largest = 0;
+  std::uint64_t largestSize = 0;
+  for (std::size_t i = 0; i < made.splits.size(); ++i) {
+    const std::uint64_t size = platform::fileSize(made.splits[i].path).value_or(0);
+    if (size > largestSize) std::tie(largest, largestSize) = std::pair{i, size};
+  }
   auto written = [&]() -> bool {
     for (const ZipEntry& entry : container->entries()) {
       bool done = false;
       for (std::size_t i = 0; i < original.splits.size() && !done; ++i) {
         if (original.splits[i].entry != entry.name) continue;
-        if (!writer->addStoredFile(made.splits[i].entry, made.splits[i].path, &entry)) return false;
+        const SplitPackage& split = made.splits[i];
+        if (!(i == largest ? writer->addStoredFileTakingIt(split.entry, split.path, &entry)
+                           : writer->addStoredFile(split.entry, split.path, &entry))) {
+          return false;
+        }
         done = true;
       }
       for (std::size_t i = 0; i < original.expansions.size() && !done; ++i) {
         if (original.expansions[i].entry != entry.name) continue;
-        if (!writer->addStoredFile(made.expansions[i].entry, made.expansions[i].path, &entry)) return false;
+        if (!writer->addStoredContent(made.expansions[i].entry, *container, entry, &entry)) return false;
         done = true;
       }
       if (done) continue;

@@ -29,7 +29,11 @@ std::optional<SplitSet> madeSplitSet(const SplitSet& original, const std::vector
 // of the container at `originalPath` — an .apkm's info.json with its pname
 // moved, an icon — copied as it was), or for a folder a folder of the splits
 // (moved there, under their entry names). False, with the reason, when it
-// cannot be written.
+// cannot be written. The splits' files are the made set's; the largest is
+// taken into the container where the system allows it rather than written
+// again (PackageWriter::addStoredFileTakingIt), and is then gone from its
+// place. The expansion files are copied from the original container's
+// entries, their content checked against their checksums as it goes.
 bool writeSplitSet(const Text& originalPath, const SplitSet& original, const SplitSet& made, const Text& output,
                    Text& why);
 

@@ -184,7 +184,7 @@ class SetRebrand {
     for (std::size_t i = 0; i < set_.splits.size(); ++i) {
       const ProjectLayout split = splitProject(project_, i);
       context_.log.append(u"\r\n分包 " + platform::decodeUtf8(set_.splits[i].split.entry) + u"\r\n");
-      switch (assembleInPlace(context_, set_.splits[i].split.path, split, resources_[i], split.projectDirectory(),
+      switch (assembleInPlace(context_, set_.splits[i].split.place(), split, resources_[i], split.projectDirectory(),
                               stored_[i], {}, i == 0 && codeRebuilt_)) {
         case InPlaceAssembly::Built:
           break;
@@ -380,12 +380,12 @@ std::optional<SetInPlace> openSetInPlace(const Text& setPath, const Text& workDi
   if (!platform::removeDirectoryTree(workDirectory) || !platform::createDirectoryChain(workDirectory)) {
     return refuse(u"无法建立工作目录：" + workDirectory);
   }
-  std::optional<SplitSet> set = openSplitSet(setPath, joined(workDirectory, u"parts"), why);
+  std::optional<SplitSet> set = openSplitSet(setPath, joined(workDirectory, u"parts"), why, SplitSetParts::WhereTheyLie);
   if (!set) return refuse(why);
   opened.set = std::move(*set);
   for (const SplitPackage& split : opened.set.splits) {
     ZipOutcome zip;
-    std::optional<ZipArchive> archive = ZipArchive::open(split.path, zip);
+    std::optional<ZipArchive> archive = ZipArchive::open(split.place(), zip);
     if (!archive) return refuse(u"分包 " + platform::decodeUtf8(split.entry) + u" 无法读取：" + describeZipOutcome(zip));
     Text damage;
     std::optional<CompiledResources> resources = readCompiledResources(*archive, damage);

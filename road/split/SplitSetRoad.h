@@ -71,9 +71,10 @@ struct SplitInPlace {
   CompiledResources resources;
 };
 
-// A set opened for the road: its splits opened and their compiled resources
-// read, the client's asset files taken out of the splits that hold them,
-// and the client's settings read.
+// A set opened for the road: its splits opened where they lie (a
+// container's stored splits in the container, SplitSetParts::WhereTheyLie)
+// and their compiled resources read, the client's asset files taken out of
+// the splits that hold them, and the client's settings read.
 struct SetInPlace {
   Text setPath;
   SplitSet set;
@@ -83,10 +84,11 @@ struct SetInPlace {
   ClientSettings settings;
 };
 
-// Opens the set at `setPath` into `workDirectory` (made afresh; a
-// container's parts go there). nullopt, with the reason in `why` and
-// nothing left in `workDirectory`'s place, when the set is damaged
-// (openSplitSet) or a split's manifest, table or XML resources cannot be read.
+// Opens the set at `setPath` into `workDirectory` (made afresh; the parts a
+// container compresses, and the asset files, go there). nullopt, with the
+// reason in `why` and nothing left in `workDirectory`'s place, when the set
+// is damaged (openSplitSet) or a split's manifest, table or XML resources
+// cannot be read.
 std::optional<SetInPlace> openSetInPlace(const Text& setPath, const Text& workDirectory, Text& why);
 
 // "\r\n无法修改分包安装包：<why>\r\n", as a failure line.

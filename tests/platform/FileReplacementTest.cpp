@@ -1,7 +1,10 @@
 // A file's new content written in pieces beside it and put in its place in
 // one step: until the commit the file keeps its old content, and a
-// replacement that is given up leaves nothing behind. And a file opened for
-// reading only, which a file that may not be written allows too.
+// replacement that is given up leaves nothing behind; a replacement built
+// around a file already written, without writing its bytes again, where the
+// file system can shift them, and the file as it was where it cannot. And a
+// file opened for reading only, which a file that may not be written allows
+// too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +14,10 @@
 
 #include "platform/Files.h"
 #include "tests/support/TestSupport.h"
+
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 namespace pendrok::platform {
 namespace {
@@ -72,6 +79,70 @@ TEST(FileReplacement, NoReplacementInAMissingFolderOrOfAFolder) {
   fs::create_directory(dir.path() / "folder");
   EXPECT_FALSE(FileReplacement::begin(dir.file("folder")));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"folder"});
+}
+
+// Whether the folder's file system shifts a file's bytes in place (ext4, XFS).
+bool shiftsBytes(const fs::path& directory) {
+#ifdef __linux__
+  struct statfs status {};
+  constexpr long kExt4 = 0xEF53;
+  constexpr long kXfs = 0x58465342;
+  return ::statfs(directory.c_str(), &status) == 0 && (status.f_type == kExt4 || status.f_type == kXfs);
+#else
+  (void)directory;
+  return false;
+#endif
+}
+
+std::string bodyBytes() {
+  std::string bytes(3 * 4096 + 123, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + (i >> 8));
+  return bytes;
+}
+
+TEST(FileReplacementAround, TakesTheBodyWithTheHeadBeforeItAndWhatIsWrittenAfter) {
+  TempDir dir;
+  test::writeRaw(dir.path() / "client.xapk", "old");
+  fs::create_directory(dir.path() / "work");
+  const std::string body = bodyBytes();
+  test::writeRaw(dir.path() / "work" / "split.apk", body);
+  const std::string head(4096, 'h');
+  std::optional<FileReplacement> replacement =
+      FileReplacement::beginAround(dir.file("client.xapk"), head, dir.file("work/split.apk"));
+  if (!shiftsBytes(dir.path())) {
+    // Nothing taken, nothing changed: the caller copies the body instead.
+    EXPECT_FALSE(replacement);
+    EXPECT_EQ(test::readRaw(dir.path() / "work" / "split.apk"), body);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"client.xapk", "work"}));
+    GTEST_SKIP() << "this file system does not shift a file's bytes";
+  }
+  ASSERT_TRUE(replacement);
+  EXPECT_FALSE(fs::exists(dir.path() / "work" / "split.apk")) << "the body is taken, not copied";
+  EXPECT_EQ(test::readRaw(dir.path() / "client.xapk"), "old");
+  EXPECT_TRUE(replacement->write("tail"));
+  ASSERT_TRUE(replacement->commit());
+  EXPECT_TRUE(test::readRaw(dir.path() / "client.xapk") == head + body + "tail");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"client.xapk", "work"}));
+}
+
+TEST(FileReplacementAround, RefusesWhatItCannotShiftAndLeavesTheBodyAsItWas) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "work");
+  const std::string body = bodyBytes();
+  test::writeRaw(dir.path() / "work" / "split.apk", body);
+  // A head that is no whole number of the file system's blocks.
+  EXPECT_FALSE(FileReplacement::beginAround(dir.file("client.xapk"), std::string(4095, 'h'), dir.file("work/split.apk")));
+  // A body with another name, which must keep its content.
+  fs::create_hard_link(dir.path() / "work" / "split.apk", dir.path() / "work" / "other.apk");
+  EXPECT_FALSE(FileReplacement::beginAround(dir.file("client.xapk"), std::string(4096, 'h'), dir.file("work/split.apk")));
+  fs::remove(dir.path() / "work" / "other.apk");
+  // No body, no folder for the target.
+  EXPECT_FALSE(FileReplacement::beginAround(dir.file("client.xapk"), std::string(4096, 'h'), dir.file("work/none.apk")));
+  EXPECT_FALSE(FileReplacement::beginAround(dir.file("missing/client.xapk"), std::string(4096, 'h'),
+                                            dir.file("work/split.apk")));
+  EXPECT_TRUE(test::readRaw(dir.path() / "work" / "split.apk") == body);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"work"});
+  EXPECT_EQ(namesIn(dir.path() / "work"), std::vector<std::string>{"split.apk"});
 }
 
 TEST(OpenFileForReading, ReadsAFileThatMayNotBeWrittenAndSaysWhenItEnds) {

@@ -1,8 +1,9 @@
 // The reader of split sets, on the sample client as a store delivers it
 // (aapt2's splits, signed by apksigner, packed as .xapk, .apks, .apkm and a
 // folder) and on sets damaged one way each: a sound set is read the same
-// whatever its container, and a set that is no one client is refused with
-// its reason.
+// whatever its container, and whether its parts are taken out or read where
+// they lie, and a set that is no one client is refused with its reason,
+// the same either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/workspace/ZipFixture.h"
 #include "package/SplitSet.h"
+#include "package/ZipArchive.h"
 
 namespace pendrok {
 namespace {
@@ -76,16 +79,125 @@ TEST_P(SoundSplitSet, IsReadWithEverySplitFromItsManifest) {
 
 const std::vector<std::string> kPlainEntries = {"base.apk", "split_config.fr.apk", "split_config.zh.apk",
                                                 "split_config.xxhdpi.apk"};
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SoundSplitSet,
-    ::testing::Values(SoundSet{"Xapk", "client.xapk", SplitSetKind::Xapk,
-                               {"com.sample.longcheng.apk", "config.fr.apk", "config.zh.apk", "config.xxhdpi.apk"}},
-                      SoundSet{"Apks", "client.apks", SplitSetKind::Apks, kPlainEntries},
-                      SoundSet{"Apkm", "client.apkm", SplitSetKind::Apkm, kPlainEntries},
-                      // A folder's splits in the order of their names.
-                      SoundSet{"Folder", "folder", SplitSetKind::Folder,
-                               {"base.apk", "split_config.fr.apk", "split_config.xxhdpi.apk", "split_config.zh.apk"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const SoundSet kSoundSets[] = {
+    SoundSet{"Xapk", "client.xapk", SplitSetKind::Xapk,
+             {"com.sample.longcheng.apk", "config.fr.apk", "config.zh.apk", "config.xxhdpi.apk"}},
+    SoundSet{"Apks", "client.apks", SplitSetKind::Apks, kPlainEntries},
+    SoundSet{"Apkm", "client.apkm", SplitSetKind::Apkm, kPlainEntries},
+    // A folder's splits in the order of their names.
+    SoundSet{"Folder", "folder", SplitSetKind::Folder,
+             {"base.apk", "split_config.fr.apk", "split_config.xxhdpi.apk", "split_config.zh.apk"}}};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SoundSplitSet, ::testing::ValuesIn(kSoundSets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The bytes of a window of a file, read apart from the code under test.
+std::string bytesAt(const Text& path, const std::optional<FileWindow>& window) {
+  const std::string whole = test::readRaw(test::fsPath(path));
+  return window ? whole.substr(window->offset, window->length) : whole;
+}
+
+class SoundSplitSetInPlace : public ::testing::TestWithParam<SoundSet> {};
+
+TEST_P(SoundSplitSetInPlace, IsReadAsTakenOutWithItsStoredPartsWhereTheyLie) {
+  const SoundSet& expected = GetParam();
+  const Text path = test::textPath(kSetDirectory / expected.path);
+  test::TempDir work;
+  Text why;
+  const std::optional<SplitSet> taken = openSplitSet(path, work.file("taken"), why);
+  ASSERT_TRUE(taken) << test::utf8(why);
+  const std::optional<SplitSet> set = openSplitSet(path, work.file("parts"), why, SplitSetParts::WhereTheyLie);
+  ASSERT_TRUE(set) << test::utf8(why);
+  EXPECT_EQ(set->kind, taken->kind);
+  EXPECT_EQ(set->manifestJson, taken->manifestJson);
+  ASSERT_EQ(set->splits.size(), taken->splits.size());
+  const bool container = expected.kind != SplitSetKind::Folder;
+  for (std::size_t i = 0; i < set->splits.size(); ++i) {
+    const SplitPackage& split = set->splits[i];
+    const SplitPackage& out = taken->splits[i];
+    SCOPED_TRACE(split.entry);
+    EXPECT_EQ(split.entry, out.entry);
+    EXPECT_EQ(split.split, out.split);
+    EXPECT_EQ(split.package, out.package);
+    EXPECT_EQ(split.versionCode, out.versionCode);
+    EXPECT_EQ(split.splitRequired, out.splitRequired);
+    EXPECT_EQ(split.splitTypes, out.splitTypes);
+    // A container's split is its entry's data in the container, byte for byte the package taken out.
+    EXPECT_EQ(split.window.has_value(), container);
+    if (container) {
+      EXPECT_EQ(split.path, path);
+    }
+    EXPECT_TRUE(bytesAt(split.path, split.window) == test::readRaw(test::fsPath(out.path)));
+    ZipOutcome zip;
+    const std::optional<ZipArchive> inside = ZipArchive::open(split.place(), zip);
+    ASSERT_TRUE(inside) << test::utf8(describeZipOutcome(zip));
+    const std::optional<ZipArchive> outside = ZipArchive::open(out.path, zip);
+    ASSERT_TRUE(outside);
+    ASSERT_EQ(inside->entries().size(), outside->entries().size());
+    for (std::size_t e = 0; e < inside->entries().size(); ++e) {
+      EXPECT_EQ(inside->entries()[e].name, outside->entries()[e].name);
+      EXPECT_EQ(inside->entries()[e].crc32, outside->entries()[e].crc32);
+      EXPECT_TRUE(inside->checkContent(inside->entries()[e]).ok()) << inside->entries()[e].name;
+    }
+  }
+  ASSERT_EQ(set->expansions.size(), taken->expansions.size());
+  for (const ExpansionFile& obb : set->expansions) {
+    EXPECT_EQ(obb.path, path);
+    EXPECT_TRUE(bytesAt(obb.path, obb.window) == test::readRaw(kSetDirectory / "expansion.obb"));
+  }
+  // Nothing was taken out: every part the fixtures' containers hold is stored.
+  if (container) {
+    EXPECT_TRUE(std::filesystem::is_empty(work.path() / "parts"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SoundSplitSetInPlace, ::testing::ValuesIn(kSoundSets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The fixture's .apks made again with ZipFixture, one split as `change` has it.
+std::string remadeApks(void (*change)(test::FixtureEntry& entry)) {
+  std::vector<test::FixtureEntry> entries;
+  for (const std::string& name : kPlainEntries) {
+    test::FixtureEntry entry;
+    entry.name = name;
+    entry.content = test::readRaw(kSetDirectory / "folder" / name);
+    if (name == "split_config.fr.apk") change(entry);
+    entries.push_back(entry);
+  }
+  return test::buildZip(entries).bytes;
+}
+
+TEST(SplitSetInPlace, ACompressedSplitIsTakenOutTheStoredOnesStayInTheContainer) {
+  test::TempDir work;
+  test::writeRaw(work.path() / "set.apks", remadeApks([](test::FixtureEntry& entry) { entry.deflated = true; }));
+  Text why;
+  const std::optional<SplitSet> set =
+      openSplitSet(work.file("set.apks"), work.file("parts"), why, SplitSetParts::WhereTheyLie);
+  ASSERT_TRUE(set) << test::utf8(why);
+  for (const SplitPackage& split : set->splits) {
+    SCOPED_TRACE(split.entry);
+    const bool deflated = split.entry == "split_config.fr.apk";
+    EXPECT_EQ(split.window.has_value(), !deflated);
+    EXPECT_EQ(split.path == work.file("set.apks"), !deflated);
+    EXPECT_TRUE(bytesAt(split.path, split.window) == test::readRaw(kSetDirectory / "folder" / split.entry));
+  }
+}
+
+TEST(SplitSetInPlace, AStoredSplitWhoseBytesAreNotItsChecksumsIsRefusedAsWhenTakenOut) {
+  test::TempDir work;
+  std::string apks = remadeApks([](test::FixtureEntry&) {});
+  const std::size_t at = apks.find(test::readRaw(kSetDirectory / "folder" / "split_config.fr.apk"));
+  ASSERT_NE(at, std::string::npos);
+  apks[at + 4000] ^= 0x01;  // inside one of its entries, whose own records stay sound
+  test::writeRaw(work.path() / "set.apks", apks);
+  Text taken;
+  EXPECT_FALSE(openSplitSet(work.file("set.apks"), work.file("taken"), taken));
+  Text inPlace;
+  EXPECT_FALSE(openSplitSet(work.file("set.apks"), work.file("parts"), inPlace, SplitSetParts::WhereTheyLie));
+  EXPECT_NE(test::utf8(inPlace).find("无法取出 split_config.fr.apk"), std::string::npos) << test::utf8(inPlace);
+  EXPECT_NE(test::utf8(inPlace).find("CRC-32"), std::string::npos) << test::utf8(inPlace);
+  EXPECT_EQ(inPlace, taken);
+}
 
 struct DamagedSet {
   const char* file;
@@ -105,9 +217,22 @@ TEST_P(DamagedSplitSet, IsRefusedWithItsReason) {
   EXPECT_EQ(test::readRaw(path), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DamagedSplitSet,
-    ::testing::Values(DamagedSet{"no-base.apks", "缺少基础包"},
+// The same set read where its parts lie: the same refusal, word for word.
+class DamagedSplitSetInPlace : public ::testing::TestWithParam<DamagedSet> {};
+
+TEST_P(DamagedSplitSetInPlace, IsRefusedWithTheReasonOfTakingItsPartsOut) {
+  const std::filesystem::path path = kSetDirectory / "damaged" / GetParam().file;
+  const std::string before = test::readRaw(path);
+  test::TempDir work;
+  Text taken;
+  EXPECT_FALSE(openSplitSet(test::textPath(path), work.file("taken"), taken));
+  Text why;
+  EXPECT_FALSE(openSplitSet(test::textPath(path), work.file("parts"), why, SplitSetParts::WhereTheyLie));
+  EXPECT_EQ(test::utf8(why), test::utf8(taken));
+  EXPECT_EQ(test::readRaw(path), before);
+}
+
+const DamagedSet kDamagedSets[] = {DamagedSet{"no-base.apks", "缺少基础包"},
                       DamagedSet{"two-bases.apks", "有多个基础包"},
                       DamagedSet{"base-only.apks", "基础包要求分包"},
                       DamagedSet{"mixed-versions.apks", "的版本 106 与基础包的 105 不同"},
@@ -122,12 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedSet{"json-not-json.xapk", "manifest.json 不是有效的 JSON"},
                       DamagedSet{"no-json.xapk", "没有 manifest.json"},
                       DamagedSet{"foreign-expansion.xapk", "不属于 com.sample.longcheng"},
-                      DamagedSet{"truncated.xapk", "无法读取"}),
-    [](const auto& info) {
-      std::string name;
-      for (const char c : std::string(info.param.file)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+                      DamagedSet{"truncated.xapk", "无法读取"}};
+
+std::string damagedName(const ::testing::TestParamInfo<DamagedSet>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.file)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedSplitSet, ::testing::ValuesIn(kDamagedSets), damagedName);
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedSplitSetInPlace, ::testing::ValuesIn(kDamagedSets), damagedName);
 
 TEST(SplitSetKind, IsTheContainersOrAFolder) {
   test::TempDir directory;
