@@ -94,16 +94,12 @@ const ResourceTable* tableOf(const OpenedClient& client, std::size_t part) {
 // base and every split (a language split adds its translations).
 Text shownName(const OpenedClient& client) {
   if (client.parts.size() == 1) return applicationName(*client.base);
-  const BinaryXml& manifest = client.base->manifest;
-  const std::optional<std::size_t> application = manifest.findElement(u"application", 1);
-  if (!application) return {};
-  const BinaryXmlNode& node = manifest.nodes()[*application];
-  const std::optional<std::size_t> label = manifest.findAndroidAttribute(node, android_attr::kLabel, u"label");
-  if (!label || !node.attributes[*label].value.isReference()) return applicationName(*client.base);
+  const std::optional<std::uint32_t> label = labelResource(client.base->manifest);
+  if (!label) return applicationName(*client.base);
   std::vector<ConfigString> strings;
   for (std::size_t part = 0; part < client.parts.size(); ++part) {
     if (const ResourceTable* table = tableOf(client, part)) {
-      for (ConfigString& value : table->strings(node.attributes[*label].value.data)) strings.push_back(std::move(value));
+      for (ConfigString& value : table->strings(*label)) strings.push_back(std::move(value));
     }
   }
   return shownString(std::move(strings));

@@ -398,6 +398,15 @@ std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPat
   return PackageInPlace{std::move(*archive), std::move(*resources)};
 }
 
+std::optional<std::uint32_t> labelResource(const BinaryXml& manifest) {
+  const std::optional<std::size_t> application = manifest.findElement(u"application", 1);
+  if (!application) return std::nullopt;
+  const BinaryXmlNode& node = manifest.nodes()[*application];
+  const std::optional<std::size_t> label = manifest.findAndroidAttribute(node, android_attr::kLabel, u"label");
+  if (!label || !node.attributes[*label].value.isReference()) return std::nullopt;
+  return node.attributes[*label].value.data;
+}
+
 Text applicationName(const CompiledResources& resources) {
   const BinaryXml& manifest = resources.manifest;
   const std::optional<std::size_t> application = applicationElement(manifest);

@@ -80,6 +80,10 @@ std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPat
 // device (DefaultDevice.h: the default configuration when it has the string,
 // else mdpi-v4 before zh-rCN, ...); empty when there is none.
 Text applicationName(const CompiledResources& resources);
+
+// The string resource <application>'s label names; nullopt for a literal
+// label or none.
+std::optional<std::uint32_t> labelResource(const BinaryXml& manifest);
 // Of a string's values in its configurations (of one table, or of a split
 // set's tables together), the one the default device shows; of equals, the
 // first in the order of the folders that an unpacked project lists (by their

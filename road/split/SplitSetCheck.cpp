@@ -13,6 +13,7 @@
 #include "platform/PathText.h"
 #include "road/check/PictureCheck.h"
 #include "road/check/VariantCheck.h"
+#include "road/inplace/BinaryRoad.h"
 #include "signing/PackageSections.h"
 #include "signing/PackageVerifier.h"
 
@@ -45,15 +46,6 @@ Text splitWords(const SplitPackage& split) {
   return split.isBase() ? u"基础包 " + platform::decodeUtf8(split.entry) : u"分包 " + platform::decodeUtf8(split.entry);
 }
 
-// The resource <application android:label> names.
-std::optional<std::uint32_t> labelResource(const BinaryXml& manifest) {
-  const std::optional<std::size_t> application = manifest.findElement(u"application", 1);
-  if (!application) return std::nullopt;
-  const BinaryXmlNode& node = manifest.nodes()[*application];
-  const std::optional<std::size_t> label = manifest.findAndroidAttribute(node, android_attr::kLabel, u"label");
-  if (!label || !node.attributes[*label].value.isReference()) return std::nullopt;
-  return node.attributes[*label].value.data;
-}
 
 Text configWords(const ResTableConfig* config) {
   const std::string qualifiers = config ? config->qualifiers() : std::string();

@@ -42,15 +42,6 @@ CompiledResources pairedWithBase(const BinaryXml& baseManifest, std::optional<Re
   return CompiledResources{baseManifest, std::move(table), {}, {}};
 }
 
-// The resource <application android:label> names, when it names one.
-std::optional<std::uint32_t> labelResource(const BinaryXml& manifest) {
-  const std::optional<std::size_t> application = manifest.findElement(u"application", 1);
-  if (!application) return std::nullopt;
-  const BinaryXmlNode& node = manifest.nodes()[*application];
-  const std::optional<std::size_t> label = manifest.findAndroidAttribute(node, android_attr::kLabel, u"label");
-  if (!label || !node.attributes[*label].value.isReference()) return std::nullopt;
-  return node.attributes[*label].value.data;
-}
 
 // The asked picture's outcome once the splits' entries are known.
 ChangeOutcome pictureOutcome(const std::optional<Text>& source, std::size_t entries, TextView resource) {
