@@ -45,7 +45,7 @@ Text classOf(Setting setting) {
 // One package of what is read: the package itself, or one split of a set
 // (the base first).
 struct Part {
-  Text path;
+  ZipPlace place;
   std::string name;  // as the operator knows it
   ZipArchive archive;
   std::optional<ResourceTable> table;
@@ -57,14 +57,14 @@ struct OpenedClient {
   std::optional<CompiledResources> base;
 };
 
-std::optional<Part> openPart(const Text& path, std::string name, Text& why) {
+std::optional<Part> openPart(const ZipPlace& place, std::string name, Text& why) {
   ZipOutcome zip;
-  std::optional<ZipArchive> archive = ZipArchive::open(path, zip);
+  std::optional<ZipArchive> archive = ZipArchive::open(place, zip);
   if (!archive) {
     why = platform::decodeUtf8(name) + u" 无法读取：" + describeZipOutcome(zip);
     return std::nullopt;
   }
-  return Part{path, std::move(name), std::move(*archive), std::nullopt};
+  return Part{place, std::move(name), std::move(*archive), std::nullopt};
 }
 
 // A split's resource table; none when it has none. False, with the reason,
@@ -284,13 +284,16 @@ bool readAssets(PackageSettings& settings, const OpenedClient& client, const Pro
 }
 
 std::optional<OpenedClient> openClient(const Text& packagePath, const Text& scratchDirectory, Text& why,
-                                       Text& codePackage) {
+                                       ZipPlace& codePackage) {
   OpenedClient client;
   if (splitSetKindOf(packagePath)) {
-    std::optional<SplitSet> set = openSplitSet(packagePath, joined(scratchDirectory, kSetFolder), why);
+    // A container's stored splits are read where they lie: only a
+    // compressed one is taken out.
+    std::optional<SplitSet> set =
+        openSplitSet(packagePath, joined(scratchDirectory, kSetFolder), why, SplitSetParts::WhereTheyLie);
     if (!set) return std::nullopt;
     for (const SplitPackage& split : set->splits) {
-      std::optional<Part> part = openPart(split.path, split.entry, why);
+      std::optional<Part> part = openPart(split.place(), split.entry, why);
       if (!part) return std::nullopt;
       client.parts.push_back(std::move(*part));
     }
@@ -307,7 +310,7 @@ std::optional<OpenedClient> openClient(const Text& packagePath, const Text& scra
   for (std::size_t part = 1; part < client.parts.size(); ++part) {
     if (!readSplitTable(client.parts[part], why)) return std::nullopt;
   }
-  codePackage = client.parts.front().path;
+  codePackage = client.parts.front().place;
   return client;
 }
 
@@ -383,7 +386,7 @@ void readCode(const JobContext& context, PackageSettings& settings, bool javaFou
   ZipOutcome zip;
   const std::optional<ZipArchive> archive = ZipArchive::open(settings.codePackage, zip);
   if (!archive) {
-    markAll(SettingState::Missing, u"无法读取 " + settings.codePackage + u"：" + describeZipOutcome(zip));
+    markAll(SettingState::Missing, u"无法读取 " + settings.codePackage.path + u"：" + describeZipOutcome(zip));
     return;
   }
   ChangeSet wanted;

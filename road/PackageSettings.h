@@ -43,6 +43,7 @@
 #include <optional>
 #include <vector>
 
+#include "package/ZipArchive.h"
 #include "platform/Text.h"
 #include "settings/ClientSettings.h"
 #include "settings/SettingsTable.h"
@@ -67,7 +68,7 @@ struct PackageSettings {
   Text packagePath;       // as given: the package, or the split set
   bool splitSet = false;  // the path names a split set
   Text scratchDirectory;  // where the taken-out files lie
-  Text codePackage;       // the package whose dex files hold the code (a set's base, taken out)
+  ZipPlace codePackage{Text()};  // the package whose dex files hold the code (a set's base, maybe where it lies)
 
   // As readClientSettings gives them of the unpacked project: the pictures
   // and the video as the files taken out into the scratch directory. A

@@ -136,5 +136,24 @@ TEST_F(PackageSettingsTest, ItsFilesLieBesideThePackage) {
   EXPECT_EQ(packageSettingsDirectory(u"/a/splits/"), u"/a/splits.settings");
 }
 
+// An .xapk's stored splits are read where they lie in the container: its
+// settings come from the set, and nothing of it is taken out but the
+// pictures and asset files the form shows.
+TEST_F(PackageSettingsTest, ASetsStoredSplitsAreReadWhereTheyLie) {
+  const fs::path xapk = work.path() / "client.xapk";
+  fs::copy_file(fs::path(PENDROK_SPLIT_SET_DIR) / "client.xapk", xapk);
+  const fs::path scratch = work.path() / "set-scratch";
+  Text why;
+  const std::optional<PackageSettings> settings =
+      readPackageSettings(test::textPath(xapk), test::textPath(scratch), why);
+  ASSERT_TRUE(settings) << test::utf8(why);
+  EXPECT_EQ(settings->values.value(Setting::PackageName), u"com.sample.longcheng");
+  EXPECT_FALSE(settings->values.value(Setting::AppName).empty());
+  for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
+    EXPECT_NE(entry.path().extension(), ".apk") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".obb") << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace pendrok::road
