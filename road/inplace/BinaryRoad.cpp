@@ -398,6 +398,57 @@ std::optional<PackageInPlace> openPackageInPlace(JobLog& log, const Text& apkPat
   return PackageInPlace{std::move(*archive), std::move(*resources)};
 }
 
+TextView pictureResourceWords(Setting picture) {
+  return picture == Setting::Icon ? TextView(u"AndroidManifest.xml <application android:icon>")
+                                  : TextView(u"drawable/myloadingbg");
+}
+
+std::optional<ChangeSetOutcome> inPlaceOutcomes(const ChangeSet& changes, CodeConstants* code,
+                                                std::optional<BinaryIdentityOutcome>& identity,
+                                                const std::function<ChangeOutcome(Setting)>& picture,
+                                                const std::vector<Text>& removedIconXml,
+                                                const ChangeSetOutcome& assetOutcome, TextView& apktoolOnly) {
+  if (identity && code && !identity->renamed.empty()) {
+    if (const std::optional<int> moved = code->moveStrings(identity->renamed)) {
+      identity->identifiers.codeStrings = *moved;
+    } else {
+      identity->package = {ChangeStatus::WriteFailed};
+    }
+  }
+  ChangeSetOutcome outcome;
+  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
+    const auto change = static_cast<SettingChange>(index);
+    if (!changes.asks(change)) continue;
+    // Each in-place writer of the changes table; one that no case names stops the build.
+    switch (changeInfo(change).inPlace) {
+      case InPlaceWriter::CodeConstant:
+        outcome.changes.push_back(code->apply(change, changes));
+        break;
+      case InPlaceWriter::Identity:
+        outcome.changes.push_back({Setting::AppName, identity->name});
+        outcome.changes.push_back({Setting::PackageName, identity->package});
+        outcome.packageIdentifiers = identity->identifiers;
+        break;
+      case InPlaceWriter::LauncherIcon:
+        outcome.changes.push_back({Setting::Icon, picture(Setting::Icon)});
+        if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
+        break;
+      case InPlaceWriter::LoadingBackground:
+        outcome.changes.push_back({Setting::Background, picture(Setting::Background)});
+        break;
+      case InPlaceWriter::AssetFiles:
+        for (const AppliedChange& applied : assetOutcome.changes) {
+          if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) outcome.changes.push_back(applied);
+        }
+        break;
+      case InPlaceWriter::ApktoolOnly:
+        apktoolOnly = changeInfo(change).apktoolOnly;
+        return std::nullopt;
+    }
+  }
+  return outcome;
+}
+
 std::optional<std::uint32_t> labelResource(const BinaryXml& manifest) {
   const std::optional<std::size_t> application = manifest.findElement(u"application", 1);
   if (!application) return std::nullopt;
@@ -638,7 +689,6 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
     }
   }
   const ChangeSetOutcome assetOutcome = applyChangeSet(project, current, assetChanges);
-  ChangeSetOutcome outcome;
   std::optional<BinaryIdentityOutcome> identity;
   if (changes.asks(SettingChange::Identity)) {
     identity = renameInPlace(resources, changes.asked(Setting::AppName), changes.asked(Setting::PackageName));
@@ -657,46 +707,18 @@ std::optional<RoadOutcome> editInPlace(const JobContext& context, const Text& ap
     road.failedStep = RoadStep::Build;
     return road;
   }
-  if (identity && code && !identity->renamed.empty()) {
-    if (const std::optional<int> moved = code->moveStrings(identity->renamed)) {
-      identity->identifiers.codeStrings = *moved;
-    } else {
-      identity->package = {ChangeStatus::WriteFailed};
-    }
+  TextView apktoolOnly;
+  const std::optional<ChangeSetOutcome> outcomes = inPlaceOutcomes(
+      changes, code ? &*code : nullptr, identity,
+      [&](Setting picture) {
+        return pictureChange(changes.asked(picture), pictureEntries[picture], pictureResourceWords(picture), stored);
+      },
+      removedIconXml, assetOutcome, apktoolOnly);
+  if (!outcomes) {
+    logBinaryRoadRefused(context.log, apktoolOnly);
+    return std::nullopt;
   }
-  for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
-    const auto change = static_cast<SettingChange>(index);
-    if (!changes.asks(change)) continue;
-    // Each in-place writer of the changes table; one that no case names stops the build.
-    switch (changeInfo(change).inPlace) {
-      case InPlaceWriter::CodeConstant:
-        outcome.changes.push_back(code->apply(change, changes));
-        break;
-      case InPlaceWriter::Identity:
-        outcome.changes.push_back({Setting::AppName, identity->name});
-        outcome.changes.push_back({Setting::PackageName, identity->package});
-        outcome.packageIdentifiers = identity->identifiers;
-        break;
-      case InPlaceWriter::LauncherIcon:
-        outcome.changes.push_back({Setting::Icon, pictureChange(changes.asked(Setting::Icon), pictureEntries[Setting::Icon],
-                                                                u"AndroidManifest.xml <application android:icon>", stored)});
-        if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
-        break;
-      case InPlaceWriter::LoadingBackground:
-        outcome.changes.push_back({Setting::Background, pictureChange(changes.asked(Setting::Background),
-                                                                      pictureEntries[Setting::Background],
-                                                                      u"drawable/myloadingbg", stored)});
-        break;
-      case InPlaceWriter::AssetFiles:
-        for (const AppliedChange& applied : assetOutcome.changes) {
-          if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) outcome.changes.push_back(applied);
-        }
-        break;
-      case InPlaceWriter::ApktoolOnly:
-        logBinaryRoadRefused(context.log, changeInfo(change).apktoolOnly);
-        return std::nullopt;
-    }
-  }
+  const ChangeSetOutcome& outcome = *outcomes;
   reportChangeSet(context.log, outcome);
   if (!outcome.succeeded() || jobCancelled(context)) {
     road.failedStep = RoadStep::Changes;

@@ -22,6 +22,7 @@
 // rebuild goes this way unharmed: no resource is decoded or rebuilt.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "road/inplace/CodeConstants.h"
 #include "road/inplace/CompiledXmlResources.h"
 #include "road/KeystoreInAdvance.h"
 #include "road/RoadOutcome.h"
@@ -142,6 +144,23 @@ std::vector<std::string> backgroundEntries(const CompiledResources& resources);
 std::optional<std::vector<std::string>> takePictureEntries(CompiledResources& resources, Setting picture, Text& why,
                                                            std::vector<Text>* removedXml = nullptr,
                                                            bool picturesElsewhere = false);
+
+// The words a picture's failed change names its resource by: the icon's
+// manifest attribute, the background's drawable.
+TextView pictureResourceWords(Setting picture);
+
+// The changes' outcomes once the in-place edits are made, each in the
+// order of the changes table, by the in-place writer its row names: the
+// code constants from `code`, the name and package from `identity` (their
+// code strings moved first, a failed move failing the package), the pictures
+// from `picture` (called only for a picture asked), the asset files from
+// `assetOutcome`. nullopt, with the row's reason in `apktoolOnly`, when a
+// row asked says only apktool makes it.
+std::optional<ChangeSetOutcome> inPlaceOutcomes(const ChangeSet& changes, CodeConstants* code,
+                                                std::optional<BinaryIdentityOutcome>& identity,
+                                                const std::function<ChangeOutcome(Setting)>& picture,
+                                                const std::vector<Text>& removedIconXml,
+                                                const ChangeSetOutcome& assetOutcome, TextView& apktoolOnly);
 
 // How the unsigned package of this road came out.
 enum class InPlaceAssembly {

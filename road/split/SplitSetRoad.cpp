@@ -114,47 +114,15 @@ class SetRebrand {
       }
     }
     if (code && !code->decode(context_, base.archive)) return RoadOutcome{RoadStep::Build, std::nullopt};
-    if (identity && code && !identity->renamed.empty()) {
-      if (const std::optional<int> moved = code->moveStrings(identity->renamed)) {
-        identity->identifiers.codeStrings = *moved;
-      } else {
-        identity->package = {ChangeStatus::WriteFailed};
-      }
-    }
-    ChangeSetOutcome outcome;
-    for (std::size_t index = 0; index < kSettingChangeCount; ++index) {
-      const auto change = static_cast<SettingChange>(index);
-      if (!changes_.asks(change)) continue;
-      switch (changeInfo(change).inPlace) {
-        case InPlaceWriter::CodeConstant:
-          outcome.changes.push_back(code->apply(change, changes_));
-          break;
-        case InPlaceWriter::Identity:
-          outcome.changes.push_back({Setting::AppName, identity->name});
-          outcome.changes.push_back({Setting::PackageName, identity->package});
-          outcome.packageIdentifiers = identity->identifiers;
-          break;
-        case InPlaceWriter::LauncherIcon:
-          outcome.changes.push_back({Setting::Icon, pictureOutcome(changes_.asked(Setting::Icon), pictureEntries[Setting::Icon],
-                                                                   u"AndroidManifest.xml <application android:icon>")});
-          if (outcome.changes.back().outcome.changed()) outcome.removedIconXml = removedIconXml;
-          break;
-        case InPlaceWriter::LoadingBackground:
-          outcome.changes.push_back({Setting::Background,
-                                     pictureOutcome(changes_.asked(Setting::Background),
-                                                    pictureEntries[Setting::Background], u"drawable/myloadingbg")});
-          break;
-        case InPlaceWriter::AssetFiles:
-          for (const AppliedChange& applied : assetOutcome.changes) {
-            if (kSettingsTable[static_cast<std::size_t>(applied.setting)].change == change) {
-              outcome.changes.push_back(applied);
-            }
-          }
-          break;
-        case InPlaceWriter::ApktoolOnly:
-          return refused(changeInfo(change).apktoolOnly);
-      }
-    }
+    TextView apktoolOnly;
+    const std::optional<ChangeSetOutcome> outcomes = inPlaceOutcomes(
+        changes_, code ? &*code : nullptr, identity,
+        [&](Setting picture) {
+          return pictureOutcome(changes_.asked(picture), pictureEntries[picture], pictureResourceWords(picture));
+        },
+        removedIconXml, assetOutcome, apktoolOnly);
+    if (!outcomes) return refused(apktoolOnly);
+    const ChangeSetOutcome& outcome = *outcomes;
     reportChangeSet(context_.log, outcome);
     if (!outcome.succeeded() || jobCancelled(context_)) return RoadOutcome{RoadStep::Changes, std::nullopt};
     const std::size_t storedBeforeCode = stored_[0].size();
