@@ -15,8 +15,8 @@
 #include "platform/Process.h"
 #include "road/PackageSettings.h"
 #include "signing/PackageVerifier.h"
-#include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/win32/Win32FormWithoutJava.h"
 #include "tests/win32/WindowTestSupport.h"
 #include "ui/win32/Win32UiKit.h"
 
@@ -26,36 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Win32DirectBuildTest : public ::testing::Test {
+class Win32DirectBuildTest : public test::Win32FormWithoutJava {
  protected:
-  void SetUp() override {
-    fs::create_directories(programDirectory);
-    fs::create_directories(apk.parent_path());
-    fs::copy_file(fs::absolute(PENDROK_SAMPLE_CLIENT_APK), apk);
-    form.setActivityIndicator(&kit);
-    std::string error;
-    ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
-  }
+  Win32DirectBuildTest() : Win32FormWithoutJava("client.apk") {}
+  void SetUp() override { start(fs::absolute(PENDROK_SAMPLE_CLIENT_APK)); }
 
-  HWND control(TextView name) { return kit.control(form.controlByName(name)); }
-  void click(TextView name) { SendMessageW(control(name), BM_CLICK, 0, 0); }
-  void type(TextView name, const Text& text) {
-    SetWindowTextW(control(name), reinterpret_cast<const wchar_t*>(text.c_str()));
-  }
-  Text logText() { return kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示); }
-  bool jobsEnded() { return test::pumpMessagesUntil([&] { return form.jobs().runningJobs() == 0; }, 120s); }
-
-  test::GdiplusForTests gdiplus;
-  test::TempDir work;
-  const fs::path programDirectory = work.path() / "program";
-  const fs::path apk = work.path() / u"游戏" / "client.apk";
-  const fs::path project = work.path() / u"游戏" / "client";
-  std::vector<Text> opened;
-  ui::Win32UiKit kit{ui::Win32UiKit::Options{.runModalLoop = false}};
-  test::RecordingFileDialog dialog;
-  MainForm form{kit, dialog,
-                FormServices{[this] { return test::textPath(programDirectory) + u"\\"; },
-                             [this](const Text& path) { opened.push_back(path); }, u"password"}};
+  const fs::path& apk = chosen;
 };
 
 TEST_F(Win32DirectBuildTest, WithoutJavaTheChoiceFillsTheFormAndDirectBuildMakesACheckedPackage) {

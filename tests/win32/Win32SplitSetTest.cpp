@@ -16,8 +16,8 @@
 #include "road/PackageSettings.h"
 #include "signing/PackageSections.h"
 #include "signing/PackageVerifier.h"
-#include "tests/app/RecordingFileDialog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/win32/Win32FormWithoutJava.h"
 #include "tests/win32/WindowTestSupport.h"
 #include "ui/win32/Win32UiKit.h"
 
@@ -32,41 +32,19 @@ void expectVerifies(const Text& package) {
   EXPECT_TRUE(verified.ok) << test::utf8(package) << ": " << test::utf8(verified.failure);
 }
 
-class Win32SplitSetTest : public ::testing::Test {
+class Win32SplitSetTest : public test::Win32FormWithoutJava {
  protected:
-  void SetUp() override {
-    fs::create_directories(programDirectory);
-    fs::create_directories(xapk.parent_path());
-    fs::copy_file(fs::path(PENDROK_SPLIT_SET_DIR) / "client.xapk", xapk);
-    std::string error;
-    ASSERT_TRUE(form.run(ui::UiKit::CreateBinEx(ui::embeddedDesignData()), &error)) << error;
-  }
+  Win32SplitSetTest() : Win32FormWithoutJava("client.xapk") {}
+  void SetUp() override { start(fs::path(PENDROK_SPLIT_SET_DIR) / "client.xapk"); }
 
-  HWND control(TextView name) { return kit.control(form.controlByName(name)); }
-  void click(TextView name) { SendMessageW(control(name), BM_CLICK, 0, 0); }
-  void type(TextView name, const Text& text) {
-    SetWindowTextW(control(name), reinterpret_cast<const wchar_t*>(text.c_str()));
-  }
   bool ticked() { return SendMessageW(control(u"选择框EX_合并"), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-  Text logText() { return kit.GetAttribute_EditBoxEx(form.编辑框EX_信息显示); }
-  bool jobsEnded() { return test::pumpMessagesUntil([&] { return form.jobs().runningJobs() == 0; }, 120s); }
   void choose(const fs::path& path) {
     dialog.answer(test::textPath(path));
     click(u"按钮EX_apk选择");
     ASSERT_TRUE(jobsEnded());
   }
 
-  test::GdiplusForTests gdiplus;
-  test::TempDir work;
-  const fs::path programDirectory = work.path() / "program";
-  const fs::path xapk = work.path() / u"游戏" / "client.xapk";
-  const fs::path project = work.path() / u"游戏" / "client";
-  std::vector<Text> opened;
-  ui::Win32UiKit kit{ui::Win32UiKit::Options{.runModalLoop = false}};
-  test::RecordingFileDialog dialog;
-  MainForm form{kit, dialog,
-                FormServices{[this] { return test::textPath(programDirectory) + u"\\"; },
-                             [this](const Text& path) { opened.push_back(path); }, u"password"}};
+  const fs::path& xapk = chosen;
 };
 
 TEST_F(Win32SplitSetTest, AnXapkFillsTheFormAndDirectBuildMakesTheSetOrWithTheMergeBoxOnePackage) {
