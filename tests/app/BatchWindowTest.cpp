@@ -326,7 +326,7 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   EXPECT_EQ(cell(1, 1), "正在编译");
   EXPECT_EQ(cell(2, 1), "等待");
   EXPECT_FALSE(widget(u"按钮EX_批量开始")->isEnabled());
-  saveScreenshot("window-batch-running.png");
+  if (GetParam() == CancelWay::StatusBarButton) saveScreenshot("window-batch-running.png");
 
   if (GetParam() == CancelWay::StatusBarButton) {
     QTest::mouseClick(kit.statusBar()->cancelButton(), Qt::LeftButton);
@@ -344,7 +344,8 @@ TEST_P(BatchWindowQtCancelTest, ReachesEveryRunningVariantAndLeavesNoToolAndNoPa
   EXPECT_EQ(test::packagesIn(output), std::set<std::string>{});
   EXPECT_EQ(kit.statusBar()->message(), QStringLiteral("批量已取消"));
   EXPECT_TRUE(widget(u"按钮EX_批量开始")->isEnabled());
-  saveScreenshot("window-batch-cancelled.png");
+  // One way's picture: the two run at once and would write one file together.
+  if (GetParam() == CancelWay::StatusBarButton) saveScreenshot("window-batch-cancelled.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BatchWindowQtCancelTest,
