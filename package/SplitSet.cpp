@@ -25,13 +25,6 @@ constexpr std::uint32_t kVersionCode = 0x0101021b;
 constexpr std::uint32_t kIsFeatureSplit = 0x0101055b;
 constexpr std::uint32_t kIsSplitRequired = 0x01010591;
 
-Text joinPath(const Text& directory, TextView name) {
-  Text joined = platform::withoutTrailingSeparator(directory);
-  joined.push_back(u'/');
-  joined += name;
-  return joined;
-}
-
 Text shown(std::string_view entry) { return decodeUtf8(entry); }
 
 // An android: attribute of the element, found by its resource id or, for
@@ -305,7 +298,7 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
     for (const platform::DirectoryEntry& file : *listed) {
       if (file.directory || !platform::hasExtension(file.name, u".apk")) continue;
       SplitPackage split;
-      split.path = joinPath(path, file.name);
+      split.path = platform::joinedPath(path, file.name);
       split.entry = encodeUtf8(file.name);
       set.splits.push_back(std::move(split));
     }
@@ -343,7 +336,7 @@ std::optional<SplitSet> openSplitSet(const Text& path, const Text& workDirectory
       // Read where it lies when it may be; else taken out under a name of
       // its place in the set, never the entry's path.
       const bool inPlace = parts == SplitSetParts::WhereTheyLie && entry.stored();
-      const Text target = joinPath(workDirectory, (apk ? u"split-" : u"expansion-") + decimalText(taken++) +
+      const Text target = platform::joinedPath(workDirectory, (apk ? u"split-" : u"expansion-") + decimalText(taken++) +
                                                       (apk ? u".apk" : u".obb"));
       std::optional<FileWindow> window;
       const ZipOutcome read = inPlace ? locateEntry(*archive, entry, window.emplace())

@@ -21,6 +21,13 @@ Text withoutTrailingSeparator(const Text& path) {
   return path;
 }
 
+Text joinedPath(const Text& directory, TextView name) {
+  Text path = withoutTrailingSeparator(directory);
+  path += kPathSeparator;
+  path += name;
+  return path;
+}
+
 bool hasExtension(TextView path, TextView lowerExtension) {
   const std::size_t lastSeparator = path.find_last_of(Text{kPathSeparator, u'/'});
   const std::size_t nameStart = lastSeparator == TextView::npos ? 0 : lastSeparator + 1;

@@ -17,6 +17,10 @@ Text directoryPart(TextView path);
 // drive's colon or is the whole path.
 Text withoutTrailingSeparator(const Text& path);
 
+// `name` inside `directory`: the directory without its trailing separator,
+// one separator, the name.
+Text joinedPath(const Text& directory, TextView name);
+
 // Whether the file name of `path` ends in `lowerExtension` (with its dot) in
 // any ASCII case, after a name of at least one character; '/' separates too.
 // A package must: its project directory is the path without the extension, so

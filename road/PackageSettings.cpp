@@ -25,13 +25,6 @@ constexpr char16_t kScratchPackage[] = u"package.apk";
 // Where a split set's parts are taken out to, inside the scratch directory.
 constexpr char16_t kSetFolder[] = u"split-set";
 
-Text joined(const Text& directory, TextView name) {
-  Text path = platform::withoutTrailingSeparator(directory);
-  path += platform::kPathSeparator;
-  path += name;
-  return path;
-}
-
 Text shown(std::string_view entry) { return platform::decodeUtf8(entry); }
 
 TextView wordOf(Setting setting) { return settingInfo(setting).word; }
@@ -230,9 +223,9 @@ void readPicture(PackageSettings& settings, const OpenedClient& client, const Pr
   }
   const bool laidOut = safePathPart(chosen->folder) && safePathPart(chosen->name) &&
                        (chosen->extension.empty() || safePathPart(chosen->extension));
-  const Text path = laidOut ? joined(joined(joined(scratch.projectDirectory(), u"res"), chosen->folder),
+  const Text path = laidOut ? platform::joinedPath(platform::joinedPath(platform::joinedPath(scratch.projectDirectory(), u"res"), chosen->folder),
                                      chosen->name + chosen->extension)
-                            : joined(joined(scratch.projectDirectory(), u"res"),
+                            : platform::joinedPath(platform::joinedPath(scratch.projectDirectory(), u"res"),
                                      platform::decodeUtf8(settingInfo(picture).key) + u".png");
   if (!takeOut(part.archive, *entry, path)) {
     setMissing(settings, picture, u"无法取出 " + platform::decodeUtf8(chosen->entry) + u" 到 " + path);
@@ -290,7 +283,7 @@ std::optional<OpenedClient> openClient(const Text& packagePath, const Text& scra
     // A container's stored splits are read where they lie: only a
     // compressed one is taken out.
     std::optional<SplitSet> set =
-        openSplitSet(packagePath, joined(scratchDirectory, kSetFolder), why, SplitSetParts::WhereTheyLie);
+        openSplitSet(packagePath, platform::joinedPath(scratchDirectory, kSetFolder), why, SplitSetParts::WhereTheyLie);
     if (!set) return std::nullopt;
     for (const SplitPackage& split : set->splits) {
       std::optional<Part> part = openPart(split.place(), split.entry, why);
@@ -369,7 +362,7 @@ void readCodeSettings(const JobContext& context, PackageSettings& settings, bool
   readCode(context, settings, javaFound);
   // A set's parts, taken out for the reading (a whole base among them), are
   // no longer needed: only the files shown stay.
-  if (settings.splitSet) platform::removeDirectoryTree(joined(settings.scratchDirectory, kSetFolder));
+  if (settings.splitSet) platform::removeDirectoryTree(platform::joinedPath(settings.scratchDirectory, kSetFolder));
 }
 
 namespace {

@@ -13,10 +13,6 @@ namespace pendrok {
 
 namespace {
 
-Text joined(const Text& directory, const Text& name) {
-  return platform::withoutTrailingSeparator(directory) + platform::kPathSeparator + name;
-}
-
 // The set opened and merged into `work`/`packageName`; its work folder is
 // removed with it.
 class MergedSet {
@@ -28,13 +24,13 @@ class MergedSet {
 
   // The merged package's path, or nullopt with the reason (and nothing left).
   std::optional<Text> merge(const Text& setPath, const Text& packageName, Text& why) {
-    set_ = openSplitSet(setPath, joined(work_, u"parts"), why, SplitSetParts::WhereTheyLie);
+    set_ = openSplitSet(setPath, platform::joinedPath(work_, u"parts"), why, SplitSetParts::WhereTheyLie);
     if (!set_) return std::nullopt;
     if (!platform::createDirectoryChain(work_)) {
       why = u"无法建立工作目录：" + work_;
       return std::nullopt;
     }
-    const Text merged = joined(work_, packageName);
+    const Text merged = platform::joinedPath(work_, packageName);
     if (!mergeSplitSet(*set_, merged, why)) {
       why = u"分包无法合并为一个安装包：" + why;
       return std::nullopt;
@@ -78,10 +74,10 @@ BatchOutcome runMergedSetBatch(const JobContext& context, const BatchRequest& re
                                JobLog& mergeLog) {
   const BatchPaths paths(request.outputDirectory);
   // What a refused set leaves: nothing, not even the batch's directories.
-  Text made = joined(paths.work, u"merged-set");
+  Text made = platform::joinedPath(paths.work, u"merged-set");
   if (!platform::pathExists(paths.work)) made = paths.work;
   if (!platform::pathExists(paths.output)) made = paths.output;
-  MergedSet set(joined(paths.work, u"merged-set"), made);
+  MergedSet set(platform::joinedPath(paths.work, u"merged-set"), made);
   Text why;
   const std::optional<Text> merged =
       set.merge(request.clientPackage, splitSetProject(request.clientPackage, SetOutput::Merged).apkFileName(), why);

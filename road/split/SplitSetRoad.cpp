@@ -25,13 +25,9 @@ namespace pendrok {
 
 namespace {
 
-Text joined(const Text& directory, const Text& name) {
-  return platform::withoutTrailingSeparator(directory) + platform::kPathSeparator + name;
-}
-
 // Where the split at `index` is edited, assembled and signed.
 ProjectLayout splitProject(const ProjectLayout& project, std::size_t index) {
-  return {joined(joined(project.projectDirectory(), u"splits"), decimalText(static_cast<long long>(index))),
+  return {platform::joinedPath(platform::joinedPath(project.projectDirectory(), u"splits"), decimalText(static_cast<long long>(index))),
           u"split.apk"};
 }
 
@@ -41,7 +37,6 @@ ProjectLayout splitProject(const ProjectLayout& project, std::size_t index) {
 CompiledResources pairedWithBase(const BinaryXml& baseManifest, std::optional<ResourceTable> table) {
   return CompiledResources{baseManifest, std::move(table), {}, {}};
 }
-
 
 // The asked picture's outcome once the splits' entries are known.
 ChangeOutcome pictureOutcome(const std::optional<Text>& source, std::size_t entries, TextView resource) {
@@ -99,7 +94,7 @@ class SetRebrand {
         assetChanges.ask(info.setting, *changes_.asked(info.setting));
       }
     }
-    const ProjectLayout assets(joined(project_.projectDirectory(), u"assets"), u"assets.apk");
+    const ProjectLayout assets(platform::joinedPath(project_.projectDirectory(), u"assets"), u"assets.apk");
     if (!copyAssetFiles(set_.assetFiles, assets)) {
       context_.log.appendFailure(u"\r\n复制资源文件失败：" + assets.projectDirectory() + u"\r\n");
       return RoadOutcome{RoadStep::Unpack, std::nullopt};
@@ -163,7 +158,7 @@ class SetRebrand {
 
   bool freshWork() {
     for (const Text name : {u"splits", u"assets"}) {
-      if (!platform::removeDirectoryTree(joined(project_.projectDirectory(), name))) return false;
+      if (!platform::removeDirectoryTree(platform::joinedPath(project_.projectDirectory(), name))) return false;
     }
     for (std::size_t i = 0; i < set_.splits.size(); ++i) {
       if (!platform::createDirectoryChain(splitProject(project_, i).projectDirectory())) return false;
@@ -339,7 +334,7 @@ std::optional<SetInPlace> openSetInPlace(const Text& setPath, const Text& workDi
   if (!platform::removeDirectoryTree(workDirectory) || !platform::createDirectoryChain(workDirectory)) {
     return refuse(u"无法建立工作目录：" + workDirectory);
   }
-  std::optional<SplitSet> set = openSplitSet(setPath, joined(workDirectory, u"parts"), why, SplitSetParts::WhereTheyLie);
+  std::optional<SplitSet> set = openSplitSet(setPath, platform::joinedPath(workDirectory, u"parts"), why, SplitSetParts::WhereTheyLie);
   if (!set) return refuse(why);
   opened.set = std::move(*set);
   for (const SplitPackage& split : opened.set.splits) {
@@ -352,7 +347,7 @@ std::optional<SetInPlace> openSetInPlace(const Text& setPath, const Text& workDi
     opened.splits.push_back({split, std::move(*archive), std::move(*resources)});
   }
   // The asset files, each from the first split that holds it.
-  const ProjectLayout assets(joined(workDirectory, u"assets"), u"assets.apk");
+  const ProjectLayout assets(platform::joinedPath(workDirectory, u"assets"), u"assets.apk");
   opened.assetFiles = assets.projectDirectory();
   if (!platform::createDirectoryChain(opened.assetFiles)) return refuse(u"无法建立工作目录：" + opened.assetFiles);
   for (const ProjectFile file : assetsOnlyFiles()) {
