@@ -126,9 +126,11 @@ ZipOutcome locateEntry(const ZipArchive& archive, const ZipEntry& entry, FileWin
   return {};
 }
 
+// Where an .xapk holds its expansion files.
+constexpr std::string_view kFolder = "Android/obb/";
+
 // Android/obb/<package>/main.<versionCode>.<package>.obb, or patch.… .
 std::optional<ExpansionFile> expansionOf(std::string_view entry) {
-  constexpr std::string_view kFolder = "Android/obb/";
   if (entry.substr(0, kFolder.size()) != kFolder) return std::nullopt;
   const std::string_view rest = entry.substr(kFolder.size());
   const std::size_t slash = rest.find('/');
@@ -215,12 +217,31 @@ Text xapkManifestProblem(const SplitSet& set, const std::set<std::string>& entri
 
 }  // namespace
 
+Text splitSetExtension(SplitSetKind kind) {
+  switch (kind) {
+    case SplitSetKind::Xapk:
+      return u".xapk";
+    case SplitSetKind::Apks:
+      return u".apks";
+    case SplitSetKind::Apkm:
+      return u".apkm";
+    case SplitSetKind::Folder:
+      break;
+  }
+  return {};
+}
+
 std::optional<SplitSetKind> splitSetKindOf(const Text& path) {
   if (platform::isDirectory(path)) return SplitSetKind::Folder;
-  if (platform::hasExtension(path, u".xapk")) return SplitSetKind::Xapk;
-  if (platform::hasExtension(path, u".apks")) return SplitSetKind::Apks;
-  if (platform::hasExtension(path, u".apkm")) return SplitSetKind::Apkm;
+  for (const SplitSetKind kind : {SplitSetKind::Xapk, SplitSetKind::Apks, SplitSetKind::Apkm}) {
+    if (platform::hasExtension(path, splitSetExtension(kind))) return kind;
+  }
   return std::nullopt;
+}
+
+std::string expansionEntry(const std::string& kind, std::uint32_t versionCode, const std::string& package) {
+  return std::string(kFolder) + package + "/" + kind + "." + std::to_string(versionCode) + "." + package +
+         ".obb";
 }
 
 Text splitSetProblem(const SplitSet& set) {

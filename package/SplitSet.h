@@ -43,6 +43,13 @@ enum class SplitSetParts { TakenOut, WhereTheyLie };
 // (a plain .apk among them).
 std::optional<SplitSetKind> splitSetKindOf(const Text& path);
 
+// The extension of a set of that kind (".xapk", ".apks", ".apkm"), empty for a folder.
+Text splitSetExtension(SplitSetKind kind);
+
+// An expansion file's entry in an .xapk:
+// Android/obb/<package>/<kind>.<versionCode>.<package>.obb.
+std::string expansionEntry(const std::string& kind, std::uint32_t versionCode, const std::string& package);
+
 // One split package of a set, as its manifest describes it.
 struct SplitPackage {
   Text path;          // the package file: in the folder, as taken out, or the container it lies in

@@ -19,11 +19,6 @@ using platform::encodeUtf8;
 
 namespace {
 
-constexpr char kObbFolder[] = "Android/obb/";
-
-std::string obbEntry(const std::string& kind, std::uint32_t versionCode, const std::string& package) {
-  return kObbFolder + package + "/" + kind + "." + std::to_string(versionCode) + "." + package + ".obb";
-}
 
 // An .xapk's manifest.json naming the made set; its other keys, and their
 // order, as they were.
@@ -109,7 +104,7 @@ std::optional<SplitSet> madeSplitSet(const SplitSet& original, const std::vector
   for (const ExpansionFile& file : original.expansions) {
     ExpansionFile moved = file;
     moved.package = package;
-    moved.entry = obbEntry(file.kind, file.versionCode, encodeUtf8(package));
+    moved.entry = expansionEntry(file.kind, file.versionCode, encodeUtf8(package));
     made.expansions.push_back(std::move(moved));
   }
   if (original.kind == SplitSetKind::Xapk) made.manifestJson = rewrittenManifest(original, made, newName);

@@ -304,19 +304,6 @@ std::optional<Text> splitSetBase(const Text& setPath, const Text& workDirectory,
   return set->base().path;
 }
 
-Text splitSetExtension(SplitSetKind kind) {
-  switch (kind) {
-    case SplitSetKind::Xapk:
-      return u".xapk";
-    case SplitSetKind::Apks:
-      return u".apks";
-    case SplitSetKind::Apkm:
-      return u".apkm";
-    case SplitSetKind::Folder:
-      break;
-  }
-  return {};
-}
 
 void logSplitSetRefused(JobLog& log, TextView why) {
   log.appendFailure(u"\r\n无法修改分包安装包：" + Text(why) + u"\r\n");

@@ -61,8 +61,6 @@ ProjectLayout splitSetProject(const Text& setPath, SetOutput output = SetOutput:
 // the reason, for a set that cannot be opened (openSplitSet).
 std::optional<Text> splitSetBase(const Text& setPath, const Text& workDirectory, Text& why);
 
-// The extension of a set of that kind (".xapk", ".apks", ".apkm"), empty for a folder.
-Text splitSetExtension(SplitSetKind kind);
 
 // One split opened for the road.
 struct SplitInPlace {
